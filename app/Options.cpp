@@ -1,0 +1,87 @@
+#include "app/Options.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+
+namespace pl::app {
+
+std::string usage() {
+  return "usage: pocketleap [--headless (--frames N | --seconds S)] [--data-dir DIR] [--content DIR]\n"
+         "                  [--seed N] [--settings FILE] [--log-stderr]\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--headless") o.headless = true;
+    else if (a == "--log-stderr") o.logToStderr = true;
+    else if (a == "--frames") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      o.frames = static_cast<int>(std::strtol(v.c_str(), &end, 10));
+      if (*end || o.frames < 0) return error = "--frames needs a whole number", false;
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      o.seconds = std::strtod(v.c_str(), &end);
+      if (*end || o.seconds < 0) return error = "--seconds needs a number", false;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      o.seed = static_cast<unsigned>(std::strtoul(v.c_str(), &end, 10));
+      if (*end) return error = "--seed needs a whole number", false;
+      o.seedSet = true;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--content") {
+      if (!value(o.contentDir)) return false;
+    } else if (a == "--settings") {
+      if (!value(o.settingsFile)) return false;
+    } else if (a == "--script") {
+      if (!value(o.script)) return false;
+    } else {
+      o.extra.push_back(a);
+    }
+  }
+  return true;
+}
+
+int run(const Options& opt) {
+  paths::setDataDir(opt.dataDir.empty() ? paths::defaultDataDir() : opt.dataDir);
+  if (!opt.contentDir.empty()) paths::setContentDir(opt.contentDir);
+  log::open(paths::dataDir());
+  log::setEchoToStderr(opt.logToStderr);
+  if (opt.seedSet) Random::seed(opt.seed);
+
+  const bool headless = opt.headless || (opt.frames < 0 && opt.seconds < 0);
+  if (!headless) return 1;
+  int frames = opt.frames;
+  if (frames < 0) frames = opt.seconds >= 0 ? static_cast<int>(opt.seconds * 60.0 + 0.5) : 600;
+
+  Engine engine;
+  engine.loadSceneNow(0);
+  std::cerr << "pocketleap: headless, scene " << engine.sceneIndex() << " " << engine.sceneName() << ", running " << frames
+            << " frames\n";
+  engine.runFrames(frames);
+  std::cerr << "pocketleap: ran " << frames << " frames (" << Time::unscaledTime() << " s), scene " << engine.sceneIndex()
+            << " " << engine.sceneName() << ", " << engine.sceneObjects().size() << " objects\n";
+  log::close();
+  return 0;
+}
+
+}  // namespace pl::app

@@ -1,0 +1,28 @@
+#pragma once
+// Command-line options of the pocketleap executable and the run modes they select.
+#include <string>
+#include <vector>
+
+namespace pl::app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  int frames = -1;        // headless: frames to run
+  double seconds = -1;    // headless: seconds to run (at 60 frames a second)
+  std::string dataDir;    // default: the XDG data folder
+  std::string contentDir; // default: the source tree's content/
+  std::string settingsFile;
+  std::string script;     // automation console script ("-" = stdin)
+  bool logToStderr = false;
+  bool seedSet = false;
+  unsigned seed = 0;
+  std::vector<std::string> extra;  // options other modes read (kept for them)
+};
+
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string usage();
+// Runs the selected mode; returns the process exit status.
+int run(const Options& opt);
+
+}  // namespace pl::app

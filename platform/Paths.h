@@ -1,0 +1,20 @@
+#pragma once
+// Where the game keeps its files: the persistent data folder (preferences store, log, caches)
+// and the content folder (scenes, templates, levels, art, sound).
+#include <string>
+
+namespace pl::paths {
+
+// The user's XDG data folder for the game: $XDG_DATA_HOME/pocketleap, else ~/.local/share/pocketleap.
+std::string defaultDataDir();
+
+void setDataDir(const std::string& dir);   // creates it when missing
+const std::string& dataDir();
+void setContentDir(const std::string& dir);
+const std::string& contentDir();
+
+// Joins `name` under `folder` and returns the path, or "" when `name` would resolve outside
+// `folder` (absolute, "..", empty). Use for every file name that comes from outside input.
+std::string safeJoin(const std::string& folder, const std::string& name);
+
+}  // namespace pl::paths
