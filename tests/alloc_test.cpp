@@ -1,0 +1,41 @@
+// A steady world of plain objects runs its frames without touching the heap.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/Engine.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+class Drifter : public pl::Behaviour {
+  PL_CLASS(Drifter)
+ public:
+  void update() override { gameObject()->translate({pl::Time::deltaTime(), 0, 0}); }
+  void fixedUpdate() override { ticks++; }
+  int ticks = 0;
+};
+PL_REGISTER(Drifter) {}
+}  // namespace
+
+TEST(SteadyFrames, AllocateNothing) {
+  pl::Engine e;
+  pl::GameObject* parent = e.createObject("parent");
+  for (int i = 0; i < 200; ++i) e.createObject("o", i % 2 ? parent : nullptr)->addComponent<Drifter>();
+  e.runFrames(3);  // first frames may grow queues
+  const long before = gAllocations.load();
+  e.runFrames(120);
+  EXPECT_EQ(gAllocations.load() - before, 0);
+}
