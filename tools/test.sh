@@ -10,6 +10,6 @@ if [ "${SANITIZE:-0}" = 1 ]; then flags+=(-DPL_SANITIZE=ON -DPL_BENCH=OFF -DCMAK
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$build" -j"$jobs"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
