@@ -1,0 +1,142 @@
+#pragma once
+// The analytics client and the install-attribution (and ad revenue) client.
+//
+// Both local clients append one JSON line per event to a file in the data folder:
+//   analytics.jsonl    {"name":"level_start","params":[["level",3],["loading_time",1.25]]}
+//   attribution.jsonl  {"name":"level_start","params":[["level","3"],["loading_time","1.25"]]}
+// Parameters keep their order. The analytics client writes numbers as JSON numbers; the
+// attribution client sends every value as text (numbers in their shortest decimal form).
+// Each client also keeps the events sent since the last takeEvents() (the automation console
+// prints them). Main thread use; the clients are safe to call from other threads too.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace pl {
+
+using ParamValue = std::variant<int64_t, double, std::string>;
+struct Param {
+  std::string name;
+  ParamValue value;
+  Param(std::string n, ParamValue v) : name(std::move(n)), value(std::move(v)) {}
+  template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+  Param(std::string n, T v) : name(std::move(n)), value(static_cast<int64_t>(v)) {}
+  Param(std::string n, double v) : name(std::move(n)), value(v) {}
+  Param(std::string n, float v) : name(std::move(n)), value(static_cast<double>(v)) {}
+  Param(std::string n, std::string v) : name(std::move(n)), value(std::move(v)) {}
+  Param(std::string n, const char* v) : name(std::move(n)), value(std::string(v)) {}
+  // Flags are sent as the game's own text ("True"/"False"); say which explicitly.
+  Param(std::string n, bool v) = delete;
+};
+using Params = std::vector<Param>;
+
+struct AnalyticsEvent {
+  std::string name;
+  Params params;
+};
+
+// A value as text: integers in decimal, floats in their shortest round-trip form ("1.5", "2").
+std::string paramText(const ParamValue& value);
+// The JSON line of an event (without the newline); `valuesAsText` turns numbers into text.
+std::string eventLine(const AnalyticsEvent& event, bool valuesAsText);
+
+class AnalyticsClient {
+ public:
+  virtual ~AnalyticsClient() = default;
+  virtual void logEvent(const std::string& name) { logEvent(name, Params{}); }
+  virtual void logEvent(const std::string& name, const Params& params) = 0;
+  // Events sent since the last call, oldest first.
+  virtual std::vector<AnalyticsEvent> takeEvents() = 0;
+};
+
+class AttributionClient {
+ public:
+  virtual ~AttributionClient() = default;
+  // Starts ad revenue reporting (once per launch).
+  virtual void start() = 0;
+  virtual bool started() const = 0;
+  virtual void logEvent(const std::string& name) { logEvent(name, Params{}); }
+  // Values are sent as text.
+  virtual void logEvent(const std::string& name, const Params& params) = 0;
+  // Revenue of one ad impression: `source` the network or ad source, `value` in `currency`
+  // units; `extra` is appended (ad unit, format, precision...). Sent as event "ad_revenue".
+  virtual void trackAdRevenue(const std::string& source, double value, const std::string& currency,
+                              const Params& extra = {}) = 0;
+  void trackAdRevenueMicros(const std::string& source, int64_t micros, const std::string& currency,
+                            const Params& extra = {}) {
+    trackAdRevenue(source, static_cast<double>(micros) / 1e6, currency, extra);
+  }
+  // A promoted game was shown (event "cross_promotion_impression").
+  virtual void recordCrossPromotionImpression(const std::string& appId, const std::string& campaign,
+                                              const Params& params = {}) = 0;
+  // A promoted game was tapped: records the click (event "cross_promotion_click") and opens its
+  // store page ("market://details?id=" + appId).
+  virtual void attributeAndOpenStore(const std::string& appId, const std::string& campaign,
+                                     const Params& params = {}) = 0;
+  virtual std::vector<AnalyticsEvent> takeEvents() = 0;
+};
+
+// Appends event lines to a file of the data folder and keeps them for takeEvents().
+class JsonLinesSink {
+ public:
+  JsonLinesSink(std::string fileName, bool valuesAsText);
+  void write(AnalyticsEvent event);
+  std::vector<AnalyticsEvent> take();
+  // The file's path in the current data folder.
+  std::string path() const;
+
+ private:
+  std::string fileName_;
+  bool valuesAsText_;
+  std::mutex mutex_;
+  std::vector<AnalyticsEvent> recent_;
+};
+
+class LocalAnalyticsClient : public AnalyticsClient {
+ public:
+  explicit LocalAnalyticsClient(std::string fileName = "analytics.jsonl") : sink_(std::move(fileName), false) {}
+  using AnalyticsClient::logEvent;
+  void logEvent(const std::string& name, const Params& params) override;
+  std::vector<AnalyticsEvent> takeEvents() override { return sink_.take(); }
+  std::string path() const { return sink_.path(); }
+
+ private:
+  JsonLinesSink sink_;
+};
+
+class LocalAttributionClient : public AttributionClient {
+ public:
+  explicit LocalAttributionClient(std::string fileName = "attribution.jsonl") : sink_(std::move(fileName), true) {}
+  void start() override;
+  bool started() const override { return started_; }
+  using AttributionClient::logEvent;
+  void logEvent(const std::string& name, const Params& params) override;
+  void trackAdRevenue(const std::string& source, double value, const std::string& currency,
+                      const Params& extra = {}) override;
+  void recordCrossPromotionImpression(const std::string& appId, const std::string& campaign,
+                                      const Params& params = {}) override;
+  void attributeAndOpenStore(const std::string& appId, const std::string& campaign,
+                             const Params& params = {}) override;
+  std::vector<AnalyticsEvent> takeEvents() override { return sink_.take(); }
+  std::string path() const { return sink_.path(); }
+
+ private:
+  JsonLinesSink sink_;
+  bool started_ = false;
+};
+
+namespace analytics {
+// The process-wide clients (local ones until replaced; nullptr puts fresh local ones back).
+AnalyticsClient& client();
+AttributionClient& attribution();
+void setClient(std::unique_ptr<AnalyticsClient> client);
+void setAttribution(std::unique_ptr<AttributionClient> client);
+}  // namespace analytics
+
+}  // namespace pl

@@ -1,0 +1,64 @@
+#pragma once
+// Web GET requests: a response as text, or a body streamed into a file.
+//
+//   pl::web::get(url, 10, [](const pl::web::Response& r) { if (r.ok) parse(r.body); });
+//   pl::web::download(url, path, 60, [](const pl::web::Response& r) { ... });
+//
+// Rules:
+// - Transfers run on a small pool of worker threads; every completion runs on the main thread
+//   (through pl::mainThread::post), so game code never sees a callback mid-frame.
+// - Only http:// and https:// addresses are fetched (redirects too, at most 5 hops).
+// - `ok` is true for a finished transfer with a status of 200..399. A status of 400 or more is a
+//   failure (`ok` false, `status` set, `error` "HTTP <status>", body kept for get()).
+// - download() writes into "<path>.part" and renames it to `path` once the whole body arrived.
+//   When the transfer fails, times out, is cancelled or the server answers an error status, the
+//   partial file is removed and an existing file at `path` is left as it was. The folder must
+//   exist. Build `path` from outside input only with pl::paths::safeJoin (or use downloadInto).
+// - With the network switched off (setNetworkEnabled(false): a setting, and what tests and the
+//   automation console use) every request fails at once with error "no connection"; the
+//   completion still arrives on the main thread.
+// - shutdown() aborts running transfers, drops queued ones and joins the workers; completions of
+//   requests cut short that way are not delivered. The pool starts again on the next request.
+#include <functional>
+#include <string>
+
+namespace pl::web {
+
+struct Response {
+  bool ok = false;
+  long status = 0;     // HTTP status of the final answer; 0 when none arrived
+  std::string body;    // get(): the response text; download(): empty
+  std::string error;   // empty when ok: "no connection", "timed out", "HTTP 404", ...
+};
+
+using Callback = std::function<void(const Response&)>;
+
+// Fetches `url` as text. `timeoutSeconds` bounds the whole transfer (<= 0: 60 s).
+void get(const std::string& url, double timeoutSeconds, Callback callback);
+// Streams the body of `url` into `filePath` (see the rules above).
+void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback);
+// download() into `folder`/`fileName`; a file name that would leave the folder fails at once with
+// error "bad file name".
+void downloadInto(const std::string& url, const std::string& folder, const std::string& fileName, double timeoutSeconds,
+                  Callback callback);
+
+// Blocking forms for tools and tests: run the transfer on the calling thread.
+Response getSync(const std::string& url, double timeoutSeconds);
+Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds);
+
+// The network setting (on by default).
+void setNetworkEnabled(bool enabled);
+bool networkEnabled();
+// The setting AND a cheap probe: some interface other than loopback is up and running with an
+// IPv4 or IPv6 address that is not link-local. It does not contact any server.
+bool internetReachable();
+// The probe alone.
+bool hasNetworkInterface();
+
+// Requests queued or running (their completion may still be waiting in the main-thread queue
+// once this reads 0).
+int activeRequests();
+// Aborts and joins everything (see the rules above). Safe to call more than once.
+void shutdown();
+
+}  // namespace pl::web
