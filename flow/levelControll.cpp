@@ -1,0 +1,277 @@
+#include "flow/levelControll.h"
+
+#include <charconv>
+
+#include "flow/LevelConfig.h"
+#include "flow/SceneLinks.h"
+#include "flow/gameControll.h"
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/JsonMapper.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+
+namespace levelSession {
+// One entry of the map configuration.
+struct MapOption {
+  std::string name;
+  std::string list_object_show;
+  std::string show_heart;
+  std::string show_princess;
+  std::string show_energy_tank;
+  std::string show_bullet_infinite;
+};
+PL_JSON_RECORD(MapOption, name, list_object_show, show_heart, show_princess, show_energy_tank, show_bullet_infinite)
+struct MapOptions {
+  std::vector<MapOption> map;
+};
+PL_JSON_RECORD(MapOptions, map)
+}  // namespace levelSession
+
+PL_REGISTER(levelControll) {
+  c.field("girdBGTam", &levelControll::girdBGTam);
+  c.field("countCoinInLevel", &levelControll::countCoinInLevel);
+  c.field("fruistCollect", &levelControll::fruistCollect);
+  c.field("vtFruiCollect", &levelControll::vtFruiCollect);
+  c.field("checkCamera", &levelControll::checkCamera);
+  c.field("fans", &levelControll::fans);
+  c.field("arrows", &levelControll::arrows);
+  c.field("psCup", &levelControll::psCup);
+  c.field("sawTheVideo", &levelControll::sawTheVideo);
+  c.field("listObjectShow", &levelControll::listObjectShow);
+  c.field("show_heart", &levelControll::show_heart);
+  c.field("show_princess", &levelControll::show_princess);
+  c.field("show_energy_tank", &levelControll::show_energy_tank);
+  c.field("show_bullet_infinite", &levelControll::show_bullet_infinite);
+  c.field("inter_show_ingame", &levelControll::inter_show_ingame);
+  c.field("nameLV", &levelControll::nameLV);
+  for (int k = 0; k < 10; ++k) {
+    const std::string idx = std::to_string(k + 1);
+    c.property<std::vector<pl::Ref<pl::GameObject>>>(
+        "object" + idx, [k](levelControll& l) { return l.objects[static_cast<size_t>(k)]; },
+        [k](levelControll& l, const std::vector<pl::Ref<pl::GameObject>>& v) { l.objects[static_cast<size_t>(k)] = v; });
+    c.property<std::string>(
+        "ob" + idx, [k](levelControll& l) { return l.obNames[static_cast<size_t>(k)]; },
+        [k](levelControll& l, const std::string& v) { l.obNames[static_cast<size_t>(k)] = v; });
+  }
+  c.field("levelStartS", &levelControll::levelStartS);
+  c.field("timeStartS", &levelControll::timeStartS);
+  c.field("vtStr", &levelControll::vtStr);
+  c.op("updateCoinInLevel", &levelControll::updateCoinInLevel);
+  c.op("saveCoinInLevel", &levelControll::saveCoinInLevel);
+  c.op("resetCoinInlevel", &levelControll::resetCoinInlevel);
+  c.op("createFruistCollect", &levelControll::createFruistCollect);
+  c.op("fanFly", &levelControll::fanFly);
+  c.op("arrowNotHide", &levelControll::arrowNotHide);
+  c.op("destroyGirdBGTam", &levelControll::destroyGirdBGTam);
+  c.op("showInterInGame", &levelControll::showInterInGame);
+  c.op("waitInterInGame", &levelControll::waitInterInGame);
+  c.op("OnApplicationPause", &levelControll::OnApplicationPause);
+  c.op("applyMapConfig", &levelControll::applyMapConfig);
+  c.op("applyObjectGroups", &levelControll::applyObjectGroups);
+  c.op("restartInterTimer", &levelControll::restartInterTimer);
+}
+
+namespace {
+bool parseInt(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+int levelLuu() { return gameControll::instance ? gameControll::instance->levelLuu : 0; }
+bool eligible() { return gameControll::instance && gameControll::instance->IN_or_NotIn; }
+
+// The general interstitial: shown with no close action of its own.
+void showInterstitial() {
+  if (!pl::links::call("ads", "showInter")) pl::links::call("ads", "showInter", {""});
+}
+}  // namespace
+
+void levelControll::awake() {
+  claimInstance();
+  pl::GameObject* root = gameObject()->parent();
+  nameLV = root ? root->name().substr(0, 3) : std::string();
+  // Groups left empty by the data take the objects of the root's child of the same name.
+  if (root)
+    for (size_t k = 0; k < objects.size(); ++k)
+      if (objects[k].empty())
+        if (pl::GameObject* group = root->child(obNames[k]))
+          for (pl::GameObject* ch : group->children()) objects[k].push_back(pl::Ref<pl::GameObject>(ch));
+  applyMapConfig();
+}
+
+void levelControll::applyMapConfig() {
+  const std::string text = levelConfig::JsonConfigMap();
+  if (text.empty() || text == "_") return;  // not configured: the constructor options stay
+  levelSession::MapOptions cfg;
+  if (!pl::json::tryParse(text, cfg, "map configuration")) return;
+  for (const auto& e : cfg.map) {
+    if (e.name != nameLV) continue;
+    listObjectShow = e.list_object_show;
+    show_heart = e.show_heart;
+    show_princess = e.show_princess;
+    show_energy_tank = e.show_energy_tank;
+    show_bullet_infinite = e.show_bullet_infinite;
+    return;
+  }
+}
+
+void levelControll::applyObjectGroups() {
+  for (size_t k = 0; k < objects.size(); ++k) {
+    if (listObjectShow.find(obNames[k]) != std::string::npos) continue;
+    for (auto& r : objects[k])
+      if (r) r->setActive(false);
+  }
+}
+
+bool levelControll::parseInterSettings() {
+  const auto cut = inter_show_ingame.rfind('_');
+  if (cut == std::string::npos) {
+    levelStartS = 99;
+    timeStartS = 20;
+    return true;
+  }
+  vtStr = static_cast<int>(cut);
+  int a = 0, b = 0;
+  if (!parseInt(inter_show_ingame.substr(0, cut), a) || !parseInt(inter_show_ingame.substr(cut + 1), b)) {
+    pl::log::error("bonus_it_ingame: '" + inter_show_ingame + "' is not two numbers joined by '_'");
+    return false;
+  }
+  levelStartS = a;
+  timeStartS = b;
+  return true;
+}
+
+void levelControll::start() {
+  gameControll* gc = gameControll::instance;
+  // 1. Banners.
+  pl::links::call("ads", "hideBanner");
+  if (pl::links::flag("ads", "bannerTop")) pl::links::call("ads", "showBannerIngame");
+  else pl::links::call("ads", "RequestBanner1");
+  // 2. Ad eligibility (the flow controller's country rule, when it has one).
+  if (gc) pl::links::call(gc, "setIN_or_NotIn");
+  // 3. Level label and coins.
+  const bool campaign = levelConfig::TypePlay() == 1;
+  if (gc && gc->txtLevel) gc->txtLevel->text = (campaign ? "Level: " : "Day: ") + std::to_string(levelLuu());
+  if (gc) pl::links::call(gc, "upDateCoin");
+  // 4. Analytics.
+  const pl::Params params{{"level", levelLuu()},
+                          {"day", pl::Prefs::GetInt("day", 0)},
+                          {"session", pl::Prefs::GetInt("session", 1)},
+                          {"level_name", nameLV}};
+  pl::analytics::client().logEvent("level_start", params);
+  const std::string firstKey = "firststartLevel" + std::to_string(levelLuu());
+  if (pl::Prefs::GetInt(firstKey, 0) == 0) {
+    pl::Prefs::SetInt(firstKey, 1);
+    pl::analytics::client().logEvent("first_level_start", params);
+  }
+  // 5. The player counts losses by level name.
+  pl::links::set("player", "nameLV", nameLV);
+  // 6. Extra heart and princess switched off by the options.
+  if (show_heart == "false" && pl::Engine::current() && pl::ClassRegistry::get().find("heart"))
+    for (pl::Behaviour* b : pl::engine().findComponents("heart", false)) b->gameObject()->setActive(false);
+  if (show_princess == "false" && pl::Engine::current() && pl::ClassRegistry::get().find("princess"))
+    for (pl::Behaviour* b : pl::engine().findComponents("princess", false)) b->gameObject()->setActive(false);
+  // 7. Object groups.
+  applyObjectGroups();
+  // 8. Level name.
+  if (levelConfig::DisplayNameLevel() && gc && gc->txtNameLevel) {
+    gc->txtNameLevel->text = nameLV;
+    gc->txtNameLevel->gameObject()->setActive(true);
+  }
+  // 9. Level timer and score belong to the display (run when it is there).
+  if (gc) {
+    pl::links::call(gc, "startLevelTimer");
+    pl::links::call(gc, "resetPoint");
+  }
+  // 10. In-level interstitial settings; a configuration error stops the level start here.
+  inter_show_ingame = levelConfig::Bonus_it_ingame();
+  if (!parseInterSettings()) return;
+  // 11. In-level interstitial timer.
+  if (eligible() && levelLuu() >= levelStartS) restartInterTimer();
+}
+
+void levelControll::restartInterTimer() {
+  stopRoutine(co);
+  co = startRoutine(waitInterInGame());
+}
+
+pl::Routine levelControll::waitInterInGame() {
+  co_await pl::WaitSeconds{static_cast<double>(timeStartS)};
+  showInterInGame();
+}
+
+void levelControll::showInterInGame() {
+  // A panel that pauses the game sets the time scale to 0: no interstitial over it.
+  const bool panelOpen = pl::Time::timeScale() == 0;
+  const int r = pl::Random::chance();
+  if (!pl::links::flag("ads", "interLoadED")) {
+    pl::links::call("ads", "RequestInterstitial");
+  } else if (eligible() && !panelOpen && levelLuu() >= levelStartS) {
+    if (levelConfig::Percentage_show_inter() >= r) {
+      pl::links::call("player", "btRunUp");
+      showInterstitial();
+    }
+  }
+  restartInterTimer();
+}
+
+void levelControll::saveCoinInLevel() {
+  if (gameControll::instance && gameControll::instance->txtCoinInLevel)
+    gameControll::instance->txtCoinInLevel->text = std::to_string(countCoinInLevel);
+}
+
+void levelControll::createFruistCollect() {
+  if (!fruistCollect) return;
+  pl::engine().instantiate(fruistCollect.get(), pl::Vec3(vtFruiCollect.x, vtFruiCollect.y, 0), pl::identityRotation());
+}
+
+void levelControll::fanFly() {
+  for (auto& f : fans)
+    if (f) pl::links::call(f->getComponent("fan"), "moveVT");
+}
+
+void levelControll::arrowNotHide() {
+  for (auto& a : arrows)
+    if (a) pl::links::call(a->getComponent("arrow"), "notHide");
+}
+
+void levelControll::destroyGirdBGTam() {
+  if (girdBGTam) pl::destroy(girdBGTam.get());
+  girdBGTam.reset();
+}
+
+void levelControll::OnApplicationPause(bool paused) {
+  if (paused) return;
+  if (pl::links::flag("ads", "afterCloseADS")) {
+    pl::links::set("ads", "afterCloseADS", false);
+    return;
+  }
+  gameControll* gc = gameControll::instance;
+  pl::Behaviour* ads = pl::links::find("ads");
+  bool appOpenReady = false;
+  if (ads && ads->classInfo().op("CheckShowAd")) {
+    try {
+      const pl::Json r = ads->callOp("CheckShowAd");
+      appOpenReady = r.is_boolean() && r.get<bool>();
+    } catch (const std::exception&) {
+    }
+  }
+  if (appOpenReady && gc && pl::Time::time() > gc->timeShowAppOpen) {
+    pl::links::set(ads, "position_App", std::string("gameplay"));
+    pl::links::call(ads, "hideBanner");
+    pl::links::call(ads, "hideBannerIngame");
+    if (!pl::links::call(ads, "ShowAdIfAvailable", {"openPauseMenu"})) pl::links::call(ads, "ShowAdIfAvailable");
+    return;
+  }
+  pl::links::call(ads, "hideBannerIngame");
+  pl::Time::setTimeScale(0);
+  if (gc) {
+    if (gc->panelPause) gc->panelPause->setActive(true);
+    if (gc->panelOptions) gc->panelOptions->setActive(true);
+    pl::links::call(gc, "checkPanelStay");
+  }
+}
