@@ -9,6 +9,8 @@ PL_REGISTER_ABSTRACT(Behaviour) { c.property<bool>("enabled", [](Behaviour& b) {
 
 Behaviour::~Behaviour() = default;
 
+const ClassInfo& behaviourClassInfo() { return Behaviour::staticClassInfo(); }
+
 void Behaviour::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

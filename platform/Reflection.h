@@ -334,6 +334,9 @@ class ClassBuilder {
   ClassInfo& info_;
 };
 
+// The root class description (Behaviour's), shared by every class.
+const ClassInfo& behaviourClassInfo();
+
 struct ClassRegistrar {
   explicit ClassRegistrar(ClassInfo& info) { ClassRegistry::get().add(info); }
 };
@@ -362,6 +365,8 @@ struct ClassRegistrar {
     static bool described = [] {                                                 \
       ::pl::ClassBuilder<T> b(info);                                             \
       pl_describe_##T(b);                                                        \
+      /* every class has Behaviour's fields unless it names another base */      \
+      if (!info.base && info.name != "Behaviour") info.base = &::pl::behaviourClassInfo(); \
       return true;                                                               \
     }();                                                                         \
     (void)described;                                                             \

@@ -1,0 +1,315 @@
+// The automation console and replays, driven through the pocketleap executable: one output line
+// per command, the exit status, time stepping, preferences across launches, and replays written
+// by the recorder played back by the executable.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Replay.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::vector<std::string> lines;  // standard output
+};
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pl-console-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  // Runs the executable on the console fixture content with a data folder of its own (`data`
+  // names it, so two runs can share one). `tail` is appended to the command line.
+  Outcome launch(const std::string& args, const std::string& data = "data", const std::string& tail = "") {
+    const std::string content = std::string(PL_SOURCE_DIR) + "/tests/fixtures/console" + contentSub_;
+    const std::string cmd = quoted(PL_BINARY) + " --headless --data-dir " + quoted(dir_ + "/" + data) + " --content " +
+                            quoted(content) + " " + args + " 2>>" + quoted(dir_ + "/stderr.txt") + tail;
+    Outcome r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int ws = pclose(p);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+    return r;
+  }
+
+  Outcome script(const std::string& text, const std::string& data = "data") {
+    return launch("--script " + quoted(write("script.txt", text)), data);
+  }
+
+  // Runs (command, expected line) pairs as one script and compares line by line.
+  Outcome expectLines(const std::vector<std::pair<std::string, std::string>>& table) {
+    std::string text;
+    for (const auto& [cmd, _] : table) text += cmd + "\n";
+    Outcome r = script(text);
+    EXPECT_EQ(r.lines.size(), table.size());
+    for (size_t i = 0; i < table.size() && i < r.lines.size(); ++i)
+      EXPECT_EQ(r.lines[i], table[i].second) << "command: " << table[i].first;
+    return r;
+  }
+
+  std::string dir_;
+  std::string contentSub_;  // a content folder inside the fixture ("/flow")
+};
+
+TEST_F(ConsoleTest, QueriesAndActionsPrintOkLinesAndExitZero) {
+  const Outcome r = expectLines({
+      {"scene", "ok 0 start"},
+      {"text title", "ok Hello there"},
+      {"text btGo", "ok Go"},  // the button's label is a child
+      {"find hero", R"(ok {"x":1.5,"y":-2,"active":true,"tag":"Player","layer":11})"},
+      {"find twin", R"(ok {"x":1,"y":0,"active":true,"tag":"Untagged","layer":0})"},  // the first one
+      {"active hiddenPanel", "ok false"},
+      {"active title", "ok true"},
+      {"get UIImage.fillAmount", "ok 1"},
+      {"set UIImage.fillAmount 0.1", "ok"},
+      {"get UIImage.fillAmount", "ok 0.1"},
+      {"set UIImage.fillMethod vertical radial", "ok"},  // not JSON: taken as the text itself
+      {"get UIImage.fillMethod", R"(ok "vertical radial")"},
+      {"call Animator.getInteger state", "ok 0"},
+      {"click btGo", "ok"},
+      {"call Animator.getInteger state", "ok 2"},
+      {"events", "ok []"},
+      {"ads showing", "ok none"},
+      {"ads fill off", "ok"},
+      {"ads latency 0.25", "ok"},
+      {"net off", "ok"},
+      {"background", "ok"},
+      {"foreground", "ok"},
+      {"load 1", "ok"},
+      {"scene", "ok 1 gamePlay"},
+      {"text hud", "ok level"},
+  });
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(ConsoleTest, ErrorsArePrintedTheScriptGoesOnAndTheExitStatusIsOne) {
+  const Outcome r = expectLines({
+      {"bogus", "error unknown command bogus"},
+      {"text nope", "error no object nope"},
+      {"active nope", "error no object nope"},
+      {"click nope", "error no object nope"},
+      {"click btHidden", "error btHidden is inactive"},
+      {"click btLocked", "error btLocked is not interactable"},
+      {"click title", "error title has no button"},
+      {"call Animator.getInteger state", "ok 0"},  // neither refused click ran its handler
+      {"get UIText.text", "error 2 live UIText objects"},
+      {"get UIImage.nosuch", "error class UIImage has no field nosuch"},
+      {"call Nope.run", "error unknown class Nope"},
+      {"call Animator.fly", "error class Animator has no operation fly"},
+      {"set UIImage.fillAmount abc", R"(error set UIImage.fillAmount: expected number, got "abc")"},
+      {"player", "error no live player"},
+      {"hold left", "error no live gameControll"},
+      {"press fire", "error no live gameControll"},
+      {"press left", "error press needs fire or ice"},
+      {"hold fire", "error hold needs left, right or jump"},
+      {"ads close", "error no full-screen ad showing"},
+      {"load 9", "error no scene 9"},
+      {"screenshot shot.png", "error no renderer"},
+      {"frames x", "error frames needs a whole number"},
+      {"scene", "ok 0 start"},
+  });
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ConsoleTest, ExpectComparesTheCommandsValue) {
+  const Outcome r = expectLines({
+      {"expect text title = Hello there", "ok"},
+      {"expect text title = Bye", "error expected Bye got Hello there"},
+      {"expect active hiddenPanel = false", "ok"},
+      {"expect click nope = error no object nope", "ok"},  // an expected failure
+      {"expect frames 1 =", "ok"},                         // a bare ok has the empty value
+      {"expect scene", "error expect needs COMMAND = VALUE"},
+  });
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ConsoleTest, FramesRunAndUntilAdvanceTimeExactly) {
+  const Outcome r = expectLines({
+      {"time", R"(ok {"time":0,"realtime":0,"timeScale":1})"},
+      {"frames 60", "ok"},
+      {"time", R"(ok {"time":1,"realtime":1,"timeScale":1})"},
+      {"run 0.5", "ok"},
+      {"time", R"(ok {"time":1.5,"realtime":1.5,"timeScale":1})"},
+      {"until active hiddenPanel 0.25", "error timeout"},
+      {"time", R"(ok {"time":1.75,"realtime":1.75,"timeScale":1})"},
+      // Conditions that already hold return without running a frame.
+      {"until inactive hiddenPanel 5", "ok"},
+      {"until text title Hello there 5", "ok"},
+      {"until scene 0 5", "ok"},
+      {"until text title Bye 0", "error timeout"},
+      {"time", R"(ok {"time":1.75,"realtime":1.75,"timeScale":1})"},
+  });
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ConsoleTest, PreferencesRoundTripAndPersistAcrossLaunches) {
+  const Outcome first = expectLines({
+      {"pref lives", "ok absent"},
+      {"setpref lives int 5", "ok"},
+      {"setpref speed float 0.25", "ok"},
+      {"setpref name string hi there  you", "ok"},
+      {"setpref bad int 5x", "error '5x' is not an int"},
+      {"setpref odd long 1", "error setpref kind must be int, float or string"},
+      {"pref lives", "ok int 5"},
+  });
+  EXPECT_EQ(first.status, 1);
+
+  const Outcome second = script("pref lives\npref speed\npref name\npref bad\n");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.lines, (std::vector<std::string>{"ok int 5", "ok float 0.25", "ok string hi there  you", "ok absent"}));
+}
+
+TEST_F(ConsoleTest, CommentsAndBlankLinesPrintNothingAndQuitStopsTheScript) {
+  const std::string path = write("stdin.txt", "# a comment\n\nscene\r\n   \nquit\nbogus\n");
+  const Outcome r = launch("--script - <" + quoted(path));
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"ok 0 start", "ok"}));
+  EXPECT_EQ(r.status, 0);  // the command after quit never ran
+
+  const Outcome missing = launch("--script " + quoted(dir_ + "/none.txt"));
+  EXPECT_TRUE(missing.lines.empty());
+  EXPECT_EQ(missing.status, 2);
+}
+
+// ---- replays -----------------------------------------------------------------------------------
+
+using pl::app::ReplayAction;
+using pl::app::ReplayControl;
+using pl::app::ReplayResult;
+
+TEST(ReplayFormat, RecorderOutputParsesBackToTheSameInputs) {
+  pl::app::ReplayRecorder rec("C00", 42u);
+  EXPECT_TRUE(rec.hold(0, ReplayControl::Right));
+  EXPECT_TRUE(rec.hold(12, ReplayControl::Jump));
+  EXPECT_TRUE(rec.release(12, ReplayControl::Jump));
+  EXPECT_TRUE(rec.press(30, ReplayControl::Ice));
+  EXPECT_FALSE(rec.hold(31, ReplayControl::Fire));     // fire is pressed, not held
+  EXPECT_FALSE(rec.press(31, ReplayControl::Left));    // run buttons are held
+  EXPECT_FALSE(rec.release(29, ReplayControl::Right)); // before the last input
+  EXPECT_TRUE(rec.release(90, ReplayControl::Right));
+  rec.finish(ReplayResult::Lost);
+
+  pl::app::Replay back;
+  std::string err;
+  ASSERT_TRUE(pl::app::parseReplay("# header\n" + rec.text(), back, err)) << err;
+  EXPECT_EQ(back.level, "C00");
+  EXPECT_EQ(back.seed, 42u);
+  EXPECT_EQ(back.expect, ReplayResult::Lost);
+  EXPECT_EQ(back.inputs, rec.replay().inputs);
+  ASSERT_EQ(back.inputs.size(), 5u);
+  EXPECT_EQ(back.inputs[1], (pl::app::ReplayInput{12, ReplayAction::Hold, ReplayControl::Jump}));
+  EXPECT_EQ(back.inputs[2], (pl::app::ReplayInput{12, ReplayAction::Release, ReplayControl::Jump}));
+}
+
+TEST(ReplayFormat, InputsOutOfOrderAreSortedByFrameKeepingOneFramesOrder) {
+  pl::app::Replay r;
+  std::string err;
+  ASSERT_TRUE(pl::app::parseReplay("level 3\nframe 20 press fire\nframe 5 hold left\nframe 5 release left\n", r, err));
+  ASSERT_EQ(r.inputs.size(), 3u);
+  EXPECT_EQ(r.inputs[0], (pl::app::ReplayInput{5, ReplayAction::Hold, ReplayControl::Left}));
+  EXPECT_EQ(r.inputs[1], (pl::app::ReplayInput{5, ReplayAction::Release, ReplayControl::Left}));
+  EXPECT_EQ(r.inputs[2].frame, 20);
+  EXPECT_FALSE(r.seed.has_value());
+  EXPECT_FALSE(r.expect.has_value());
+}
+
+TEST(ReplayFormat, MalformedFilesAreRefusedNamingTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"frame 1 hold left\n", "no level line"},
+      {"level C00\nlevel C01\n", "line 2: a second level line"},
+      {"level C00\nseed -4\n", "line 2: seed needs a whole number"},
+      {"level C00\nexpect draw\n", "line 2: expect needs won, lost or timeout"},
+      {"level C00\nframe x hold left\n", "line 2: expected: frame F hold|release|press BUTTON"},
+      {"level C00\nframe -1 hold left\n", "line 2: expected: frame F hold|release|press BUTTON"},
+      {"level C00\n\nframe 3 press jump\n", "line 3: unknown input 'press jump'"},
+      {"level C00\njump 3\n", "line 2: unknown item 'jump'"},
+  };
+  for (const auto& [text, message] : cases) {
+    pl::app::Replay r;
+    std::string err;
+    EXPECT_FALSE(pl::app::parseReplay(text, r, err)) << text;
+    EXPECT_EQ(err, message) << text;
+  }
+}
+
+TEST_F(ConsoleTest, RecordedReplayPlaysBackToTheSameOutcomeTwice) {
+  // No flow controller lives in the fixture's gameplay scene, so the attempt runs to its timeout:
+  // 10 s after the last input (frame 45).
+  pl::app::ReplayRecorder rec("C00", 7u);
+  rec.hold(0, ReplayControl::Right);
+  rec.press(20, ReplayControl::Fire);
+  rec.release(45, ReplayControl::Right);
+  rec.finish(ReplayResult::Timeout);
+  std::string err;
+  const std::string file = dir_ + "/run.replay";
+  ASSERT_TRUE(rec.save(file, err)) << err;
+
+  const std::string outcome = R"({"level":"C00","result":"timeout","seconds":10.75,"coins":null,"hearts":null})";
+  const Outcome a = launch("--replay " + quoted(file), "dataA");
+  const Outcome b = launch("--replay " + quoted(file), "dataB");
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(a.lines, std::vector<std::string>{outcome});
+  EXPECT_EQ(b.lines, a.lines);
+}
+
+TEST_F(ConsoleTest, ReplayExitStatusFollowsTheExpectedResult) {
+  const Outcome wrong = launch("--replay " + quoted(write("won.replay", "level 4\nexpect won\n")));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.lines, std::vector<std::string>{R"({"level":4,"result":"timeout","seconds":10,"coins":null,"hearts":null})"});
+
+  const Outcome unchecked = launch("--replay " + quoted(write("free.replay", "level 4\nframe 6 hold jump\n")));
+  EXPECT_EQ(unchecked.status, 0);
+  EXPECT_EQ(unchecked.lines, std::vector<std::string>{R"({"level":4,"result":"timeout","seconds":10.1,"coins":null,"hearts":null})"});
+
+  const Outcome malformed = launch("--replay " + quoted(write("bad.replay", "level 4\nframe 6 hold\n")));
+  EXPECT_EQ(malformed.status, 2);
+  EXPECT_TRUE(malformed.lines.empty());
+}
+
+TEST_F(ConsoleTest, ReplayLoadsItsLevelThroughALiveFlowController) {
+  // The fixture's flow controller starts with one heart and loads nothing by itself; loading the
+  // replay's level sets the attempt's hearts to 3, which the outcome reports.
+  contentSub_ = "/flow";
+  const Outcome r = launch("--replay " + quoted(write("flow.replay", "level 1\nexpect timeout\n")));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, std::vector<std::string>{R"({"level":1,"result":"timeout","seconds":10,"coins":null,"hearts":3})"});
+}
+
+}  // namespace
