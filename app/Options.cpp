@@ -1,5 +1,13 @@
 #include "app/Options.h"
 
+#include <algorithm>
+
+#include "app/Screenshot.h"
+#include "app/Window.h"
+
+#include "app/Console.h"
+#include "app/Replay.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -68,8 +76,14 @@ int run(const Options& opt) {
   log::setEchoToStderr(opt.logToStderr);
   if (opt.seedSet) Random::seed(opt.seed);
 
+  // The window front-end: --screenshot draws offscreen; a plain start opens the window.
+  if (!opt.headless && std::find(opt.extra.begin(), opt.extra.end(), "--screenshot") != opt.extra.end())
+    return runScreenshot(opt);
+  if (!opt.headless && opt.frames < 0 && opt.seconds < 0 && opt.script.empty()) return runWindow(opt);
   const bool headless = opt.headless || (opt.frames < 0 && opt.seconds < 0);
   if (!headless) return 1;
+  if (!opt.script.empty()) return runScript(opt);
+  if (const auto status = runReplayIfAsked(opt)) return *status;
   int frames = opt.frames;
   if (frames < 0) frames = opt.seconds >= 0 ? static_cast<int>(opt.seconds * 60.0 + 0.5) : 600;
 

@@ -1,0 +1,247 @@
+#include "app/Art.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+
+namespace pl::app {
+
+uint32_t rgb(uint32_t hex, float shade) {
+  auto ch = [&](int shift) {
+    float v = float((hex >> shift) & 0xFF) * shade;
+    return uint32_t(std::clamp(v, 0.0f, 255.0f));
+  };
+  return (ch(16) << 24) | (ch(8) << 16) | (ch(0) << 8) | 0xFF;
+}
+uint32_t rgba(uint32_t hex, uint8_t alpha) { return (hex << 8) | alpha; }
+
+void Image::blend(int x, int y, uint32_t c) {
+  if (x < 0 || y < 0 || x >= w || y >= h) return;
+  const uint32_t a = c & 0xFF;
+  if (a == 255) return set(x, y, c);
+  if (a == 0) return;
+  uint32_t& d = px[size_t(y) * w + x];
+  const uint32_t da = d & 0xFF;
+  const float sa = a / 255.0f, dA = da / 255.0f;
+  const float oa = sa + dA * (1 - sa);
+  auto mix = [&](int shift) {
+    float s = float((c >> shift) & 0xFF), t = float((d >> shift) & 0xFF);
+    return uint32_t(std::clamp((s * sa + t * dA * (1 - sa)) / (oa > 0 ? oa : 1), 0.0f, 255.0f));
+  };
+  d = (mix(24) << 24) | (mix(16) << 16) | (mix(8) << 8) | uint32_t(std::lround(oa * 255));
+}
+
+void Image::rect(int x, int y, int rw, int rh, uint32_t c) {
+  for (int j = y; j < y + rh; ++j)
+    for (int i = x; i < x + rw; ++i) set(i, j, c);
+}
+void Image::blendRect(int x, int y, int rw, int rh, uint32_t c) {
+  for (int j = y; j < y + rh; ++j)
+    for (int i = x; i < x + rw; ++i) blend(i, j, c);
+}
+void Image::disc(float cx, float cy, float r, uint32_t c) {
+  for (int j = int(cy - r - 1); j <= int(cy + r + 1); ++j)
+    for (int i = int(cx - r - 1); i <= int(cx + r + 1); ++i) {
+      const float dx = i + 0.5f - cx, dy = j + 0.5f - cy;
+      if (dx * dx + dy * dy <= r * r) set(i, j, c);
+    }
+}
+void Image::ring(float cx, float cy, float r, float t, uint32_t c) {
+  for (int j = int(cy - r - 1); j <= int(cy + r + 1); ++j)
+    for (int i = int(cx - r - 1); i <= int(cx + r + 1); ++i) {
+      const float dx = i + 0.5f - cx, dy = j + 0.5f - cy, d = std::sqrt(dx * dx + dy * dy);
+      if (d <= r && d >= r - t) blend(i, j, c);
+    }
+}
+void Image::line(int x0, int y0, int x1, int y1, uint32_t c) {
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1, dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1, err = dx + dy;
+  for (;;) {
+    set(x0, y0, c);
+    if (x0 == x1 && y0 == y1) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+}
+void Image::tri(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t c) {
+  const int minx = int(std::floor(std::min({x0, x1, x2}))), maxx = int(std::ceil(std::max({x0, x1, x2})));
+  const int miny = int(std::floor(std::min({y0, y1, y2}))), maxy = int(std::ceil(std::max({y0, y1, y2})));
+  auto edge = [](float ax, float ay, float bx, float by, float px, float py) { return (bx - ax) * (py - ay) - (by - ay) * (px - ax); };
+  const float area = edge(x0, y0, x1, y1, x2, y2);
+  if (area == 0) return;
+  for (int j = miny; j <= maxy; ++j)
+    for (int i = minx; i <= maxx; ++i) {
+      const float px = i + 0.5f, py = j + 0.5f;
+      float a = edge(x1, y1, x2, y2, px, py), b = edge(x2, y2, x0, y0, px, py), g = edge(x0, y0, x1, y1, px, py);
+      if (area < 0) a = -a, b = -b, g = -g;
+      if (a >= 0 && b >= 0 && g >= 0) set(i, j, c);
+    }
+}
+void Image::outline(uint32_t c) {
+  Image copy = *this;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (copy.at(x, y) & 0xFF) continue;
+      if ((copy.at(x - 1, y) & 0xFF) > 128 || (copy.at(x + 1, y) & 0xFF) > 128 || (copy.at(x, y - 1) & 0xFF) > 128 ||
+          (copy.at(x, y + 1) & 0xFF) > 128)
+        set(x, y, c);
+    }
+}
+void Image::blit(const Image& src, int x, int y, bool mirror) {
+  for (int j = 0; j < src.h; ++j)
+    for (int i = 0; i < src.w; ++i) blend(x + (mirror ? src.w - 1 - i : i), y + j, src.at(i, j));
+}
+
+// ---- library
+
+const Image* ArtLibrary::image(const std::string& name) const {
+  auto it = images_.find(name);
+  return it == images_.end() ? nullptr : &it->second;
+}
+
+void ArtLibrary::build(const std::string& artDir) {
+  drawCodedArt(*this);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(artDir, ec)) return;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(artDir, ec))
+    if (e.path().extension() == ".txt") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) loadTextFile(f);
+}
+
+int ArtLibrary::loadTextFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    log::error("art: cannot read " + path);
+    return 0;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return loadText(ss.str(), path);
+}
+
+// Format: "color C RRGGBB" or "color C RRGGBBAA" defines a palette letter ('.' is always
+// transparent); "sprite NAME" starts a grid whose rows follow until a blank line or "end";
+// "scale N" before a sprite enlarges its pixels N times; '#' starts a comment line.
+int ArtLibrary::loadText(const std::string& text, const std::string& file) {
+  std::map<char, uint32_t> palette{{'.', 0}};
+  std::istringstream in(text);
+  std::string line, name;
+  std::vector<std::string> rows;
+  int scale = 1, count = 0, lineNo = 0;
+  auto finish = [&]() {
+    if (name.empty()) return;
+    size_t w = 0;
+    for (auto& r : rows) w = std::max(w, r.size());
+    if (rows.empty() || w == 0) {
+      log::error("art: " + file + ": sprite " + name + " has no rows");
+    } else {
+      Image img(int(w) * scale, int(rows.size()) * scale);
+      bool ok = true;
+      for (size_t y = 0; y < rows.size() && ok; ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x) {
+          auto it = palette.find(rows[y][x]);
+          if (it == palette.end()) {
+            log::error("art: " + file + ": sprite " + name + " uses colour '" + rows[y][x] + "' that has no palette entry");
+            ok = false;
+            break;
+          }
+          img.rect(int(x) * scale, int(y) * scale, scale, scale, it->second);
+        }
+      if (ok) {
+        images_[name] = std::move(img);
+        ++count;
+      }
+    }
+    name.clear();
+    rows.clear();
+    scale = 1;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!name.empty()) {
+      if (line.empty() || line == "end") {
+        finish();
+        continue;
+      }
+      rows.push_back(line);
+      continue;
+    }
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    std::string word;
+    ls >> word;
+    if (word == "color") {
+      std::string c, hex;
+      ls >> c >> hex;
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(hex.c_str(), &end, 16);
+      if (c.size() != 1 || (hex.size() != 6 && hex.size() != 8) || *end || c == ".") {
+        log::error("art: " + file + ":" + std::to_string(lineNo) + ": bad colour line '" + line + "'");
+        continue;
+      }
+      palette[c[0]] = hex.size() == 6 ? uint32_t((v << 8) | 0xFF) : uint32_t(v);
+    } else if (word == "scale") {
+      ls >> scale;
+      if (scale < 1 || scale > 16) {
+        log::error("art: " + file + ":" + std::to_string(lineNo) + ": bad scale");
+        scale = 1;
+      }
+    } else if (word == "sprite") {
+      ls >> name;
+      if (name.empty()) log::error("art: " + file + ":" + std::to_string(lineNo) + ": sprite without a name");
+    } else {
+      log::error("art: " + file + ":" + std::to_string(lineNo) + ": unknown line '" + line + "'");
+    }
+  }
+  finish();
+  return count;
+}
+
+// ---- textures
+
+SDL_Surface* imageToSurface(const Image& img) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, img.w, img.h, 32, SDL_PIXELFORMAT_RGBA8888);
+  if (!s) return nullptr;
+  SDL_LockSurface(s);
+  for (int y = 0; y < img.h; ++y)
+    std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, img.px.data() + size_t(y) * img.w, size_t(img.w) * 4);
+  SDL_UnlockSurface(s);
+  return s;
+}
+
+TextureCache::~TextureCache() {
+  for (auto& [n, e] : cache_)
+    if (e.tex) SDL_DestroyTexture(e.tex);
+}
+
+SDL_Texture* TextureCache::get(const std::string& name, int* w, int* h) {
+  auto it = cache_.find(name);
+  if (it == cache_.end()) {
+    Entry e;
+    if (const Image* img = lib_.image(name)) {
+      if (SDL_Surface* s = imageToSurface(*img)) {
+        e.tex = SDL_CreateTextureFromSurface(renderer_, s);
+        if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+        e.w = img->w;
+        e.h = img->h;
+        SDL_FreeSurface(s);
+      }
+    }
+    it = cache_.emplace(name, e).first;
+  }
+  if (w) *w = it->second.w;
+  if (h) *h = it->second.h;
+  return it->second.tex;
+}
+
+}  // namespace pl::app

@@ -1,0 +1,148 @@
+#include "app/Input.h"
+
+#include <SDL.h>
+
+#include "app/Renderer.h"
+#include "platform/Ads.h"
+#include "platform/Log.h"
+
+namespace pl::app {
+
+Input::~Input() {
+  for (auto& [id, p] : pads_)
+    if (p) SDL_GameControllerClose(p);
+}
+
+void Input::rumble() {
+  for (auto& [id, p] : pads_)
+    if (p) SDL_GameControllerRumble(p, 0x6000, 0xA000, 250);
+}
+
+void Input::press(Engine& engine, input::Action a) { input::callHandlers(engine, held_.press(a)); }
+void Input::release(Engine& engine, input::Action a) { input::callHandlers(engine, held_.release(a)); }
+
+void Input::toBackground(Engine& engine) {
+  if (background_) return;
+  background_ = true;
+  input::callHandlers(engine, held_.releaseAll());
+  pointers_.releaseAll();
+  stick_ = 0;
+  input::applicationPause(engine, true);
+}
+
+void Input::toForeground(Engine& engine) {
+  if (!background_) return;
+  background_ = false;
+  input::applicationPause(engine, false);
+}
+
+void Input::pointerDown(Engine& engine, Renderer& renderer, long id, float x, float y) {
+  if (renderer.adShowing()) {
+    if (renderer.onAdClose(x, y))
+      if (LocalAdNetwork* net = ads::localNetwork()) {
+        const auto st = net->showingState();
+        // A rewarded video closed after its time has earned its reward.
+        if (st.format == AdFormat::Rewarded && !st.rewardGranted && st.secondsToClose <= 0) net->rewardShowing();
+        net->closeShowing();
+      }
+    return;
+  }
+  pointers_.down(engine, id, renderer.canvas().toCanvas({x, y}));
+}
+
+void Input::pointerUp(Engine& engine, Renderer& renderer, long id, float x, float y) {
+  pointers_.up(engine, id, renderer.canvas().toCanvas({x, y}));
+}
+
+void Input::handle(Engine& engine, Renderer& renderer, const SDL_Event& ev) {
+  using input::Action;
+  switch (ev.type) {
+    case SDL_KEYDOWN:
+      if (ev.key.repeat) break;
+      if (renderer.adShowing()) break;
+      press(engine, input::actionForKey(SDL_GetKeyName(ev.key.keysym.sym)));
+      break;
+    case SDL_KEYUP:
+      release(engine, input::actionForKey(SDL_GetKeyName(ev.key.keysym.sym)));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+        pointerDown(engine, renderer, -1, ev.button.x * sx_, ev.button.y * sy_);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+        pointerUp(engine, renderer, -1, ev.button.x * sx_, ev.button.y * sy_);
+      break;
+    case SDL_FINGERDOWN:
+      pointerDown(engine, renderer, long(ev.tfinger.fingerId), ev.tfinger.x * outW_, ev.tfinger.y * outH_);
+      break;
+    case SDL_FINGERUP:
+      pointerUp(engine, renderer, long(ev.tfinger.fingerId), ev.tfinger.x * outW_, ev.tfinger.y * outH_);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* p = SDL_GameControllerOpen(ev.cdevice.which)) {
+        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p))] = p;
+        log::info(std::string("input: gamepad ") + (SDL_GameControllerName(p) ? SDL_GameControllerName(p) : "?"));
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(ev.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        input::callHandlers(engine, held_.releaseAll());
+        stick_ = 0;
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(ev.cbutton.button));
+      const Action a = input::actionForPadButton(name ? name : "");
+      if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+        if (!renderer.adShowing()) press(engine, a);
+      } else {
+        release(engine, a);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        // Dead zone with a little hysteresis so a resting stick does not chatter.
+        const int v = ev.caxis.value;
+        int dir = stick_;
+        if (v < -16000) dir = -1;
+        else if (v > 16000) dir = 1;
+        else if (v > -8000 && v < 8000) dir = 0;
+        if (dir != stick_) {
+          if (stick_ != 0) release(engine, input::actionForPadButton(stick_ < 0 ? "stickleft" : "stickright"));
+          stick_ = dir;
+          if (dir != 0) press(engine, input::actionForPadButton(dir < 0 ? "stickleft" : "stickright"));
+        }
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          toBackground(engine);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          toForeground(engine);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      toBackground(engine);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      toForeground(engine);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pl::app

@@ -1,0 +1,45 @@
+#pragma once
+// Device input for the window: mouse and touch on the on-screen buttons, keyboard and gamepads
+// through the same flow-controller handlers (platform/InputMap.h has the mapping), the full-screen
+// ad's close button, and focus changes as the app going to the background and back.
+#include <map>
+
+#include "platform/Engine.h"
+#include "platform/InputMap.h"
+
+union SDL_Event;
+typedef struct _SDL_GameController SDL_GameController;
+
+namespace pl::app {
+
+class Renderer;
+
+class Input {
+ public:
+  ~Input();
+  // Window-to-output pixel ratio and the output size (touch positions are normalised).
+  void setScale(float sx, float sy, int outW, int outH) {
+    sx_ = sx, sy_ = sy, outW_ = outW, outH_ = outH;
+  }
+  void handle(Engine& engine, Renderer& renderer, const SDL_Event& ev);
+  bool background() const { return background_; }
+  void rumble();
+
+ private:
+  void pointerDown(Engine& engine, Renderer& renderer, long id, float x, float y);
+  void pointerUp(Engine& engine, Renderer& renderer, long id, float x, float y);
+  void press(Engine& engine, input::Action a);
+  void release(Engine& engine, input::Action a);
+  void toBackground(Engine& engine);
+  void toForeground(Engine& engine);
+
+  input::HeldState held_;
+  input::PointerRouter pointers_;
+  std::map<int, SDL_GameController*> pads_;  // by joystick instance id
+  int stick_ = 0;                            // -1 left, 0 centre, 1 right
+  bool background_ = false;
+  float sx_ = 1, sy_ = 1;
+  int outW_ = 1280, outH_ = 720;
+};
+
+}  // namespace pl::app

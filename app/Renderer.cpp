@@ -1,0 +1,461 @@
+#include "app/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Ads.h"
+#include "platform/AppServices.h"
+#include "platform/Camera.h"
+#include "platform/InputMap.h"
+#include "platform/Log.h"
+#include "platform/Skeleton.h"
+#include "platform/Sprite.h"
+#include "platform/TiledMap.h"
+#include "platform/UI.h"
+
+namespace pl::app {
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kArtPixelsPerUnit = 100.0f;
+
+Uint8 to8(float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+void setColor(SDL_Renderer* r, const Color& c) {
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(r, to8(c[0]), to8(c[1]), to8(c[2]), to8(c[3]));
+}
+
+void fillRect(SDL_Renderer* r, float x, float y, float w, float h, const Color& c) {
+  setColor(r, c);
+  SDL_FRect fr{x, y, w, h};
+  SDL_RenderFillRectF(r, &fr);
+}
+
+}  // namespace
+
+// An object's world transform seen in 2D: its origin and where its local x and y axes point.
+struct Renderer::Xf {
+  Vec2 origin{0, 0}, ax{1, 0}, ay{0, 1};
+  static Xf of(const GameObject& g) {
+    Xf x;
+    const Vec3 o = g.position();
+    const Vec3 px = g.transformPoint({1, 0, 0}), py = g.transformPoint({0, 1, 0});
+    x.origin = {o.x, o.y};
+    x.ax = {px.x - o.x, px.y - o.y};
+    x.ay = {py.x - o.x, py.y - o.y};
+    return x;
+  }
+};
+
+Renderer::Renderer(SDL_Renderer* r, const ArtLibrary& art) : r_(r), art_(art), textures_(r, art) {}
+
+Renderer::~Renderer() {
+  for (auto& [k, t] : texts_)
+    if (t.tex) SDL_DestroyTexture(t.tex);
+  for (auto& [s, f] : fonts_)
+    if (f) TTF_CloseFont(f);
+}
+
+void Renderer::missing(const std::string& what) {
+  if (reported_.insert(what).second) log::error("renderer: no art named '" + what + "'");
+}
+
+SDL_Texture* Renderer::tex(const std::string& name, int* w, int* h) { return textures_.get(name, w, h); }
+
+TTF_Font* Renderer::font(int px) {
+  px = std::clamp(px, 4, 400);
+  auto it = fonts_.find(px);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(kFontPath, px) : nullptr;
+  if (!f && reported_.insert("font").second) log::error(std::string("renderer: cannot open font ") + kFontPath + ": " + TTF_GetError());
+  fonts_[px] = f;
+  return f;
+}
+
+void Renderer::draw(Engine& engine, int outW, int outH) {
+  ++frame_;
+  outW_ = outW;
+  outH_ = outH;
+  viewport_ = camera::fitViewport(outW, outH);
+  canvas_ = camera::fitCanvas(viewport_);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  drawWorld(engine);
+  drawUi(engine);
+  drawAds();
+  // Text textures not used for a while go.
+  if (frame_ % 120 == 0)
+    for (auto it = texts_.begin(); it != texts_.end();) {
+      if (frame_ - it->second.lastUsed > 120) {
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        it = texts_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+}
+
+// ---- world
+
+void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
+                          const Color& color) {
+  int tw = 0, th = 0;
+  SDL_Texture* t = tex(name, &tw, &th);
+  if (wWorld <= 0 || hWorld <= 0) {
+    wWorld = (t ? tw : 32) / kArtPixelsPerUnit;
+    hWorld = (t ? th : 32) / kArtPixelsPerUnit;
+  }
+  const float sx = std::hypot(xf.ax.x, xf.ax.y), sy = std::hypot(xf.ay.x, xf.ay.y);
+  if (sx <= 0 || sy <= 0) return;
+  const bool mirrored = xf.ax.x * xf.ay.y - xf.ax.y * xf.ay.x < 0;
+  const float theta = mirrored ? std::atan2(-xf.ax.y, -xf.ax.x) : std::atan2(xf.ax.y, xf.ax.x);
+  const bool fx = flipX != mirrored;
+  const float ppu = view_.pixelsPerUnit();
+  const float w = wWorld * sx * ppu, h = hWorld * sy * ppu;
+  const Vec2 at = view_.toScreen(xf.origin);
+  const float reach = w + h;
+  if (at.x + reach < viewport_.x || at.x - reach > viewport_.x + viewport_.w || at.y + reach < viewport_.y ||
+      at.y - reach > viewport_.y + viewport_.h)
+    return;
+  const float px = fx ? 1 - pivot.x : pivot.x, py = flipY ? 1 - pivot.y : pivot.y;
+  SDL_FRect dst{at.x - px * w, at.y - (1 - py) * h, w, h};
+  SDL_FPoint center{px * w, (1 - py) * h};
+  const double angle = -theta * 180.0 / M_PI;
+  if (!t) {
+    missing(name);
+    fillRect(r_, dst.x, dst.y, dst.w, dst.h, {1, 0, 1, 0.6f * color[3]});
+    return;
+  }
+  SDL_SetTextureColorMod(t, to8(color[0]), to8(color[1]), to8(color[2]));
+  SDL_SetTextureAlphaMod(t, to8(color[3]));
+  const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyExF(r_, t, nullptr, &dst, angle, &center, SDL_RendererFlip(flip));
+}
+
+void Renderer::drawWorld(Engine& engine) {
+  // Camera.
+  Vec2 center{0, 0};
+  Color sky{0.36f, 0.62f, 0.86f, 1};
+  const float ortho = camera::orthographicSize(viewport_.aspect());
+  if (GameObject* cam = engine.find("Main Camera")) {
+    const Vec3 p = cam->position();
+    center = {p.x, p.y};
+    if (auto* c = cam->getComponent<Camera>()) {
+      c->orthographicSize = ortho;
+      sky = c->backgroundColor;
+    }
+  }
+  view_ = {viewport_, center, ortho};
+  SDL_Rect clip{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+  SDL_RenderSetClipRect(r_, &clip);
+  // Sky: a soft vertical gradient from the camera's background colour.
+  for (int band = 0; band < 16; ++band) {
+    const float k = 1.15f - band * 0.02f;
+    fillRect(r_, float(viewport_.x), viewport_.y + viewport_.h * band / 16.0f, float(viewport_.w), viewport_.h / 16.0f + 1,
+             {sky[0] * k, sky[1] * k, sky[2] * k, 1});
+  }
+
+  struct Item {
+    int order;
+    int kind;  // 0 tiles, 1 sprite, 2 skeleton, 3 particles
+    Behaviour* b;
+  };
+  std::vector<Item> items;
+  for (GameObject* g : engine.sceneObjects()) {
+    if (!g->activeInHierarchy()) continue;
+    for (const auto& c : g->components()) {
+      Behaviour* b = c.get();
+      if (b->engineState().destroyed || !b->enabled()) continue;
+      if (auto* t = dynamic_cast<TileLayer*>(b)) items.push_back({-1, 0, t});
+      else if (auto* s = dynamic_cast<SpriteRenderer*>(b); s && s->visible) items.push_back({s->sortingOrder, 1, s});
+      else if (auto* k = dynamic_cast<Skeleton*>(b); k && k->visible) items.push_back({k->sortingOrder, 2, k});
+      else if (auto* p = dynamic_cast<ParticleEffect*>(b); p && p->visible) items.push_back({p->sortingOrder, 3, p});
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+
+  const float ppu = view_.pixelsPerUnit();
+  for (const Item& it : items) {
+    GameObject& g = *it.b->gameObject();
+    if (it.kind == 0) {
+      auto* tl = static_cast<TileLayer*>(it.b);
+      std::string ts = tl->tileset;
+      int tw = 0, th = 0;
+      SDL_Texture* t = tex(ts, &tw, &th);
+      if (!t) {
+        // A map naming a tileset we do not have: the theme letter of the level's name decides.
+        if (!ts.empty()) missing(ts);
+        const std::string& root = g.root()->name();
+        ts = std::string("tiles_") + (root.empty() ? 'C' : root[0]);
+        t = tex(ts, &tw, &th);
+        if (!t) t = tex("tiles_C", &tw, &th);
+      }
+      if (!t || tl->tileWidth <= 0 || tl->tileHeight <= 0) continue;
+      const int cols = std::max(1, tw / tl->tileWidth);
+      const Vec3 o = g.position(), s = g.lossyScale();
+      const float cw = tl->tileWidth / kArtPixelsPerUnit * s.x, ch = tl->tileHeight / kArtPixelsPerUnit * s.y;
+      const float wpx = cw * ppu, hpx = ch * ppu;
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+      for (int row = 0; row < tl->height; ++row) {
+        const float yTop = o.y + (tl->height - row) * ch;
+        const Vec2 sp0 = view_.toScreen({o.x, yTop});
+        if (sp0.y > viewport_.y + viewport_.h || sp0.y + hpx < viewport_.y) continue;
+        for (int col = 0; col < tl->width; ++col) {
+          const uint32_t raw = tl->gidAt(col, row);
+          const uint32_t gid = raw & 0x1FFFFFFFu;
+          if (gid == 0 || gid < uint32_t(tl->firstGid)) continue;
+          const float sx = sp0.x + col * wpx;
+          if (sx > viewport_.x + viewport_.w || sx + wpx < viewport_.x) continue;
+          const int idx = int(gid - uint32_t(tl->firstGid));
+          SDL_Rect src{(idx % cols) * tl->tileWidth, (idx / cols) * tl->tileHeight, tl->tileWidth, tl->tileHeight};
+          // One extra pixel hides seams between tiles at fractional scales.
+          SDL_FRect dst{std::floor(sx), std::floor(sp0.y), std::ceil(wpx) + 1, std::ceil(hpx) + 1};
+          int flip = (raw & 0x80000000u ? SDL_FLIP_HORIZONTAL : 0) | (raw & 0x40000000u ? SDL_FLIP_VERTICAL : 0);
+          SDL_RenderCopyExF(r_, t, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+        }
+      }
+    } else if (it.kind == 1) {
+      auto* s = static_cast<SpriteRenderer*>(it.b);
+      if (s->sprite.empty()) continue;
+      drawSprite(s->sprite, Xf::of(g), s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
+    } else if (it.kind == 2) {
+      auto* k = static_cast<Skeleton*>(it.b);
+      const std::string frame = k->currentFrame();
+      if (frame.empty()) continue;
+      // Frame art: "atlas/skin/frame", then "atlas/frame", then "frame".
+      std::string name;
+      const std::string& skin = k->skin();
+      for (const std::string& cand : {k->atlas + "/" + skin + "/" + frame, k->atlas + "/" + frame, frame})
+        if (art_.has(cand)) {
+          name = cand;
+          break;
+        }
+      if (name.empty()) name = k->atlas.empty() ? frame : k->atlas + "/" + frame;
+      Xf xf = Xf::of(g);
+      xf.ax *= k->scaleX;
+      xf.ay *= k->scaleY;
+      // Characters stand on the object's origin.
+      drawSprite(name, xf, 0, 0, {0.5f, 0.0f}, false, false, k->color);
+    } else {
+      auto* p = static_cast<ParticleEffect*>(it.b);
+      const std::string sprite = p->sprite.empty() ? "particle" : p->sprite;
+      for (const Particle& q : p->particles()) {
+        const float sz = p->sizeAt(q);
+        Xf xf;
+        xf.origin = q.position;
+        const float a = q.rotation * float(M_PI) / 180.0f;
+        xf.ax = {std::cos(a), std::sin(a)};
+        xf.ay = {-std::sin(a), std::cos(a)};
+        drawSprite(sprite, xf, sz, sz, {0.5f, 0.5f}, false, false, p->colorAt(q));
+      }
+    }
+  }
+  SDL_RenderSetClipRect(r_, nullptr);
+}
+
+// ---- UI
+
+void Renderer::text(const std::string& s, int px, float x, float y, float w, float h, const Color& color, const std::string& align,
+                    bool wrap) {
+  if (s.empty() || px < 2) return;
+  const int wrapW = wrap ? std::max(1, int(w)) : 0;
+  const std::string key = std::to_string(px) + "|" + std::to_string(wrapW) + "|" + s;
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    TextEntry e;
+    if (TTF_Font* f = font(px)) {
+      SDL_Surface* surf = wrapW ? TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(wrapW))
+                                : TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+      if (surf) {
+        e.tex = SDL_CreateTextureFromSurface(r_, surf);
+        e.w = surf->w;
+        e.h = surf->h;
+        SDL_FreeSurface(surf);
+      }
+    }
+    it = texts_.emplace(key, e).first;
+  }
+  TextEntry& e = it->second;
+  e.lastUsed = frame_;
+  if (!e.tex) return;
+  float tx = x + (w - e.w) * 0.5f;
+  if (align == "left") tx = x;
+  else if (align == "right") tx = x + w - e.w;
+  const float ty = y + (h - e.h) * 0.5f;
+  // Outline-free drop shadow keeps light text readable on light art.
+  SDL_FRect shadow{tx + std::max(1.0f, px / 16.0f), ty + std::max(1.0f, px / 16.0f), float(e.w), float(e.h)};
+  SDL_SetTextureColorMod(e.tex, 0, 0, 0);
+  SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.45f));
+  SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+  SDL_FRect dst{tx, ty, float(e.w), float(e.h)};
+  SDL_SetTextureColorMod(e.tex, to8(color[0]), to8(color[1]), to8(color[2]));
+  SDL_SetTextureAlphaMod(e.tex, to8(color[3]));
+  SDL_RenderCopyF(r_, e.tex, nullptr, &dst);
+}
+
+void Renderer::drawUi(Engine& engine) {
+  const float sc = canvas_.scale;
+  for (GameObject* g : input::uiDrawOrder(engine)) {
+    auto* rect = g->getComponent<UIRect>();
+    if (!rect || !rect->isActiveAndEnabled()) continue;
+    const UIBox box = rect->canvasRect();
+    const Vec2 tl = canvas_.toScreen({box.x, box.y + box.h});
+    const float x = tl.x, y = tl.y, w = box.w * sc, h = box.h * sc;
+    auto* button = g->getComponent<UIButton>();
+    const bool pressed = button && button->pressed();
+    const bool dim = button && !button->interactable;
+    const float shade = pressed ? 0.72f : (dim ? 0.55f : 1.0f);
+    const float drop = pressed ? 3 * sc : 0;
+
+    if (auto* p = g->getComponent<UIPanel>(); p && p->isActiveAndEnabled()) fillRect(r_, x, y, w, h, p->color);
+
+    if (auto* img = g->getComponent<UIImage>(); img && img->isActiveAndEnabled()) {
+      Color c = img->color;
+      c[0] *= shade, c[1] *= shade, c[2] *= shade;
+      int tw = 0, th = 0;
+      SDL_Texture* t = nullptr;
+      if (!img->sprite.empty()) {
+        if (pressed) t = tex(img->sprite + "_pressed", &tw, &th);
+        if (t) c = img->color;  // the pressed art carries its own look
+        else t = tex(img->sprite, &tw, &th);
+        if (!t) missing(img->sprite);
+      }
+      const float f = std::clamp(img->fillAmount, 0.0f, 1.0f);
+      if (f > 0) {
+        if (img->fillMethod == "radial" && f < 1) {
+          // A fan clockwise from the top.
+          const int seg = std::max(2, int(48 * f));
+          std::vector<SDL_Vertex> v;
+          const SDL_Color col{to8(c[0]), to8(c[1]), to8(c[2]), to8(c[3])};
+          const float cx = x + w / 2, cy = y + drop + h / 2;
+          auto vert = [&](float a, bool centre) {
+            // The point where the ray at angle a (clockwise from the top) leaves the unit square.
+            const float dx = std::sin(a), dy = -std::cos(a);
+            const float k = 0.5f / std::max(std::abs(dx), std::abs(dy));
+            const float uc = centre ? 0.5f : 0.5f + dx * k, vc = centre ? 0.5f : 0.5f + dy * k;
+            return SDL_Vertex{{x + uc * w, y + drop + vc * h}, col, {uc, vc}};
+          };
+          for (int i = 0; i < seg; ++i) {
+            const float a0 = 2 * float(M_PI) * f * i / seg, a1 = 2 * float(M_PI) * f * (i + 1) / seg;
+            v.push_back(SDL_Vertex{{cx, cy}, col, {0.5f, 0.5f}});
+            v.push_back(vert(a0, false));
+            v.push_back(vert(a1, false));
+          }
+          if (t) {
+            SDL_SetTextureColorMod(t, 255, 255, 255);
+            SDL_SetTextureAlphaMod(t, 255);
+          }
+          SDL_RenderGeometry(r_, t, v.data(), int(v.size()), nullptr, 0);
+        } else {
+          SDL_FRect dst{x, y + drop, w, h};
+          SDL_Rect src{0, 0, tw, th};
+          if (img->fillMethod == "vertical") {
+            dst.y = y + drop + h * (1 - f);
+            dst.h = h * f;
+            src.y = int(th * (1 - f));
+            src.h = th - src.y;
+          } else {
+            dst.w = w * f;
+            src.w = int(tw * f + 0.5f);
+          }
+          if (t) {
+            SDL_SetTextureColorMod(t, to8(c[0]), to8(c[1]), to8(c[2]));
+            SDL_SetTextureAlphaMod(t, to8(c[3]));
+            if (src.w > 0 && src.h > 0) SDL_RenderCopyF(r_, t, &src, &dst);
+          } else {
+            fillRect(r_, dst.x, dst.y, dst.w, dst.h, c);
+          }
+        }
+      }
+    } else if (button && !g->getComponent<UIPanel>()) {
+      // A button without a picture gets the plain button look.
+      SDL_Texture* t = tex(pressed ? "ui/button_pressed" : "ui/button", nullptr, nullptr);
+      if (t) {
+        SDL_FRect dst{x, y + drop, w, h};
+        const Uint8 s8 = to8(dim ? 0.55f : 1.0f);
+        SDL_SetTextureColorMod(t, s8, s8, s8);
+        SDL_SetTextureAlphaMod(t, 255);
+        SDL_RenderCopyF(r_, t, nullptr, &dst);
+      }
+    }
+
+    if (auto* raw = g->getComponent<UIRawImage>(); raw && raw->isActiveAndEnabled()) {
+      int tw = 0, th = 0;
+      if (SDL_Texture* t = raw->texture.empty() ? nullptr : tex(raw->texture, &tw, &th)) {
+        SDL_FRect dst{x, y, w, h};
+        SDL_SetTextureColorMod(t, to8(raw->color[0]), to8(raw->color[1]), to8(raw->color[2]));
+        SDL_SetTextureAlphaMod(t, to8(raw->color[3]));
+        SDL_RenderCopyF(r_, t, nullptr, &dst);
+      } else {
+        fillRect(r_, x, y, w, h, {0.15f, 0.15f, 0.2f, raw->color[3]});
+        text(raw->texture.empty() ? "video" : raw->texture, int(18 * sc), x, y, w, h, {0.8f, 0.8f, 0.9f, 1}, "center", false);
+      }
+    }
+
+    if (auto* sl = g->getComponent<UISlider>(); sl && sl->isActiveAndEnabled()) {
+      const float pad = std::min(h * 0.2f, 4 * sc);
+      fillRect(r_, x, y, w, h, sl->backgroundColor);
+      fillRect(r_, x + pad, y + pad, (w - 2 * pad) * sl->normalizedValue(), h - 2 * pad, sl->fillColor);
+    }
+
+    if (auto* t = g->getComponent<UIText>(); t && t->isActiveAndEnabled())
+      text(t->text, int(std::lround(t->fontSize * sc)), x, y + drop, w, h, t->color, t->alignment, true);
+  }
+}
+
+// ---- ads
+
+bool Renderer::onAdClose(float x, float y) const {
+  return adShowing_ && x >= adClose_[0] && y >= adClose_[1] && x <= adClose_[0] + adClose_[2] && y <= adClose_[1] + adClose_[3];
+}
+
+void Renderer::drawAds() {
+  adShowing_ = false;
+  LocalAdNetwork* net = ads::localNetwork();
+  if (!net) return;
+  const float u = std::max(0.5f, outH_ / 720.0f);
+  for (const auto& b : net->visibleBanners()) {
+    const float bw = float(b->widthPixels()), bh = float(b->heightPixels());
+    const float bx = b->position() == BannerPosition::Bottom ? (outW_ - bw) / 2 : 0;
+    const float by = b->position() == BannerPosition::Bottom ? outH_ - bh : 0;
+    fillRect(r_, bx, by, bw, bh, {0.1f, 0.1f, 0.14f, 0.92f});
+    fillRect(r_, bx, by, bw, 2, {1, 0.8f, 0.2f, 1});
+    text("Ad  " + b->unitId(), int(14 * u), bx, by, bw, bh, {1, 1, 1, 0.9f}, "center", false);
+  }
+  const auto st = net->showingState();
+  if (st.format == AdFormat::None) return;
+  adShowing_ = true;
+  fillRect(r_, 0, 0, float(outW_), float(outH_), {0.05f, 0.05f, 0.09f, 0.96f});
+  const char* what = st.format == AdFormat::Rewarded ? "Rewarded video" : st.format == AdFormat::AppOpen ? "App-open ad" : "Advertisement";
+  text(what, int(48 * u), 0, outH_ * 0.25f, float(outW_), 80 * u, {1, 0.85f, 0.3f, 1}, "center", false);
+  text(st.unitId, int(18 * u), 0, outH_ * 0.25f + 80 * u, float(outW_), 30 * u, {0.7f, 0.7f, 0.8f, 1}, "center", false);
+  const double total = st.secondsShown + std::max(0.0, st.secondsToClose);
+  const float frac = total > 0 ? float(st.secondsShown / total) : 1.0f;
+  const float bw = outW_ * 0.5f, bx = outW_ * 0.25f, by = outH_ * 0.6f;
+  fillRect(r_, bx, by, bw, 16 * u, {0.25f, 0.25f, 0.3f, 1});
+  fillRect(r_, bx, by, bw * std::clamp(frac, 0.0f, 1.0f), 16 * u, {0.3f, 0.8f, 0.4f, 1});
+  std::string status;
+  if (st.format == AdFormat::Rewarded)
+    status = st.rewardGranted ? "Reward granted - close when you like"
+                              : "Reward in " + std::to_string(int(std::ceil(std::max(0.0, st.secondsToClose)))) + " s";
+  else
+    status = "Closes in " + std::to_string(int(std::ceil(std::max(0.0, st.secondsToClose)))) + " s";
+  text(status, int(22 * u), 0, by + 24 * u, float(outW_), 40 * u, {1, 1, 1, 1}, "center", false);
+  const float cs = 56 * u;
+  adClose_[0] = outW_ - cs - 16 * u;
+  adClose_[1] = 16 * u;
+  adClose_[2] = adClose_[3] = cs;
+  if (SDL_Texture* t = tex("ui/bt_close", nullptr, nullptr)) {
+    SDL_FRect dst{adClose_[0], adClose_[1], cs, cs};
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_RenderCopyF(r_, t, nullptr, &dst);
+  }
+}
+
+}  // namespace pl::app

@@ -1,0 +1,69 @@
+#pragma once
+// Draws the current engine's scene into an SDL renderer: the world through the camera
+// ("Main Camera", letterboxed to the allowed aspects), then the UI canvas, then the local ad
+// network's banners and full-screen ads as overlays.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/Art.h"
+#include "platform/CameraRules.h"
+#include "platform/Engine.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace pl::app {
+
+class Renderer {
+ public:
+  Renderer(SDL_Renderer* r, const ArtLibrary& art);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+
+  // Draws one frame at the renderer's output size (outW x outH pixels). Does not present.
+  void draw(Engine& engine, int outW, int outH);
+
+  // Where the last frame put things, for input.
+  const camera::Viewport& viewport() const { return viewport_; }
+  const camera::CanvasFit& canvas() const { return canvas_; }
+  // True when (x, y) in output pixels is on the close button of a full-screen ad.
+  bool onAdClose(float x, float y) const;
+  bool adShowing() const { return adShowing_; }
+
+ private:
+  struct Xf;
+  void drawWorld(Engine& engine);
+  void drawUi(Engine& engine);
+  void drawAds();
+  void drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
+                  const std::array<float, 4>& color);
+  void text(const std::string& s, int px, float x, float y, float w, float h, const std::array<float, 4>& color,
+            const std::string& align, bool wrap);
+  TTF_Font* font(int px);
+  SDL_Texture* tex(const std::string& name, int* w, int* h);
+  void missing(const std::string& what);
+
+  SDL_Renderer* r_;
+  const ArtLibrary& art_;
+  TextureCache textures_;
+  std::map<int, TTF_Font*> fonts_;
+  struct TextEntry {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    int lastUsed = 0;
+  };
+  std::map<std::string, TextEntry> texts_;
+  std::set<std::string> reported_;
+  int frame_ = 0;
+  int outW_ = 0, outH_ = 0;
+  camera::Viewport viewport_;
+  camera::CanvasFit canvas_;
+  camera::View view_;
+  float adClose_[4] = {0, 0, 0, 0};
+  bool adShowing_ = false;
+};
+
+}  // namespace pl::app

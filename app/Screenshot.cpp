@@ -1,0 +1,140 @@
+#include "app/Screenshot.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/Art.h"
+#include "app/Renderer.h"
+#include "platform/AppServices.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace pl::app {
+
+const ArtLibrary& sharedArt() {
+  static ArtLibrary* lib = [] {
+    auto* l = new ArtLibrary;  // lives for the process
+    l->build(paths::contentDir() + "/art");
+    return l;
+  }();
+  return *lib;
+}
+
+bool saveScreenshot(Engine& engine, const std::string& file, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+    log::error("screenshot: bad size " + std::to_string(width) + "x" + std::to_string(height));
+    return false;
+  }
+  if (!TTF_WasInit() && TTF_Init() != 0) log::error(std::string("screenshot: no fonts: ") + TTF_GetError());
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surf) {
+    log::error(std::string("screenshot: ") + SDL_GetError());
+    return false;
+  }
+  bool ok = false;
+  if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf)) {
+    {
+      Renderer renderer(r, sharedArt());
+      renderer.draw(engine, width, height);
+      SDL_RenderPresent(r);
+    }
+    SDL_DestroyRenderer(r);
+    ok = IMG_SavePNG(surf, file.c_str()) == 0;
+    if (!ok) log::error("screenshot: cannot write " + file + ": " + IMG_GetError());
+  } else {
+    log::error(std::string("screenshot: no software renderer: ") + SDL_GetError());
+  }
+  SDL_FreeSurface(surf);
+  if (ok) log::info("screenshot: wrote " + file);
+  return ok;
+}
+
+namespace {
+
+std::string extraValue(const Options& opt, const std::string& name) {
+  for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
+    if (opt.extra[i] == name) return opt.extra[i + 1];
+  return "";
+}
+
+bool isNumber(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+int runScreenshot(const Options& opt) {
+  const std::string file = extraValue(opt, "--screenshot");
+  if (file.empty()) {
+    std::cerr << "pocketleap: --screenshot needs a file name\n";
+    return 2;
+  }
+  int w = 1280, h = 720;
+  if (std::string size = extraValue(opt, "--size"); !size.empty()) {
+    if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+      std::cerr << "pocketleap: --size needs WIDTHxHEIGHT\n";
+      return 2;
+    }
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::cerr << "pocketleap: cannot start SDL offscreen: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  TTF_Init();
+  IMG_Init(IMG_INIT_PNG);
+  AppServices::setScreenSize(w, h);
+  int status = 0;
+  {
+    Engine engine;
+    engine.loadSceneNow(0);
+    const std::string level = extraValue(opt, "--level");
+    if (!level.empty()) {
+      if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
+      engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
+      if (isNumber(level)) {
+        bool called = false;
+        for (Behaviour* b : engine.findComponents("gameControll"))
+          if (b->classInfo().op("selectLevel1")) {
+            try {
+              b->callOp("selectLevel1", {level});
+              called = true;
+            } catch (const std::exception& e) {
+              log::error(std::string("screenshot: selectLevel1: ") + e.what());
+            }
+            break;
+          }
+        if (!called) std::cerr << "pocketleap: no gameControll.selectLevel1 to load level " << level << "\n";
+      } else if (engine.findComponents("levelControll").empty() ||
+                 !engine.find(level)) {
+        const std::string name = "Levels/" + level;
+        if (engine.templateExists(name)) {
+          engine.instantiate(name);
+        } else {
+          std::cerr << "pocketleap: no level template " << name << (engine.lastLoadError().empty() ? "" : ": ") << engine.lastLoadError()
+                    << "\n";
+          status = 1;
+        }
+      }
+    }
+    const double seconds = opt.seconds >= 0 ? opt.seconds : 1.0;
+    const int frames = std::max(1, int(seconds * 60.0 + 0.5));
+    for (int i = 0; i < frames; ++i) engine.step(Time::kHeadlessFrame);
+    if (!saveScreenshot(engine, file, w, h)) status = 1;
+    else std::cerr << "pocketleap: screenshot " << file << " (" << w << "x" << h << "), scene " << engine.sceneName() << "\n";
+  }
+  IMG_Quit();
+  TTF_Quit();
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace pl::app

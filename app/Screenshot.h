@@ -1,0 +1,24 @@
+#pragma once
+// Pictures of the game without a window: the current engine frame drawn with SDL's software
+// renderer and written as a PNG. Used by `pocketleap --screenshot` and the automation console.
+#include <string>
+
+#include "app/Options.h"
+#include "platform/Engine.h"
+
+namespace pl::app {
+
+class ArtLibrary;
+// The process's art, built on first use from the content folder's art/.
+const ArtLibrary& sharedArt();
+
+// Draws the engine's current state at width x height and writes it to `file` (PNG). Returns
+// false with a log line when SDL or the file write fails.
+bool saveScreenshot(Engine& engine, const std::string& file, int width = 1280, int height = 720);
+
+// `pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S] [--size WxH]`: starts the
+// game offscreen, optionally enters a level, runs S seconds (default 1) and writes the picture.
+// Returns the exit status.
+int runScreenshot(const Options& opt);
+
+}  // namespace pl::app

@@ -1,0 +1,239 @@
+#include "app/SoundSynth.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+
+namespace pl::app {
+namespace {
+
+constexpr double kTau = 6.283185307179586;
+
+// A mono buffer builder: tones with pitch slides and envelopes, mixed additively.
+struct Buf {
+  int rate;
+  std::vector<float> s;
+  explicit Buf(int r, double seconds) : rate(r), s(size_t(seconds * r), 0.0f) {}
+  // wave: 0 square, 1 triangle, 2 sine, 3 noise
+  void tone(double start, double dur, double f0, double f1, double amp, int wave, double attack = 0.005, double release = 0.05,
+            double duty = 0.5) {
+    const size_t a = size_t(start * rate), n = size_t(dur * rate);
+    double phase = 0;
+    uint32_t noise = 0x12345u + uint32_t(f0);
+    float held = 0;
+    for (size_t i = 0; i < n && a + i < s.size(); ++i) {
+      const double t = double(i) / rate, k = double(i) / n;
+      const double f = f0 * std::pow(f1 / f0, k);
+      phase += f / rate;
+      phase -= std::floor(phase);
+      double v = 0;
+      if (wave == 0) v = phase < duty ? 1 : -1;
+      else if (wave == 1) v = 4 * std::abs(phase - 0.5) - 1;
+      else if (wave == 2) v = std::sin(phase * kTau);
+      else {
+        if (phase < f / rate) {
+          noise = noise * 1664525u + 1013904223u;
+          held = float(int32_t(noise >> 8) % 2001 - 1000) / 1000.0f;
+        }
+        v = held;
+      }
+      double env = 1;
+      if (t < attack) env = t / attack;
+      const double left = dur - t;
+      if (left < release) env *= std::max(0.0, left / release);
+      s[a + i] += float(v * amp * env);
+    }
+  }
+  std::vector<int16_t> stereo(float gain = 1) const {
+    std::vector<int16_t> out(s.size() * 2);
+    for (size_t i = 0; i < s.size(); ++i) {
+      const float v = std::tanh(s[i] * gain);  // soft clip
+      out[2 * i] = out[2 * i + 1] = int16_t(v * 30000);
+    }
+    return out;
+  }
+};
+
+double note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+
+// A looping tune: a melody (semitones from A4, -99 rests) over a bass line, `bpm` eighths.
+std::vector<int16_t> tune(int rate, const std::vector<int>& melody, const std::vector<int>& bass, double bpm, int leadWave) {
+  const double step = 60.0 / bpm / 2;  // an eighth note
+  const size_t steps = melody.size();
+  Buf b(rate, steps * step);
+  for (size_t i = 0; i < steps; ++i) {
+    if (melody[i] > -99) b.tone(i * step, step * 0.9, note(melody[i]), note(melody[i]), 0.16, leadWave, 0.004, 0.04, 0.25);
+    const int bn = bass[(i / 2) % bass.size()];
+    if (i % 2 == 0) b.tone(i * step, step * 1.8, note(bn - 24), note(bn - 24), 0.2, 1, 0.004, 0.05);
+    if (i % 4 == 2) b.tone(i * step, 0.04, 8000, 6000, 0.06, 3, 0.001, 0.03);  // hat
+    if (i % 8 == 0) b.tone(i * step, 0.12, 150, 50, 0.35, 2, 0.001, 0.08);     // kick
+  }
+  return b.stereo(1.2f);
+}
+
+}  // namespace
+
+const std::vector<std::string>& synthClipNames() {
+  static const std::vector<std::string> names{"jump", "hit", "die", "win", "fruit", "shoot", "brick", "click", "music1", "music2"};
+  return names;
+}
+
+bool isMusicClip(const std::string& clip) { return clip.rfind("music", 0) == 0; }
+
+std::vector<int16_t> synthesize(const std::string& c, int rate) {
+  if (c == "jump") {
+    Buf b(rate, 0.22);
+    b.tone(0, 0.22, 300, 720, 0.35, 0, 0.003, 0.08, 0.3);
+    return b.stereo();
+  }
+  if (c == "hit") {
+    Buf b(rate, 0.2);
+    b.tone(0, 0.2, 400, 90, 0.4, 0, 0.001, 0.1);
+    b.tone(0, 0.08, 3000, 1000, 0.25, 3, 0.001, 0.05);
+    return b.stereo();
+  }
+  if (c == "die") {
+    Buf b(rate, 0.9);
+    for (int i = 0; i < 6; ++i) b.tone(i * 0.13, 0.14, note(3 - i * 2), note(2 - i * 2), 0.3, 0, 0.003, 0.04);
+    return b.stereo();
+  }
+  if (c == "win") {
+    Buf b(rate, 1.1);
+    const int ns[] = {3, 7, 10, 15, 10, 15};
+    for (int i = 0; i < 6; ++i) b.tone(i * 0.12, i == 5 ? 0.45 : 0.13, note(ns[i]), note(ns[i]), 0.3, 0, 0.003, 0.1, 0.25);
+    b.tone(0.6, 0.5, note(3) / 2, note(3) / 2, 0.25, 1, 0.01, 0.2);
+    return b.stereo();
+  }
+  if (c == "fruit") {
+    Buf b(rate, 0.18);
+    b.tone(0, 0.07, note(15), note(15), 0.28, 0, 0.002, 0.02, 0.25);
+    b.tone(0.06, 0.12, note(22), note(22), 0.28, 0, 0.002, 0.06, 0.25);
+    return b.stereo();
+  }
+  if (c == "shoot") {
+    Buf b(rate, 0.16);
+    b.tone(0, 0.16, 1400, 200, 0.3, 0, 0.001, 0.06, 0.5);
+    b.tone(0, 0.05, 5000, 2000, 0.15, 3, 0.001, 0.03);
+    return b.stereo();
+  }
+  if (c == "brick") {
+    Buf b(rate, 0.3);
+    b.tone(0, 0.3, 1200, 300, 0.45, 3, 0.001, 0.2);
+    b.tone(0, 0.1, 180, 60, 0.4, 2, 0.001, 0.06);
+    return b.stereo();
+  }
+  if (c == "click") {
+    Buf b(rate, 0.05);
+    b.tone(0, 0.05, 1800, 1200, 0.3, 0, 0.001, 0.03);
+    return b.stereo();
+  }
+  if (c == "music1") {
+    // C major, bouncy: 32 eighths.
+    const std::vector<int> m{3, -99, 7, 10, 12, 10, 7, -99, 5, -99, 8, 12, 15, 12, 8, 5,
+                             3, 3, 7, 10, 15, 14, 12, 10, 8, 7, 5, 7, 3, -99, -99, -99};
+    return tune(rate, m, {3, 3, 8, 8, 10, 10, 3, 3}, 260, 0);
+  }
+  if (c == "music2") {
+    // A minor, calmer.
+    const std::vector<int> m{0, 3, 7, 3, 12, -99, 10, 7, 5, 8, 12, 8, 10, -99, 7, 3,
+                             0, 3, 7, 12, 15, 12, 10, 7, 5, 3, 2, 3, 0, -99, -99, -99};
+    return tune(rate, m, {0, 0, 5, 5, 7, 7, 3, 3}, 200, 1);
+  }
+  return {};
+}
+
+// ---- mixer output
+
+bool MixerAudioOut::open() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log::error(std::string("audio: no audio device: ") + SDL_GetError());
+    return false;
+  }
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    log::error(std::string("audio: cannot open the mixer: ") + Mix_GetError());
+    return false;
+  }
+  int rate = 44100, channels = 2;
+  Uint16 format = AUDIO_S16SYS;
+  Mix_QuerySpec(&rate, &format, &channels);
+  if (format != AUDIO_S16SYS || channels != 2) {
+    log::error("audio: the mixer opened in an unexpected format; sound is off");
+    Mix_CloseAudio();
+    return false;
+  }
+  Mix_AllocateChannels(32);
+  for (const auto& name : synthClipNames()) {
+    auto& pcm = pcm_[name] = synthesize(name, rate);
+    chunks_[name] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), Uint32(pcm.size() * sizeof(int16_t)));
+    AudioClips::setLength(name, float(pcm.size() / 2) / float(rate));
+  }
+  open_ = true;
+  return true;
+}
+
+MixerAudioOut::~MixerAudioOut() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  for (auto& [n, c] : chunks_)
+    if (c) Mix_FreeChunk(c);
+  Mix_CloseAudio();
+}
+
+float MixerAudioOut::gain(const std::string& clip) const {
+  const bool muted = Prefs::GetInt(isMusicClip(clip) ? "muteMusic" : "mute", 0) == 1;
+  return muted ? 0.0f : (isMusicClip(clip) ? 0.55f : 0.9f);
+}
+
+void MixerAudioOut::apply(const Voice& v) {
+  if (Mix_Playing(v.mixChannel)) Mix_Volume(v.mixChannel, int(std::clamp(v.volume * gain(v.clip), 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+void MixerAudioOut::play(const std::string& clip, float volume, bool loop, int channelId) {
+  if (!open_) return;
+  auto it = chunks_.find(clip);
+  if (it == chunks_.end() || !it->second) {
+    if (!unknownReported_[clip]) log::error("audio: no sound named '" + clip + "'");
+    unknownReported_[clip] = true;
+    return;
+  }
+  const int ch = Mix_PlayChannel(-1, it->second, loop ? -1 : 0);
+  if (ch < 0) return;  // every mixer channel busy: the effect is dropped
+  // A mixer channel reused by a new voice is no longer the old logical channel's.
+  for (auto v = voices_.begin(); v != voices_.end();)
+    v = v->second.mixChannel == ch ? voices_.erase(v) : std::next(v);
+  Voice v{ch, clip, volume};
+  voices_[channelId] = v;
+  apply(v);
+}
+
+void MixerAudioOut::stop(int channelId) {
+  auto it = voices_.find(channelId);
+  if (it == voices_.end()) return;
+  if (open_) Mix_HaltChannel(it->second.mixChannel);
+  voices_.erase(it);
+}
+
+void MixerAudioOut::setVolume(int channelId, float volume) {
+  auto it = voices_.find(channelId);
+  if (it == voices_.end()) return;
+  it->second.volume = volume;
+  apply(it->second);
+}
+
+void MixerAudioOut::refresh() {
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    if (!Mix_Playing(it->second.mixChannel)) {
+      it = voices_.erase(it);
+      continue;
+    }
+    apply(it->second);
+    ++it;
+  }
+}
+
+}  // namespace pl::app

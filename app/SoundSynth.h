@@ -1,0 +1,52 @@
+#pragma once
+// The game's sounds, synthesised at start-up (no sound files): short effects and two music
+// loops, as 16-bit stereo PCM at the mixer's rate, and the SDL_mixer output that plays them.
+//
+// Clip names: "jump", "hit", "die", "win", "fruit", "shoot", "brick", "click", "music1",
+// "music2". A clip whose name starts with "music" is music: the saved "muteMusic" key silences
+// it; every other clip is an effect, silenced by "mute".
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+
+struct Mix_Chunk;
+
+namespace pl::app {
+
+// Samples (interleaved stereo, 16-bit) of a named clip at `rate`; empty for an unknown name.
+std::vector<int16_t> synthesize(const std::string& clip, int rate);
+const std::vector<std::string>& synthClipNames();
+bool isMusicClip(const std::string& clip);
+
+class MixerAudioOut : public AudioOut {
+ public:
+  // Opens the audio device and makes every clip; false (logged) when there is no audio device.
+  bool open();
+  ~MixerAudioOut() override;
+
+  void play(const std::string& clip, float volume, bool loop, int channelId) override;
+  void stop(int channelId) override;
+  void setVolume(int channelId, float volume) override;
+  // Re-applies the saved mute keys to what is playing (call once a frame).
+  void refresh();
+
+ private:
+  struct Voice {
+    int mixChannel;
+    std::string clip;
+    float volume;
+  };
+  float gain(const std::string& clip) const;
+  void apply(const Voice& v);
+
+  bool open_ = false;
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<std::string, std::vector<int16_t>> pcm_;
+  std::map<int, Voice> voices_;  // logical channel -> voice
+  std::map<std::string, bool> unknownReported_;
+};
+
+}  // namespace pl::app

@@ -1,0 +1,261 @@
+// The window front-end's pure parts (camera rule, viewport fit, control mapping) and the
+// offscreen screenshot of the real binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/CameraRules.h"
+#include "platform/Engine.h"
+#include "platform/InputMap.h"
+#include "platform/UI.h"
+
+namespace {
+
+using pl::input::Action;
+
+// ---- camera
+
+TEST(FrontendCamera, OrthographicSizeFollowsAspect) {
+  struct Case {
+    float aspect, size;
+  } cases[] = {{4.0f / 3.0f, 5.5f}, {1.6f, 5.5f}, {1.699f, 5.5f}, {1.7f, 4.6f}, {16.0f / 9.0f, 4.6f}, {2.2f, 4.6f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(pl::camera::orthographicSize(c.aspect), c.size) << "aspect " << c.aspect;
+}
+
+TEST(FrontendCamera, ViewportLetterboxesWithoutStretching) {
+  // Inside the allowed range the whole window is used.
+  EXPECT_EQ(pl::camera::fitViewport(1280, 720), (pl::camera::Viewport{0, 0, 1280, 720}));
+  EXPECT_EQ(pl::camera::fitViewport(1024, 768), (pl::camera::Viewport{0, 0, 1024, 768}));
+  // Too wide: bars left and right, centred, full height.
+  const auto wide = pl::camera::fitViewport(3000, 900);
+  EXPECT_EQ(wide.h, 900);
+  EXPECT_NEAR(wide.aspect(), pl::camera::kMaxAspect, 0.01f);
+  EXPECT_EQ(wide.x, (3000 - wide.w) / 2);
+  // Too tall: bars top and bottom.
+  const auto tall = pl::camera::fitViewport(800, 1200);
+  EXPECT_EQ(tall.w, 800);
+  EXPECT_NEAR(tall.aspect(), pl::camera::kMinAspect, 0.01f);
+  EXPECT_EQ(tall.y, (1200 - tall.h) / 2);
+}
+
+TEST(FrontendCamera, WorldAndCanvasMappingsRoundTrip) {
+  pl::camera::View v{{0, 0, 1280, 720}, {3, 1}, 4.6f};
+  const pl::Vec2 c = v.toScreen({3, 1});
+  EXPECT_FLOAT_EQ(c.x, 640);
+  EXPECT_FLOAT_EQ(c.y, 360);
+  // The visible height is twice the orthographic size.
+  EXPECT_NEAR(v.toScreen({3, 1 + 4.6f}).y, 0, 1e-3);
+  const pl::Vec2 w = v.toWorld(v.toScreen({-2.5f, 7}));
+  EXPECT_NEAR(w.x, -2.5f, 1e-4);
+  EXPECT_NEAR(w.y, 7, 1e-4);
+  const auto fit = pl::camera::fitCanvas({0, 0, 1920, 1080});
+  EXPECT_FLOAT_EQ(fit.scale, 1.5f);
+  const pl::Vec2 p = fit.toCanvas(fit.toScreen({100, 50}));
+  EXPECT_NEAR(p.x, 100, 1e-3);
+  EXPECT_NEAR(p.y, 50, 1e-3);
+  EXPECT_NEAR(fit.toScreen({0, 0}).y, 1080, 1e-3);  // canvas origin is the bottom-left
+}
+
+// ---- input mapping
+
+TEST(FrontendInput, KeysAndPadButtonsMapToActions) {
+  struct Case {
+    const char* key;
+    Action a;
+  } keys[] = {{"Left", Action::RunLeft}, {"A", Action::RunLeft}, {"Right", Action::RunRight}, {"d", Action::RunRight},
+              {"Space", Action::Jump},   {"Up", Action::Jump},    {"W", Action::Jump},          {"J", Action::Fire},
+              {"K", Action::FireIce},    {"Escape", Action::Pause}, {"Q", Action::None},        {"", Action::None}};
+  for (const auto& c : keys) EXPECT_EQ(pl::input::actionForKey(c.key), c.a) << c.key;
+  struct Pad {
+    const char* b;
+    Action a;
+  } pads[] = {{"dpleft", Action::RunLeft}, {"stickright", Action::RunRight}, {"a", Action::Jump}, {"x", Action::Fire},
+              {"y", Action::FireIce},      {"start", Action::Pause},         {"b", Action::None}};
+  for (const auto& c : pads) EXPECT_EQ(pl::input::actionForPadButton(c.b), c.a) << c.b;
+}
+
+TEST(FrontendInput, HeldStateKeepsTheOtherRunDirection) {
+  pl::input::HeldState h;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(h.press(Action::RunLeft), (V{"btRunLeftDown"}));
+  EXPECT_EQ(h.press(Action::RunLeft), V{});  // a second key on the same action
+  EXPECT_EQ(h.press(Action::RunRight), (V{"btRunRightDown"}));
+  EXPECT_EQ(h.release(Action::RunRight), (V{"btRunUp", "btRunLeftDown"}));  // left is still held
+  EXPECT_EQ(h.release(Action::RunLeft), V{});                               // one of two keys let go
+  EXPECT_EQ(h.release(Action::RunLeft), (V{"btRunUp"}));
+  EXPECT_EQ(h.release(Action::RunLeft), V{});  // nothing held
+  EXPECT_EQ(h.press(Action::Fire), (V{"btFire"}));
+  EXPECT_EQ(h.release(Action::Fire), V{});
+  EXPECT_EQ(h.press(Action::FireIce), (V{"btFire_Ice"}));
+  h.press(Action::Jump);
+  EXPECT_EQ(h.releaseAll(), (V{"btJumpUp"}));
+  EXPECT_FALSE(h.held(Action::Jump));
+}
+
+// A stand-in flow controller that counts its handler calls.
+class FrontendProbe : public pl::Behaviour {
+  PL_CLASS(FrontendProbe)
+ public:
+  std::vector<std::string> calls;
+  bool paused = false;
+  int pauseCalls = 0;
+  void btRunLeftDown() { calls.push_back("btRunLeftDown"); }
+  void btRunUp() { calls.push_back("btRunUp"); }
+  void btJumpDown() { calls.push_back("btJumpDown"); }
+  void OnApplicationPause(bool p) {
+    paused = p;
+    ++pauseCalls;
+  }
+};
+PL_REGISTER(FrontendProbe) {
+  c.op("btRunLeftDown", &FrontendProbe::btRunLeftDown);
+  c.op("btRunUp", &FrontendProbe::btRunUp);
+  c.op("btJumpDown", &FrontendProbe::btJumpDown);
+  c.op("OnApplicationPause", &FrontendProbe::OnApplicationPause);
+}
+
+struct UiScene {
+  pl::Engine engine;
+  FrontendProbe* probe = nullptr;
+  pl::UIButton* left = nullptr;
+  UiScene() {
+    auto* ctl = engine.createObject("controller");
+    probe = ctl->addComponent<FrontendProbe>();
+    left = button("btLeft", {100, 100}, "btRunLeftDown", "btRunUp");
+    engine.step();
+  }
+  pl::UIButton* button(const std::string& name, pl::Vec2 at, const std::string& down, const std::string& up) {
+    auto* go = engine.createObject(name);
+    auto* r = go->addComponent<pl::UIRect>();
+    r->anchor = {0, 0};
+    r->offset = at;
+    r->size = {120, 120};
+    auto* b = go->addComponent<pl::UIButton>();
+    b->onDown = {pl::Ref<pl::GameObject>(engine.find("controller")), "FrontendProbe", down, {}};
+    b->onUp = {pl::Ref<pl::GameObject>(engine.find("controller")), "FrontendProbe", up, {}};
+    return b;
+  }
+};
+
+TEST(FrontendInput, KeyAndOnScreenButtonReachTheSameHandler) {
+  UiScene s;
+  pl::input::PointerRouter router;
+  // A finger on the run-left button: pressed while down, released on lift.
+  EXPECT_EQ(router.down(s.engine, 7, {100, 100}), s.left);
+  EXPECT_TRUE(s.left->pressed());
+  router.up(s.engine, 7, {100, 100});
+  EXPECT_FALSE(s.left->pressed());
+  // The keyboard's left arrow goes through the same handlers.
+  pl::input::HeldState held;
+  EXPECT_EQ(pl::input::callHandlers(s.engine, held.press(pl::input::actionForKey("Left")), "FrontendProbe"), 1);
+  EXPECT_EQ(pl::input::callHandlers(s.engine, held.release(pl::input::actionForKey("Left")), "FrontendProbe"), 1);
+  EXPECT_EQ(s.probe->calls, (std::vector<std::string>{"btRunLeftDown", "btRunUp", "btRunLeftDown", "btRunUp"}));
+  // A handler the controller lacks is skipped, not an error.
+  EXPECT_FALSE(pl::input::callHandler(s.engine, "btFire", "FrontendProbe"));
+}
+
+TEST(FrontendInput, PointerMissesAndCoveringPanelsPressNothing) {
+  UiScene s;
+  pl::input::PointerRouter router;
+  EXPECT_EQ(router.down(s.engine, 1, {600, 600}), nullptr);  // empty screen
+  EXPECT_EQ(router.heldCount(), 0u);
+  // A menu panel drawn over the controls takes the tap.
+  auto* cover = s.engine.createObject("pausePanel");
+  auto* r = cover->addComponent<pl::UIRect>();
+  r->stretch = true;
+  cover->addComponent<pl::UIPanel>();
+  s.engine.step();
+  EXPECT_EQ(router.down(s.engine, 1, {100, 100}), nullptr);
+  cover->setActive(false);
+  EXPECT_EQ(router.down(s.engine, 1, {100, 100}), s.left);
+  // An inactive button is not pressed.
+  router.up(s.engine, 1, {100, 100});
+  s.left->gameObject()->setActive(false);
+  EXPECT_EQ(router.down(s.engine, 1, {100, 100}), nullptr);
+  EXPECT_TRUE(s.probe->calls == (std::vector<std::string>{"btRunLeftDown", "btRunUp"}));
+}
+
+TEST(FrontendInput, BackgroundAndBackNotifyBehaviours) {
+  UiScene s;
+  EXPECT_EQ(pl::input::applicationPause(s.engine, true), 1);
+  EXPECT_TRUE(s.probe->paused);
+  s.probe->gameObject()->setActive(false);  // inactive objects are not told
+  EXPECT_EQ(pl::input::applicationPause(s.engine, false), 0);
+  s.probe->gameObject()->setActive(true);
+  EXPECT_EQ(pl::input::applicationPause(s.engine, false), 1);
+  EXPECT_FALSE(s.probe->paused);
+  EXPECT_EQ(s.probe->pauseCalls, 2);
+}
+
+// ---- screenshot of the real binary
+
+struct Png {
+  bool ok = false;
+  uint32_t w = 0, h = 0;
+  uintmax_t bytes = 0;
+};
+Png readPng(const std::string& path) {
+  Png p;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), 24)) return p;
+  static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return p;
+  auto be = [&](int o) { return uint32_t(head[o]) << 24 | uint32_t(head[o + 1]) << 16 | uint32_t(head[o + 2]) << 8 | head[o + 3]; };
+  p.w = be(16);
+  p.h = be(20);
+  p.bytes = std::filesystem::file_size(path);
+  p.ok = true;
+  return p;
+}
+
+int shoot(const std::string& content, const std::string& out, const std::string& extra = "") {
+  const std::string dir = std::filesystem::path(out).parent_path().string();
+  const std::string cmd = std::string("\"") + PL_BINARY + "\" --screenshot \"" + out + "\" --content \"" + content + "\" --data-dir \"" +
+                          dir + "/data\" --seconds 0.3 " + extra + " 2>/dev/null";
+  return std::system(cmd.c_str());
+}
+
+TEST(FrontendScreenshot, DrawsTheSceneIntoANonBlankPng) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fixtures = std::string(PL_SOURCE_DIR) + "/tests/fixtures/frontend";
+  const std::string full = (dir / "scene.png").string(), blank = (dir / "blank.png").string(), small = (dir / "small.png").string();
+  ASSERT_EQ(shoot(fixtures + "/content", full), 0);
+  ASSERT_EQ(shoot(fixtures + "/empty", blank), 0);
+  ASSERT_EQ(shoot(fixtures + "/content", small, "--size 640x480"), 0);
+  const Png a = readPng(full), b = readPng(blank), c = readPng(small);
+  ASSERT_TRUE(a.ok && b.ok && c.ok);
+  EXPECT_EQ(a.w, 1280u);
+  EXPECT_EQ(a.h, 720u);
+  EXPECT_EQ(c.w, 640u);
+  EXPECT_EQ(c.h, 480u);
+  // Tiles, characters, pickups and the HUD make the picture far less compressible than the
+  // empty scene's sky alone.
+  EXPECT_GT(a.bytes, 3 * b.bytes) << a.bytes << " vs blank " << b.bytes;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FrontendScreenshot, NoDisplayIsAOneLineErrorNotACrash) {
+  const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \"") + PL_BINARY +
+                          "\" --data-dir \"" + std::filesystem::temp_directory_path().string() + "/pl_frontend_nodisplay\" 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+}  // namespace
