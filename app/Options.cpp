@@ -7,6 +7,7 @@
 
 #include "app/Console.h"
 #include "app/Replay.h"
+#include "flow/LevelCheck.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -19,8 +20,13 @@
 namespace pl::app {
 
 std::string usage() {
-  return "usage: pocketleap [--headless (--frames N | --seconds S)] [--data-dir DIR] [--content DIR]\n"
-         "                  [--seed N] [--settings FILE] [--log-stderr]\n";
+  return "usage: pocketleap [options]              play in a window\n"
+         "       pocketleap --headless --frames N | --seconds S\n"
+         "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
+         "       pocketleap --headless --replay FILE      play a replay back\n"
+         "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
+         "       pocketleap --check-levels                load every level map and report errors\n"
+         "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--log-stderr]\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -76,6 +82,11 @@ int run(const Options& opt) {
   log::setEchoToStderr(opt.logToStderr);
   if (opt.seedSet) Random::seed(opt.seed);
 
+  if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
+    const int failed = levelCheck::checkLevels(std::cout);
+    log::close();
+    return failed == 0 ? 0 : 1;
+  }
   // The window front-end: --screenshot draws offscreen; a plain start opens the window.
   if (!opt.headless && std::find(opt.extra.begin(), opt.extra.end(), "--screenshot") != opt.extra.end())
     return runScreenshot(opt);
