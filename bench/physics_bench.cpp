@@ -1,0 +1,130 @@
+// Physics frame cost through the engine layer against a bare Box2D world holding the same
+// bodies: 2,000 small dynamic boxes piled on a static ground. Each engine frame is exactly one
+// physics step (0.02 s), so the difference is what the layer adds: pose sync both ways, change
+// checks, contact bookkeeping and the behaviours' per-frame calls. The boxes stand side by side
+// (four rows, each box touching the ground or one box below), so a Box2D step is light and the
+// layer's share shows; a tall pile would hide it under solver time.
+//
+// BM_PhysicsRatio steps both worlds in turn within one run and reports layer_us, bare_us and
+// ratio = layer / bare per step. "awake" keeps every body simulated (sleeping off), "settled"
+// lets the pile fall asleep as a level's resting objects would.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/Engine.h"
+#include "platform/Physics2D.h"
+
+namespace {
+
+constexpr int kBodies = 2000;
+constexpr int kColumns = 500;
+constexpr float kBox = 0.2f;
+constexpr float kSpacing = 0.25f;
+constexpr float kStep = 0.02f;
+constexpr int kSettleSteps = 300;
+
+pl::Vec2 slot(int i) {
+  const int col = i % kColumns, row = i / kColumns;
+  return {(static_cast<float>(col) - kColumns / 2.0f) * kSpacing, 0.5f + kBox / 2 + static_cast<float>(row) * kSpacing};
+}
+
+struct EngineWorld {
+  std::unique_ptr<pl::Engine> engine = std::make_unique<pl::Engine>();
+  pl::Physics2D* physics = nullptr;
+  explicit EngineWorld(bool sleeping) {
+    physics = &pl::Physics2D::of(*engine);
+    physics->setAllowSleeping(sleeping);
+    pl::GameObject* ground = engine->createObject("ground");
+    ground->addComponent<pl::BoxCollider2D>()->size = {kColumns * kSpacing + 10, 1};
+    for (int i = 0; i < kBodies; ++i) {
+      pl::GameObject* g = engine->createObject("box");
+      const pl::Vec2 p = slot(i);
+      g->setPosition({p.x, p.y, 0});
+      auto* rb = g->addComponent<pl::RigidBody2D>();
+      rb->fixedRotation = false;
+      rb->mass = 1;
+      g->addComponent<pl::BoxCollider2D>()->size = {kBox, kBox};
+    }
+  }
+  void step() { engine->step(kStep); }
+};
+
+struct BareWorld {
+  b2World world{b2Vec2(0, -9.81f)};
+  explicit BareWorld(bool sleeping) {
+    world.SetAllowSleeping(sleeping);
+    b2BodyDef gd;
+    b2Body* ground = world.CreateBody(&gd);
+    b2PolygonShape gs;
+    gs.SetAsBox((kColumns * kSpacing + 10) / 2, 0.5f);
+    ground->CreateFixture(&gs, 0);
+    b2PolygonShape bs;
+    bs.SetAsBox(kBox / 2, kBox / 2);
+    b2FixtureDef fd;
+    fd.shape = &bs;
+    fd.density = 1.0f / (kBox * kBox);  // mass 1, as in the engine world
+    fd.friction = 0.4f;
+    for (int i = 0; i < kBodies; ++i) {
+      b2BodyDef d;
+      d.type = b2_dynamicBody;
+      const pl::Vec2 p = slot(i);
+      d.position.Set(p.x, p.y);
+      world.CreateBody(&d)->CreateFixture(&fd);
+    }
+  }
+  void step() { world.Step(kStep, 8, 3); }
+};
+
+void BM_PhysicsRatio(benchmark::State& state) {
+  const bool sleeping = state.range(0) != 0;
+  EngineWorld layer(sleeping);
+  BareWorld bare(sleeping);
+  for (int i = 0; i < kSettleSteps; ++i) {
+    layer.step();
+    bare.step();
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tLayer{}, tBare{};
+  int64_t steps = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    layer.step();
+    const auto b = Clock::now();
+    bare.step();
+    const auto c = Clock::now();
+    tLayer += b - a;
+    tBare += c - b;
+    ++steps;
+  }
+  const double layerUs = std::chrono::duration<double, std::micro>(tLayer).count() / static_cast<double>(steps);
+  const double bareUs = std::chrono::duration<double, std::micro>(tBare).count() / static_cast<double>(steps);
+  state.counters["layer_us"] = layerUs;
+  state.counters["bare_us"] = bareUs;
+  state.counters["ratio"] = bareUs > 0 ? layerUs / bareUs : 0;
+  state.counters["awake_bodies"] = [&] {
+    int n = 0;
+    for (b2Body* b = layer.physics->world().GetBodyList(); b; b = b->GetNext()) n += b->IsAwake() ? 1 : 0;
+    return n;
+  }();
+}
+BENCHMARK(BM_PhysicsRatio)->ArgName("settled")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Each side alone, for the plain per-step figures.
+void BM_EngineStep(benchmark::State& state) {
+  EngineWorld layer(false);
+  for (int i = 0; i < kSettleSteps; ++i) layer.step();
+  for (auto _ : state) layer.step();
+}
+BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
+
+void BM_BareStep(benchmark::State& state) {
+  BareWorld bare(false);
+  for (int i = 0; i < kSettleSteps; ++i) bare.step();
+  for (auto _ : state) bare.step();
+}
+BENCHMARK(BM_BareStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
