@@ -1,0 +1,230 @@
+#include "services/musicBackGround.h"
+
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/RemoteConfig.h"
+#include "state/Data.h"
+#include "state/SessionCounter.h"
+
+namespace {
+
+// Remote key -> field -> stored value, in the order ShowData reads them.
+struct NumberEntry {
+  const char* remoteKey;
+  const char* fieldName;
+  float musicBackGround::*field;
+  const Data::IntValue* stored;
+};
+struct StringEntry {
+  const char* remoteKey;
+  const char* fieldName;
+  std::string musicBackGround::*field;
+  const Data::StringValue* stored;
+};
+struct SwitchEntry {
+  const char* remoteKey;
+  const char* fieldName;
+  bool musicBackGround::*field;
+  const Data::BoolValue* stored;
+};
+
+using M = musicBackGround;
+
+const NumberEntry kNumbers[] = {
+    {"session_show_app_open", "session_show_app_open", &M::session_show_app_open, &Data::Session_show_app_open},
+    {"session_show_app_open_in_day", "session_show_app_open_in_day", &M::session_show_app_open_in_day, &Data::Session_show_app_open_in_day},
+    {"number_of_times_to_lose_to_skip_level", "number_of_times_to_lose_to_skip_level", &M::number_of_times_to_lose_to_skip_level,
+     &Data::Number_of_times_to_lose_to_skip_level},
+    {"level_need_internet_to_play", "level_need_internet_to_play", &M::level_need_internet_to_play, &Data::Level_need_internet_to_play},
+    {"stream", "stream", &M::stream, &Data::Stream},
+    {"time_freeze", "time_freeze", &M::time_freeze, &Data::time_freeze},
+    {"bonus_it_at_endlevel", "bonus_it_at_endlevel", &M::bonus_it_at_endlevel, &Data::Bonus_it_at_endlevel},
+    {"bonus_vd_at_startlevel", "bonus_vd_at_startlevel", &M::bonus_vd_at_startlevel, &Data::Bonus_vd_at_startlevel},
+    {"rate_show_it", "percentage_show_inter", &M::percentage_show_inter, &Data::Percentage_show_inter},
+    {"time_does_not_take_damage", "timeAfterSpawn", &M::timeAfterSpawn, &Data::TimeAfterSpawn},
+    {"time_immortal", "timeImmortal", &M::timeImmortal, &Data::TimeImmortal},
+    {"coin_reward", "coinReward", &M::coinReward, &Data::CoinReward},
+    {"inter_video_frequency", "timeBetweenTwoShowsVideoAndInter", &M::timeBetweenTwoShowsVideoAndInter, &Data::TimeBetweenTwoShowsVideoAndInter},
+    {"timer", "timer", &M::timer, &Data::Timer},
+    {"max_hit_points_of_boss", "max_hit_points_of_boss", &M::max_hit_points_of_boss, &Data::Max_hit_points_of_boss},
+    {"level_select_after_win", "levelSelectWhenWin", &M::levelSelectWhenWin, &Data::LevelSelectWhenWin},
+    {"time_before_show_inter", "time_before_show_inter", &M::time_before_show_inter, &Data::Time_before_show_inter},
+    {"max_level", "maxLevel", &M::maxLevel, &Data::MaxLevel},
+    {"rate_show_shop", "rate_show_shop", &M::rate_show_shop, &Data::Rate_show_shop},
+    {"inter_frequency", "timeBetweenTwoShowsInter", &M::timeBetweenTwoShowsInter, &Data::TimeBetweenTwoShowsInter},
+    {"give_ice_bullets", "give_ice_bullets", &M::give_ice_bullets, &Data::Give_ice_bullets},
+    {"app_open_frequency", "timeBetweenTwoShowsAppOpenAndInter", &M::timeBetweenTwoShowsAppOpenAndInter, &Data::TimeBetweenTwoShowsAppOpenAndInter},
+};
+
+const StringEntry kStrings[] = {
+    {"list_country", "list_country", &M::list_country, &Data::List_country},
+    {"point_structure", "point_structure", &M::point_structure, &Data::Point_structure},
+    {"config_shop", "config_shop", &M::config_shop, &Data::Config_shop},
+    {"bonus_it_at_startlevel", "bonus_it_at_startlevel", &M::bonus_it_at_startlevel, &Data::Bonus_it_at_startlevel},
+    {"URL", "URL", &M::URL, &Data::URL},
+    {"bonus_it_ingame", "bonus_it_ingame", &M::bonus_it_ingame, &Data::Bonus_it_ingame},
+    {"princess_gift_list", "princess_gift_list", &M::princess_gift_list, &Data::princess_gift_list},
+    {"json_config_map", "jsonConfigMap", &M::jsonConfigMap, &Data::JsonConfigMap},
+    {"price_of_bullet", "price_of_bullet", &M::price_of_bullet, &Data::Price_of_bullet},
+    {"coin_bonuss", "coin_bonus", &M::coin_bonus, &Data::Coin_bonus},
+    {"map_load_oder", "mapLoadOder", &M::mapLoadOder, &Data::MapLoadOder},
+    {"show_more_games", "show_more_games", &M::show_more_games, &Data::Config_show_more_game},
+    {"data_spin", "data_spin", &M::data_spin, &Data::Data_spin},
+};
+
+const SwitchEntry kSwitches[] = {
+    {"show_inter_when_die", "showInterWhenDie", &M::showInterWhenDie, &Data::ShowInterWhenDie},
+    {"show_effect", "show_effect", &M::show_effect, &Data::Show_effect},
+    {"unlock_level", "unlock_level", &M::unlock_level, &Data::Unlock_level},
+    {"display_name_level", "displayNameLevel", &M::displayNameLevel, &Data::DisplayNameLevel},
+    {"zoom_in_on_next_level", "zoom_in_on_next_level", &M::zoom_in_on_next_level, &Data::Zoom_in_on_next_level},
+};
+
+// A configuration number as the stored int: truncated toward zero, kept inside the int range.
+int truncated(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+// Flags the worker-thread completions set for the main thread.
+struct musicBackGround::RemoteState {
+  std::atomic<bool> initialized{false};
+  std::atomic<bool> valuesReady{false};
+};
+
+namespace {
+
+// Fetch, then activation; runs partly on the client's worker thread, so it only logs, starts
+// the next request and sets flags.
+void startFetch(pl::remoteconfig::Client& rc, std::shared_ptr<musicBackGround::RemoteState> state) {
+  rc.fetch(0, [&rc, state](pl::remoteconfig::FetchStatus status) {
+    if (status != pl::remoteconfig::FetchStatus::Success) {
+      pl::log::info(std::string("remote config: fetch ended with status ") + pl::remoteconfig::toString(status));
+      return;
+    }
+    if (rc.activate()) state->valuesReady = true;
+  });
+}
+
+}  // namespace
+
+PL_REGISTER(musicBackGround) {
+  for (const auto& e : kNumbers) c.field(e.fieldName, e.field);
+  c.field("id_ads", &musicBackGround::id_ads);
+  for (const auto& e : kStrings) c.field(e.fieldName, e.field);
+  for (const auto& e : kSwitches) c.field(e.fieldName, e.field);
+  c.field("session", &musicBackGround::session);
+  c.op("FetchDataAsync", &musicBackGround::FetchDataAsync);
+  c.op("ShowData", &musicBackGround::ShowData);
+  c.op("SaveDataConfig", &musicBackGround::SaveDataConfig);
+}
+
+bool musicBackGround::isInitialized() const { return remote_ && remote_->initialized; }
+
+void musicBackGround::awake() { live_ = claimSurvivingInstance(); }
+
+void musicBackGround::start() {
+  if (!live_ || instance != this) return;  // a later copy that is removing itself
+  if (!pl::analytics::attribution().started()) pl::analytics::attribution().start();
+  // The country lookup of every launch starts here, once the country services exist.
+  sessionCounter::Hooks hooks;
+  hooks.saveBuiltInConfig = [this] { SaveDataConfig(); };
+  sessionCounter::countLaunch(hooks);
+  // The mute switches and the music start here, once the music exists.
+  startRemoteConfig();
+  session = pl::Prefs::GetInt("session", 0);
+}
+
+void musicBackGround::update() {
+  // Fetched values arrive from a worker thread as a flag; they are read and stored here.
+  if (remote_ && remote_->valuesReady.exchange(false)) ShowData();
+}
+
+void musicBackGround::startRemoteConfig() {
+  remote_ = std::make_shared<RemoteState>();
+  auto& rc = pl::remoteconfig::client();
+  rc.checkReady([&rc, state = remote_](pl::remoteconfig::ReadyStatus status) {
+    if (status != pl::remoteconfig::ReadyStatus::Available) {
+      pl::log::error(std::string("remote config: not ready (") + pl::remoteconfig::toString(status) +
+                     "), running on stored values");
+      return;
+    }
+    startFetch(rc, state);
+    state->initialized = true;
+  });
+}
+
+void musicBackGround::FetchDataAsync() {
+  if (!remote_) remote_ = std::make_shared<RemoteState>();
+  startFetch(pl::remoteconfig::client(), remote_);
+}
+
+void musicBackGround::ShowData() {
+  auto& rc = pl::remoteconfig::client();
+
+  // The ad unit identifiers first, on their own: a failure here does not stop the rest.
+  try {
+    if (auto ids = rc.getString("id_ads")) {
+      id_ads = *ids;
+      Data::IdAds.set(id_ads);
+      if (auto* engine = pl::Engine::current())
+        for (auto* scheduler : engine->findComponents("ads")) scheduler->callOp("SetID");
+    }
+  } catch (const std::exception& e) {
+    pl::log::error(std::string("remote config: id_ads: ") + e.what());
+  }
+
+  // Then every other value in table order. The first value that is missing or does not read
+  // ends the reading; whatever the fields hold by then is stored all the same.
+  auto fail = [](const char* key, const char* kind) {
+    pl::log::error(std::string("remote config: \"") + key + "\" has no " + kind + " value; storing the values read so far");
+  };
+  bool ok = true;
+  for (const auto& e : kNumbers) {
+    auto v = rc.getInt64(e.remoteKey);
+    if (!v) {
+      fail(e.remoteKey, "integer");
+      ok = false;
+      break;
+    }
+    this->*e.field = static_cast<float>(*v);
+  }
+  for (const auto& e : kStrings) {
+    if (!ok) break;
+    auto v = rc.getString(e.remoteKey);
+    if (!v) {
+      fail(e.remoteKey, "string");
+      ok = false;
+      break;
+    }
+    this->*e.field = *v;
+  }
+  for (const auto& e : kSwitches) {
+    if (!ok) break;
+    auto v = rc.getBool(e.remoteKey);
+    if (!v) {
+      fail(e.remoteKey, "boolean");
+      ok = false;
+      break;
+    }
+    this->*e.field = *v;
+  }
+  SaveDataConfig();
+}
+
+void musicBackGround::SaveDataConfig() {
+  for (const auto& e : kNumbers) e.stored->set(truncated(this->*e.field));
+  for (const auto& e : kStrings) e.stored->set(this->*e.field);
+  for (const auto& e : kSwitches) e.stored->set(this->*e.field);
+}

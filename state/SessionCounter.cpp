@@ -1,0 +1,120 @@
+#include "state/SessionCounter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <mutex>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "state/Data.h"
+#include "state/Events.h"
+
+namespace sessionCounter {
+namespace {
+
+std::mutex gMutex;
+DateSource gSource;
+
+constexpr std::array kSessionMilestones{1, 3, 5, 7, 10, 20, 25};
+constexpr std::array kDayMilestones{1, 3, 7, 14, 28};
+
+template <size_t N>
+bool oneOf(const std::array<int, N>& set, int v) {
+  return std::find(set.begin(), set.end(), v) != set.end();
+}
+
+std::string localToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return formatDate(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+}
+
+// The start screen loads the gameplay scene by itself after a delay (when it is there).
+void askStartScreenToLoad() {
+  pl::Engine* engine = pl::Engine::current();
+  if (!engine) return;
+  auto screens = engine->findComponents("controllStart");
+  if (screens.empty()) return;
+  char delay[16];
+  std::snprintf(delay, sizeof delay, "%.1f", kFirstLaunchLoadDelay);
+  try {
+    screens.front()->callOp("loadScenes", {delay});
+  } catch (const std::exception& e) {
+    pl::log::error(std::string("session counter: controllStart.loadScenes failed: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void setDateSource(DateSource source) {
+  std::lock_guard lock(gMutex);
+  gSource = std::move(source);
+}
+
+std::string today() {
+  DateSource source;
+  {
+    std::lock_guard lock(gMutex);
+    source = gSource;
+  }
+  return source ? source() : localToday();
+}
+
+std::string formatDate(int day, int month, int year) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", day, month, year);
+  return buf;
+}
+
+Result countLaunch(const Hooks& hooks) {
+  using pl::Prefs;
+  using stateEvents::sendEvent;
+  Result r;
+
+  const int firstTimeDay = Prefs::GetInt("firstTimeDay", 0);
+
+  r.session = Prefs::GetInt("session", 0) + 1;
+  Prefs::SetInt("session", r.session);
+  Data::session_in_day.set(Data::session_in_day.get() + 1);
+
+  if (oneOf(kSessionMilestones, r.session)) sendEvent("campaign_session_" + std::to_string(r.session));
+
+  if (firstTimeDay != 0) {
+    const std::string date = today();
+    if (date != Prefs::GetString("save_date", " ")) {
+      Data::session_in_day.set(1);
+      Prefs::SetString("save_date", date);
+      const int day = Prefs::GetInt("day", 0) + 1;
+      Prefs::SetInt("day", day);
+      if (oneOf(kDayMilestones, day)) sendEvent("campaign_day_" + std::to_string(day));
+    }
+  } else {
+    r.firstLaunch = true;
+    Prefs::SetInt("firstTimeDay", 1);
+    Prefs::SetString("save_date", today());
+    Prefs::SetInt("day", 0);
+    sendEvent("campaign_day_0");
+    sendEvent("campaign_session_" + std::to_string(r.session));
+    sendEvent("campaign_first_open");
+    sendEvent("used_item", {{"skin_used", "Jack"}});
+    Data::TypePlay.set(1);
+    askStartScreenToLoad();
+    if (hooks.startFirstCountryLookup) hooks.startFirstCountryLookup();
+  }
+
+  r.day = Prefs::GetInt("day", 0);
+  sendEvent("general_user_active", {{"day", std::to_string(r.day)}, {"session", std::to_string(r.session)}});
+
+  if (Prefs::GetInt("first_save", 0) == 0) {
+    Prefs::SetInt("first_save", 1);
+    if (hooks.saveBuiltInConfig) hooks.saveBuiltInConfig();
+  }
+  return r;
+}
+
+}  // namespace sessionCounter
