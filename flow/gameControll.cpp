@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "flow/LevelConfig.h"
+#include "state/Data.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
@@ -77,18 +77,18 @@ void gameControll::start() {
 }
 
 void gameControll::copyConfig() {
-  ULL = levelConfig::Unlock_level();
-  maxLevel = static_cast<float>(levelConfig::MaxLevel());
+  ULL = Data::Unlock_level.get();
+  maxLevel = static_cast<float>(Data::MaxLevel.get());
   levelUnlock = pl::Prefs::GetInt("lU", 1);
   countCoin = pl::Prefs::GetInt("coin", 0);
   updateHeart();
-  showInterWhenDie = levelConfig::ShowInterWhenDie();
-  timeAfterSpawn = static_cast<float>(levelConfig::TimeAfterSpawn());
-  timeImmortal = static_cast<float>(levelConfig::TimeImmortal());
-  levelSelectWhenWin = static_cast<float>(levelConfig::LevelSelectWhenWin());
-  timeBetweenTwoShowsAppOpenAndInter = static_cast<float>(levelConfig::TimeBetweenTwoShowsAppOpenAndInter());
-  loseToSkipLevel = levelConfig::Number_of_times_to_lose_to_skip_level();
-  level_need_internet = levelConfig::Level_need_internet_to_play();
+  showInterWhenDie = Data::ShowInterWhenDie.get();
+  timeAfterSpawn = static_cast<float>(Data::TimeAfterSpawn.get());
+  timeImmortal = static_cast<float>(Data::TimeImmortal.get());
+  levelSelectWhenWin = static_cast<float>(Data::LevelSelectWhenWin.get());
+  timeBetweenTwoShowsAppOpenAndInter = static_cast<float>(Data::TimeBetweenTwoShowsAppOpenAndInter.get());
+  loseToSkipLevel = Data::Number_of_times_to_lose_to_skip_level.get();
+  level_need_internet = Data::Level_need_internet_to_play.get();
 }
 
 std::string gameControll::campaignName(int n) {
@@ -123,25 +123,25 @@ void gameControll::selectLevel1(int n) {
   pl::installLevelSource(e);  // once per engine
   const int a = ULL ? std::min(pl::Prefs::GetInt("lU", 1), 100) : 100;
   levelUnlock = a;
-  configMapOder = levelConfig::MapLoadOder();
+  configMapOder = Data::MapLoadOder.get();
   destroyLevel();
 
   std::string name;
-  if (levelConfig::TypePlay() == 1) {
+  if (Data::TypePlay.get() == 1) {
     n = std::min(n, a);
     chuoi = campaignName(n);
     levelLuu = n;
     countC = 0;
     name = chuoi;
   } else {
-    name = "day_" + std::to_string(levelConfig::LevelSelectInDaily());
+    name = "day_" + std::to_string(Data::LevelSelectInDaily.get());
   }
   pl::GameObject* level = name.empty() ? nullptr : e.instantiate("Levels/" + name);
   if (!level) {
     pl::log::error("level " + (name.empty() ? std::string("(no name)") : name) + " not created; loading " + kFallback);
     level = e.instantiate(kFallback);
   }
-  if (levelConfig::TypePlay() != 1) levelLuu = levelConfig::LevelSelectInDaily();
+  if (Data::TypePlay.get() != 1) levelLuu = Data::LevelSelectInDaily.get();
 
   NewLevel.reset(level);
   levelTam.reset(level);
@@ -153,7 +153,7 @@ void gameControll::selectLevel1(int n) {
   const int ice = pl::Prefs::GetInt("bullectIce", 0);
   if (txtBulletIce) txtBulletIce->text = std::to_string(ice);
   if (iconVideoIce && ice <= 0) iconVideoIce->setActive(true);
-  levelTime = static_cast<float>(levelConfig::Timer());
+  levelTime = static_cast<float>(Data::Timer.get());
   if (!onLevelLoaded.empty()) onLevelLoaded.invoke();
 }
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "flow/LevelConfig.h"
+#include "state/Data.h"
 #include "flow/SceneLinks.h"
 #include "flow/gameControll.h"
 #include "platform/Analytics.h"
@@ -104,7 +104,7 @@ void levelControll::awake() {
 }
 
 void levelControll::applyMapConfig() {
-  const std::string text = levelConfig::JsonConfigMap();
+  const std::string text = Data::JsonConfigMap.get();
   if (text.empty() || text == "_") return;  // not configured: the constructor options stay
   levelSession::MapOptions cfg;
   if (!pl::json::tryParse(text, cfg, "map configuration")) return;
@@ -154,7 +154,7 @@ void levelControll::start() {
   // 2. Ad eligibility (the flow controller's country rule, when it has one).
   if (gc) pl::links::call(gc, "setIN_or_NotIn");
   // 3. Level label and coins.
-  const bool campaign = levelConfig::TypePlay() == 1;
+  const bool campaign = Data::TypePlay.get() == 1;
   if (gc && gc->txtLevel) gc->txtLevel->text = (campaign ? "Level: " : "Day: ") + std::to_string(levelLuu());
   if (gc) pl::links::call(gc, "upDateCoin");
   // 4. Analytics.
@@ -178,7 +178,7 @@ void levelControll::start() {
   // 7. Object groups.
   applyObjectGroups();
   // 8. Level name.
-  if (levelConfig::DisplayNameLevel() && gc && gc->txtNameLevel) {
+  if (Data::DisplayNameLevel.get() && gc && gc->txtNameLevel) {
     gc->txtNameLevel->text = nameLV;
     gc->txtNameLevel->gameObject()->setActive(true);
   }
@@ -188,7 +188,7 @@ void levelControll::start() {
     pl::links::call(gc, "resetPoint");
   }
   // 10. In-level interstitial settings; a configuration error stops the level start here.
-  inter_show_ingame = levelConfig::Bonus_it_ingame();
+  inter_show_ingame = Data::Bonus_it_ingame.get();
   if (!parseInterSettings()) return;
   // 11. In-level interstitial timer.
   if (eligible() && levelLuu() >= levelStartS) restartInterTimer();
@@ -211,7 +211,7 @@ void levelControll::showInterInGame() {
   if (!pl::links::flag("ads", "interLoadED")) {
     pl::links::call("ads", "RequestInterstitial");
   } else if (eligible() && !panelOpen && levelLuu() >= levelStartS) {
-    if (levelConfig::Percentage_show_inter() >= r) {
+    if (Data::Percentage_show_inter.get() >= r) {
       pl::links::call("player", "btRunUp");
       showInterstitial();
     }
