@@ -8,6 +8,7 @@
 #include "app/Console.h"
 #include "app/Replay.h"
 #include "flow/LevelCheck.h"
+#include "platform/RemoteConfig.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -26,7 +27,7 @@ std::string usage() {
          "       pocketleap --headless --replay FILE      play a replay back\n"
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
-         "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--log-stderr]\n";
+         "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -81,6 +82,7 @@ int run(const Options& opt) {
   log::open(paths::dataDir());
   log::setEchoToStderr(opt.logToStderr);
   if (opt.seedSet) Random::seed(opt.seed);
+  remoteconfig::applyArgs(opt.extra);  // --remote-config URL
 
   if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
     const int failed = levelCheck::checkLevels(std::cout);

@@ -87,6 +87,8 @@ class Behaviour : public Tracked {
     bool objectActive = false;     // the object was active at the last enable-state update
   };
   EngineState& engineState() { return es_; }
+  // Called just before the component is deleted, while it is still whole.
+  virtual void releaseInstance() {}
   void attach(GameObject* go) { object_ = go; }
 
  private:
@@ -102,7 +104,7 @@ template <class T>
 class Registered : public Behaviour {
  public:
   static inline T* instance = nullptr;
-  ~Registered() override {
+  void releaseInstance() override {
     if (instance == static_cast<T*>(this)) instance = nullptr;
   }
 

@@ -874,6 +874,7 @@ void Engine::compact() {
   startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
                                    [](Behaviour* b) { return b->engineState().destroyed; }),
                     startQueue_.end());
+  for (auto& b : removedComponents_) b->releaseInstance();
   removedComponents_.clear();
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& g) { return g->finalized(); }),
                  objects_.end());

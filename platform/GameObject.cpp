@@ -9,7 +9,9 @@ namespace pl {
 
 GameObject::GameObject(Engine& engine, uint64_t id, std::string name) : engine_(engine), id_(id), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  for (auto& b : components_) b->releaseInstance();
+}
 
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) {

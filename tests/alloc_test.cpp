@@ -7,10 +7,17 @@
 
 #include "platform/Engine.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PL_COUNT_ALLOCATIONS 0  // the sanitizer owns operator new
+#else
+#define PL_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<long> gAllocations{0};
 }
 
+#if PL_COUNT_ALLOCATIONS
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -18,6 +25,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 class Drifter : public pl::Behaviour {
@@ -31,6 +39,7 @@ PL_REGISTER(Drifter) {}
 }  // namespace
 
 TEST(SteadyFrames, AllocateNothing) {
+  if (!PL_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
   pl::Engine e;
   pl::GameObject* parent = e.createObject("parent");
   for (int i = 0; i < 200; ++i) e.createObject("o", i % 2 ? parent : nullptr)->addComponent<Drifter>();

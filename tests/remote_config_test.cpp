@@ -1,0 +1,588 @@
+// Remote configuration: the HTTP client against a loopback server, and the launch of the
+// music and services object that copies the served values into the store.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/PrefsStore.h"
+#include "platform/RemoteConfig.h"
+#include "platform/Web.h"
+#include "services/musicBackGround.h"
+#include "state/Data.h"
+#include "state/SessionCounter.h"
+
+namespace {
+namespace fs = std::filesystem;
+namespace rc = pl::remoteconfig;
+using Json = nlohmann::json;
+using pl::Prefs;
+
+// Polls `pred` for up to 20 s: the result is what the test asserts, the wait only gives the
+// worker thread time.
+bool waitFor(const std::function<bool()>& pred) {
+  for (int i = 0; i < 4000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
+// Serves GET /config on 127.0.0.1 with a port the system picks.
+class ConfigServer {
+ public:
+  using Handler = std::function<void(httplib::Response&)>;
+  explicit ConfigServer(Handler handler) : handler_(std::move(handler)) {
+    server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+      ++requests_;
+      handler_(res);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    waitFor([this] { return server_.is_running(); });
+  }
+  static ConfigServer serving(const std::string& body, int status = 200) {
+    return ConfigServer([body, status](httplib::Response& res) {
+      res.status = status;
+      res.set_content(body, "application/json");
+    });
+  }
+  ConfigServer(ConfigServer&&) = delete;
+  ~ConfigServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config"; }
+  int requests() const { return requests_; }
+
+ private:
+  Handler handler_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<int> requests_{0};
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A document with a value for every remote key, none of them the built-in one.
+Json servedDocument() {
+  return Json{
+      {"session_show_app_open", 6},
+      {"session_show_app_open_in_day", 4},
+      {"number_of_times_to_lose_to_skip_level", 3},
+      {"level_need_internet_to_play", 12},
+      {"stream", 2},
+      {"time_freeze", 4},
+      {"bonus_it_at_endlevel", 8},
+      {"bonus_vd_at_startlevel", 5},
+      {"rate_show_it", 70},
+      {"time_does_not_take_damage", 2},
+      {"time_immortal", 6},
+      {"coin_reward", 250},
+      {"inter_video_frequency", 30},
+      {"timer", 180},
+      {"max_hit_points_of_boss", 9},
+      {"level_select_after_win", 1},
+      {"time_before_show_inter", 1500},
+      {"max_level", 80},
+      {"rate_show_shop", 20},
+      {"inter_frequency", 45},
+      {"give_ice_bullets", 5},
+      {"app_open_frequency", 15},
+      {"id_ads", R"({"banner_ID":"ban-1"})"},
+      {"list_country", "IN_VN,US"},
+      {"point_structure", R"({"monter":10})"},
+      {"config_shop", "shop-record"},
+      {"bonus_it_at_startlevel", "YES_6"},
+      {"URL", "https://example.org/page"},
+      {"bonus_it_ingame", "3_20"},
+      {"princess_gift_list", "coin_head"},
+      {"json_config_map", R"({"map":[]})"},
+      {"price_of_bullet", R"({"priceBullet":12})"},
+      {"coin_bonuss", R"({"coin_buonus1":1})"},
+      {"map_load_oder", "C01_C00"},
+      {"show_more_games", "more-games"},
+      {"data_spin", R"({"Spin":[]})"},
+      {"show_inter_when_die", true},
+      {"show_effect", false},
+      {"unlock_level", false},
+      {"display_name_level", true},
+      {"zoom_in_on_next_level", true},
+  };
+}
+
+using StoredValue = std::variant<const Data::IntValue*, const Data::BoolValue*, const Data::StringValue*>;
+using Expected = std::variant<int, bool, std::string>;
+
+// What each stored value holds after servedDocument() was copied in.
+const std::vector<std::pair<StoredValue, Expected>>& servedValues() {
+  static const std::vector<std::pair<StoredValue, Expected>> values = {
+      {&Data::Session_show_app_open, 6},
+      {&Data::Session_show_app_open_in_day, 4},
+      {&Data::Number_of_times_to_lose_to_skip_level, 3},
+      {&Data::Level_need_internet_to_play, 12},
+      {&Data::Stream, 2},
+      {&Data::time_freeze, 4},
+      {&Data::Bonus_it_at_endlevel, 8},
+      {&Data::Bonus_vd_at_startlevel, 5},
+      {&Data::Percentage_show_inter, 70},
+      {&Data::TimeAfterSpawn, 2},
+      {&Data::TimeImmortal, 6},
+      {&Data::CoinReward, 250},
+      {&Data::TimeBetweenTwoShowsVideoAndInter, 30},
+      {&Data::Timer, 180},
+      {&Data::Max_hit_points_of_boss, 9},
+      {&Data::LevelSelectWhenWin, 1},
+      {&Data::Time_before_show_inter, 1500},
+      {&Data::MaxLevel, 80},
+      {&Data::Rate_show_shop, 20},
+      {&Data::TimeBetweenTwoShowsInter, 45},
+      {&Data::Give_ice_bullets, 5},
+      {&Data::TimeBetweenTwoShowsAppOpenAndInter, 15},
+      {&Data::IdAds, std::string(R"({"banner_ID":"ban-1"})")},
+      {&Data::List_country, std::string("IN_VN,US")},
+      {&Data::Point_structure, std::string(R"({"monter":10})")},
+      {&Data::Config_shop, std::string("shop-record")},
+      {&Data::Bonus_it_at_startlevel, std::string("YES_6")},
+      {&Data::URL, std::string("https://example.org/page")},
+      {&Data::Bonus_it_ingame, std::string("3_20")},
+      {&Data::princess_gift_list, std::string("coin_head")},
+      {&Data::JsonConfigMap, std::string(R"({"map":[]})")},
+      {&Data::Price_of_bullet, std::string(R"({"priceBullet":12})")},
+      {&Data::Coin_bonus, std::string(R"({"coin_buonus1":1})")},
+      {&Data::MapLoadOder, std::string("C01_C00")},
+      {&Data::Config_show_more_game, std::string("more-games")},
+      {&Data::Data_spin, std::string(R"({"Spin":[]})")},
+      {&Data::ShowInterWhenDie, true},
+      {&Data::Show_effect, false},
+      {&Data::Unlock_level, false},
+      {&Data::DisplayNameLevel, true},
+      {&Data::Zoom_in_on_next_level, true},
+  };
+  return values;
+}
+
+const char* keyOf(const StoredValue& v) {
+  return std::visit([](auto* p) { return p->key; }, v);
+}
+
+Expected read(const StoredValue& v) {
+  return std::visit([](auto* p) -> Expected { return p->get(); }, v);
+}
+
+std::string show(const Expected& e) {
+  return std::visit(
+      [](const auto& x) -> std::string {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) return "\"" + x + "\"";
+        else return std::to_string(x);
+      },
+      e);
+}
+
+bool isConfigField(const std::string& name) { return name != "session" && name != "enabled"; }
+
+// Every configuration field of a music object as JSON, by field name.
+Json fieldsOf(musicBackGround& m) {
+  Json out = Json::object();
+  pl::WriteContext w;
+  m.classInfo().forEachField([&](const pl::FieldInfo& f) {
+    if (isConfigField(f.name)) out[f.name] = f.get(m, w);
+  });
+  return out;
+}
+
+struct NoObjects : pl::ReadContext {
+  pl::GameObject* resolve(const Json&) override { return nullptr; }
+  std::string where() const override { return "test"; }
+};
+
+class RemoteConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pl-remote-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    pl::paths::setDataDir(dir_);
+    Prefs::open(dir_);
+    pl::analytics::setClient(nullptr);
+    pl::analytics::setAttribution(nullptr);
+    sessionCounter::setDateSource([] { return std::string("14-06-2024"); });
+    pl::log::setCapture(true);
+    pl::log::clearCaptured();
+  }
+  void TearDown() override {
+    rc::setClient(nullptr);
+    rc::setUrl("");
+    pl::web::setNetworkEnabled(true);
+    sessionCounter::setDateSource({});
+    pl::log::setCapture(false);
+    Prefs::close();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  rc::HttpClient* useClient(const std::string& url) {
+    auto c = std::make_unique<rc::HttpClient>(url, 10);
+    client_ = c.get();
+    rc::setClient(std::move(c));
+    return client_;
+  }
+
+  // A store as an earlier launch left it: counted, configured, with values unlike the built-ins.
+  static void seedEarlierLaunch() {
+    Prefs::SetInt("firstTimeDay", 1);
+    Prefs::SetInt("first_save", 1);
+    Prefs::SetInt("session", 4);
+    Prefs::SetString("save_date", "14-06-2024");
+    Data::Timer.set(100);
+    Data::MaxLevel.set(80);
+    Data::IdAds.set("old-ids");
+    Data::Unlock_level.set(false);
+    Data::Bonus_it_ingame.set("9_9");
+  }
+
+  // Creates the music object in a fresh start scene and runs frames until the remote
+  // configuration has finished (the worker is idle and its result was picked up).
+  musicBackGround* launch(pl::Engine& engine) {
+    auto* m = engine.createObject("music")->addComponent<musicBackGround>();
+    engine.step();
+    EXPECT_TRUE(waitFor([this] { return client_->busy() == 0; }));
+    engine.step();
+    return m;
+  }
+
+  void expectServedValues() {
+    for (const auto& [value, expected] : servedValues())
+      EXPECT_EQ(show(read(value)), show(expected)) << keyOf(value);
+  }
+
+  std::string dir_;
+  rc::HttpClient* client_ = nullptr;
+};
+
+// ---- launch -------------------------------------------------------------------------------------
+
+TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheBuiltInValues) {
+  // No address configured, and an address with the network switched off.
+  for (bool networkOff : {false, true}) {
+    SCOPED_TRACE(networkOff ? "network off" : "no address");
+    Prefs::close();
+    const std::string dataDir = dir_ + (networkOff ? "/off" : "/none");
+    pl::paths::setDataDir(dataDir);
+    Prefs::open(dataDir);
+    pl::web::setNetworkEnabled(!networkOff);
+    useClient(networkOff ? "http://127.0.0.1:9/config" : "");
+    pl::log::clearCaptured();
+
+    pl::Engine engine;
+    auto* m = launch(engine);
+    EXPECT_FALSE(m->isInitialized());
+    EXPECT_NE(pl::log::captured().find("error: remote config: not ready"), std::string::npos);
+
+    EXPECT_EQ(Data::Stream.get(), 1);
+    EXPECT_EQ(Data::Timer.get(), 239);
+    EXPECT_EQ(Data::MaxLevel.get(), 50);
+    EXPECT_EQ(Data::Percentage_show_inter.get(), 50);
+    EXPECT_EQ(Data::Level_need_internet_to_play.get(), 0);
+    EXPECT_TRUE(Data::Unlock_level.get());
+    EXPECT_TRUE(Data::Show_effect.get());
+    EXPECT_FALSE(Data::ShowInterWhenDie.get());
+    EXPECT_EQ(Data::Session_show_app_open.get(), 5);
+    EXPECT_EQ(Data::Session_show_app_open_in_day.get(), 3);
+    EXPECT_EQ(Data::Number_of_times_to_lose_to_skip_level.get(), 2);
+    EXPECT_EQ(Data::time_freeze.get(), 3);
+    EXPECT_EQ(Data::Bonus_it_at_endlevel.get(), 5);
+    EXPECT_EQ(Data::Give_ice_bullets.get(), 3);
+    EXPECT_EQ(Data::TimeBetweenTwoShowsAppOpenAndInter.get(), 5);
+    EXPECT_EQ(Data::Rate_show_shop.get(), 1);
+    EXPECT_EQ(Data::CoinReward.get(), 0);                // read default 100: it was stored
+    EXPECT_EQ(Data::TimeBetweenTwoShowsInter.get(), 0);  // read default 1
+    EXPECT_EQ(Data::Bonus_it_ingame.get(), "2_10");
+    EXPECT_EQ(Data::Bonus_it_at_startlevel.get(), "NO_4");
+    EXPECT_EQ(Data::princess_gift_list.get(), "head_diamond_immportal_coin");
+    EXPECT_EQ(Data::MapLoadOder.get().size(), 80u * 4 - 1);
+    EXPECT_EQ(Data::MapLoadOder.get().substr(0, 8), "C00_C01_");
+    EXPECT_EQ(Data::List_country.get(), "");  // stored empty, not the unconfigured "_"
+    EXPECT_FALSE(Prefs::HasKey("idAds"));     // not part of the built-in copy
+    EXPECT_EQ(m->session, 1);
+  }
+}
+
+TEST_F(RemoteConfigTest, ServedDocumentReplacesTheValues) {
+  auto server = ConfigServer::serving(servedDocument().dump());
+  useClient(server.url());
+  pl::Engine engine;
+  auto* m = launch(engine);
+  EXPECT_TRUE(m->isInitialized());
+  EXPECT_EQ(server.requests(), 1);
+  expectServedValues();
+  EXPECT_FLOAT_EQ(m->timer, 180.0f);
+  EXPECT_EQ(m->id_ads, R"({"banner_ID":"ban-1"})");
+}
+
+TEST_F(RemoteConfigTest, AddressFromTheSettingsFile) {
+  auto server = ConfigServer::serving(servedDocument().dump());
+  std::ofstream(dir_ + "/settings.json") << Json{{"remote_config_url", server.url()}}.dump();
+  rc::setClient(nullptr);  // the process-wide client with no fixed address
+  client_ = dynamic_cast<rc::HttpClient*>(&rc::client());
+  ASSERT_NE(client_, nullptr);
+  pl::Engine engine;
+  launch(engine);
+  EXPECT_EQ(server.requests(), 1);
+  expectServedValues();
+}
+
+TEST_F(RemoteConfigTest, MissingIdAdsLeavesTheStoredIdentifiers) {
+  seedEarlierLaunch();
+  Json doc = servedDocument();
+  doc.erase("id_ads");
+  auto server = ConfigServer::serving(doc.dump());
+  useClient(server.url());
+  pl::Engine engine;
+  auto* m = launch(engine);
+  EXPECT_EQ(Data::IdAds.get(), "old-ids");
+  EXPECT_EQ(m->id_ads, "");
+  EXPECT_EQ(Data::Timer.get(), 180);  // the rest still arrives
+  EXPECT_EQ(Data::Bonus_it_ingame.get(), "3_20");
+}
+
+TEST_F(RemoteConfigTest, FailedFetchesLeaveTheStoredValues) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* body;
+    bool serve;  // false: no address at all (readiness fails)
+  };
+  const std::vector<Case> cases = {
+      {"readiness failure", 200, "", false},
+      {"HTTP 500", 500, R"({"timer": 5})", true},
+      {"HTTP 404", 404, "not here", true},
+      {"malformed JSON", 200, R"({"timer": 5, "max_level": )", true},
+      {"not an object", 200, R"([{"timer": 5}])", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prefs::close();
+    const std::string dataDir = dir_ + "/" + std::to_string(&c - cases.data());
+    pl::paths::setDataDir(dataDir);
+    Prefs::open(dataDir);
+    seedEarlierLaunch();
+    auto server = ConfigServer::serving(c.body, c.status);
+    useClient(c.serve ? server.url() : "");
+
+    pl::Engine engine;
+    launch(engine);
+    EXPECT_EQ(Data::Timer.get(), 100);
+    EXPECT_EQ(Data::MaxLevel.get(), 80);
+    EXPECT_EQ(Data::IdAds.get(), "old-ids");
+    EXPECT_FALSE(Data::Unlock_level.get());
+    EXPECT_EQ(Data::Bonus_it_ingame.get(), "9_9");
+    EXPECT_EQ(Prefs::GetInt("session", 0), 5);
+    if (c.serve) {
+      EXPECT_EQ(server.requests(), 1);
+      EXPECT_EQ(client_->lastFetchStatus(), rc::FetchStatus::Failure);
+    }
+  }
+}
+
+TEST_F(RemoteConfigTest, UnreadableValueStoresWhatWasReadSoFar) {
+  seedEarlierLaunch();
+  Json doc = servedDocument();
+  doc["timer"] = "soon";  // the 14th number
+  auto server = ConfigServer::serving(doc.dump());
+  useClient(server.url());
+  pl::Engine engine;
+  launch(engine);
+  EXPECT_EQ(Data::IdAds.get(), R"({"banner_ID":"ban-1"})");  // read on its own, before the rest
+  EXPECT_EQ(Data::Stream.get(), 2);                        // read before the failure
+  EXPECT_EQ(Data::Max_hit_points_of_boss.get(), 0);        // after it: the field's built-in value
+  EXPECT_EQ(Data::Timer.get(), 239);
+  EXPECT_EQ(Data::MaxLevel.get(), 50);
+  EXPECT_EQ(Data::Bonus_it_ingame.get(), "2_10");
+  EXPECT_TRUE(Data::Unlock_level.get());
+  EXPECT_NE(pl::log::captured().find("\"timer\""), std::string::npos);
+}
+
+TEST_F(RemoteConfigTest, SampleDocumentServesTheBuiltInValues) {
+  const std::string sample = readFile(std::string(PL_SOURCE_DIR) + "/content/remote-config.json");
+  ASSERT_FALSE(sample.empty());
+  auto server = ConfigServer::serving(sample);
+  auto* c = useClient(server.url());
+  c->checkReady([c](rc::ReadyStatus s) {
+    if (s == rc::ReadyStatus::Available) c->fetch(0, {});
+  });
+  ASSERT_TRUE(waitFor([c] { return c->busy() == 0; }));
+  ASSERT_TRUE(c->activate());
+
+  pl::Engine engine;
+  auto* m = engine.createObject("music")->addComponent<musicBackGround>();
+  const Json builtIn = fieldsOf(*m);
+  // Scramble every field, so only values read from the sample can bring them back.
+  NoObjects ctx;
+  pl::WriteContext w;
+  m->classInfo().forEachField([&](const pl::FieldInfo& f) {
+    if (!isConfigField(f.name)) return;
+    const Json v = f.get(*m, w);
+    if (v.is_boolean()) f.set(*m, !v.get<bool>(), ctx);
+    else if (v.is_number()) f.set(*m, 12345, ctx);
+    else if (v.is_string()) f.set(*m, "scrambled", ctx);
+  });
+  m->id_ads = "";
+  m->ShowData();
+  EXPECT_EQ(fieldsOf(*m), builtIn);
+  EXPECT_EQ(builtIn.size(), 41u);
+  EXPECT_EQ(Data::Timer.get(), 239);
+  EXPECT_TRUE(Prefs::HasKey("idAds"));
+  EXPECT_EQ(pl::log::captured().find("error"), std::string::npos) << pl::log::captured();
+}
+
+TEST_F(RemoteConfigTest, StoringTruncatesNumbersAndLeavesIdAdsOut) {
+  useClient("");
+  pl::Engine engine;
+  auto* m = engine.createObject("music")->addComponent<musicBackGround>();
+  const std::vector<std::pair<float, int>> cases = {
+      {2.9f, 2}, {-2.9f, -2}, {239.99f, 239}, {0.5f, 0}, {1e10f, INT_MAX}, {-1e10f, INT_MIN}};
+  for (const auto& [field, stored] : cases) {
+    m->timer = field;
+    m->id_ads = "unsaved";
+    m->SaveDataConfig();
+    EXPECT_EQ(Data::Timer.get(), stored) << field;
+  }
+  EXPECT_FALSE(Prefs::HasKey("idAds"));
+}
+
+TEST_F(RemoteConfigTest, SecondCopyRemovesItselfAndCountsNothing) {
+  useClient("");
+  pl::Engine engine;
+  auto* first = engine.createObject("music")->addComponent<musicBackGround>();
+  engine.createObject("music copy")->addComponent<musicBackGround>();
+  engine.step();
+  ASSERT_TRUE(waitFor([this] { return client_->busy() == 0; }));
+  engine.step();
+  EXPECT_EQ(musicBackGround::instance, first);
+  EXPECT_TRUE(first->gameObject()->survivesSceneLoad());
+  EXPECT_EQ(engine.find("music copy"), nullptr);
+  EXPECT_EQ(Prefs::GetInt("session", 0), 1);
+  EXPECT_EQ(engine.findComponents("musicBackGround").size(), 1u);
+}
+
+// ---- the client ----------------------------------------------------------------------------------
+
+TEST_F(RemoteConfigTest, ClientReadsValuesByKindAfterActivation) {
+  const Json doc = {{"s", "text"},     {"i", 42},        {"neg", -7},      {"f", 3.0},     {"frac", 2.5},
+                    {"istr", "123"},   {"bad", "12a"},   {"t", true},      {"f0", false},  {"one", 1},
+                    {"two", 2},        {"tstr", "TRUE"}, {"zstr", "0"},    {"obj", {{"a", 1}}},
+                    {"nul", nullptr},  {"big", 9007199254740993LL}};
+  auto server = ConfigServer::serving(doc.dump());
+  auto* c = useClient(server.url());
+
+  std::atomic<bool> readyOffMain{false}, fetchOffMain{false};
+  const auto mainId = std::this_thread::get_id();
+  std::atomic<int> fetchStatus{-1};
+  c->checkReady([&, c](rc::ReadyStatus s) {
+    readyOffMain = std::this_thread::get_id() != mainId;
+    if (s == rc::ReadyStatus::Available)
+      c->fetch(0, [&](rc::FetchStatus f) {
+        fetchOffMain = std::this_thread::get_id() != mainId;
+        fetchStatus = static_cast<int>(f);
+      });
+  });
+  ASSERT_TRUE(waitFor([&] { return fetchStatus >= 0; }));
+  EXPECT_TRUE(readyOffMain);
+  EXPECT_TRUE(fetchOffMain);
+  EXPECT_EQ(fetchStatus, static_cast<int>(rc::FetchStatus::Success));
+
+  EXPECT_EQ(c->getString("s"), std::nullopt);  // fetched, not active yet
+  ASSERT_TRUE(c->activate());
+  EXPECT_FALSE(c->activate());  // nothing new
+
+  using OS = std::optional<std::string>;
+  using OI = std::optional<int64_t>;
+  using OB = std::optional<bool>;
+  struct Case {
+    const char* key;
+    OS s;
+    OI i;
+    OB b;
+  };
+  const std::vector<Case> cases = {
+      {"s", "text", std::nullopt, std::nullopt},
+      {"i", "42", 42, std::nullopt},
+      {"neg", "-7", -7, std::nullopt},
+      {"f", "3.0", 3, std::nullopt},
+      {"frac", "2.5", std::nullopt, std::nullopt},
+      {"istr", "123", 123, std::nullopt},
+      {"bad", "12a", std::nullopt, std::nullopt},
+      {"t", "true", std::nullopt, true},
+      {"f0", "false", std::nullopt, false},
+      {"one", "1", 1, true},
+      {"two", "2", 2, std::nullopt},
+      {"tstr", "TRUE", std::nullopt, true},
+      {"zstr", "0", 0, false},
+      {"obj", R"({"a":1})", std::nullopt, std::nullopt},
+      {"nul", std::nullopt, std::nullopt, std::nullopt},
+      {"big", "9007199254740993", 9007199254740993LL, std::nullopt},
+      {"absent", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(c->getString(k.key), k.s) << k.key;
+    EXPECT_EQ(c->getInt64(k.key), k.i) << k.key;
+    EXPECT_EQ(c->getBool(k.key), k.b) << k.key;
+  }
+  EXPECT_EQ(c->keys().size(), doc.size());
+}
+
+TEST_F(RemoteConfigTest, CacheExpirationZeroAlwaysAsksTheService) {
+  auto server = ConfigServer::serving(R"({"timer": 5})");
+  auto* c = useClient(server.url());
+  c->checkReady({});
+  for (double expiration : {0.0, 0.0, 3600.0}) c->fetch(expiration, {});
+  ASSERT_TRUE(waitFor([c] { return c->busy() == 0; }));
+  EXPECT_EQ(server.requests(), 2);  // the last fetch is served by the one before
+  EXPECT_EQ(c->lastFetchStatus(), rc::FetchStatus::Success);
+}
+
+TEST_F(RemoteConfigTest, AddressFromOptionsAndSettings) {
+  EXPECT_EQ(rc::url(), "");
+  std::ofstream(dir_ + "/settings.json") << R"({"remote_config_url": "http://settings.example/rc"})";
+  EXPECT_EQ(rc::url(), "http://settings.example/rc");
+
+  EXPECT_TRUE(rc::applyArgs({"--headless", "--remote-config", "http://option.example/rc"}));
+  EXPECT_EQ(rc::url(), "http://option.example/rc");
+  EXPECT_TRUE(rc::applyArgs({"--remote-config=http://other.example/rc"}));
+  EXPECT_EQ(rc::url(), "http://other.example/rc");
+  EXPECT_FALSE(rc::applyArgs({"--remote-config"}));
+  rc::setUrl("");
+  EXPECT_EQ(rc::url(), "http://settings.example/rc");
+
+  for (const char* bad : {"{not json", R"({"remote_config_url": 7})", "[]"}) {
+    std::ofstream(dir_ + "/settings.json", std::ios::trunc) << bad;
+    pl::log::clearCaptured();
+    EXPECT_EQ(rc::url(), "") << bad;
+    EXPECT_NE(pl::log::captured().find("error: remote config"), std::string::npos) << bad;
+  }
+}
+
+}  // namespace
