@@ -462,25 +462,7 @@ bool Engine::templateExists(const std::string& name) {
   }
 }
 
-GameObject* Engine::instantiate(const std::string& templateName, GameObject* parent) {
-  lastLoadError_.clear();
-  std::string file;
-  try {
-    auto data = templateData(templateName, file);
-    if (!data) {
-      lastLoadError_ = "unknown template '" + templateName + "'";
-      log::error(lastLoadError_);
-      return nullptr;
-    }
-    return build(*data, file, parent);
-  } catch (const std::exception& e) {
-    lastLoadError_ = e.what();
-    log::error(std::string("template ") + templateName + " not created: " + e.what());
-    return nullptr;
-  }
-}
-
-GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos, const Quat& rot, GameObject* parent) {
+GameObject* Engine::spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot) {
   lastLoadError_.clear();
   std::string file;
   try {
@@ -491,8 +473,8 @@ GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos
       return nullptr;
     }
     GameObject* root = buildTree(*data, file, parent, false, nullptr);
-    root->setPosition(pos);
-    root->setRotation(rot);
+    if (pos) root->setPosition(*pos);
+    if (rot) root->setRotation(*rot);
     root->refreshActive();
     return root;
   } catch (const std::exception& e) {
@@ -500,6 +482,14 @@ GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos
     log::error(std::string("template ") + templateName + " not created: " + e.what());
     return nullptr;
   }
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, GameObject* parent) {
+  return spawnTemplate(templateName, parent, nullptr, nullptr);
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos, const Quat& rot, GameObject* parent) {
+  return spawnTemplate(templateName, parent, &pos, &rot);
 }
 
 GameObject* Engine::templateAsset(const std::string& name) {
@@ -538,10 +528,12 @@ Json Engine::serialize(GameObject* go) {
   return node;
 }
 
-GameObject* Engine::instantiate(GameObject* original, GameObject* parent) {
+GameObject* Engine::spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot) {
   if (!original) return nullptr;
   try {
     GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr);
+    if (pos) root->setPosition(*pos);
+    if (rot) root->setRotation(*rot);
     root->refreshActive();
     return root;
   } catch (const std::exception& e) {
@@ -550,18 +542,10 @@ GameObject* Engine::instantiate(GameObject* original, GameObject* parent) {
   }
 }
 
+GameObject* Engine::instantiate(GameObject* original, GameObject* parent) { return spawnCopy(original, parent, nullptr, nullptr); }
+
 GameObject* Engine::instantiate(GameObject* original, const Vec3& pos, const Quat& rot, GameObject* parent) {
-  if (!original) return nullptr;
-  try {
-    GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr);
-    root->setPosition(pos);
-    root->setRotation(rot);
-    root->refreshActive();
-    return root;
-  } catch (const std::exception& e) {
-    log::error(std::string("copy of ") + original->name() + " not created: " + e.what());
-    return nullptr;
-  }
+  return spawnCopy(original, parent, &pos, &rot);
 }
 
 // ---- scenes ------------------------------------------------------------------------------------

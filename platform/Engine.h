@@ -161,6 +161,8 @@ class Engine {
   };
 
   GameObject* newObject(const std::string& name, GameObject* parent);
+  GameObject* spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot);
+  GameObject* spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot);
   GameObject* buildNode(const Json& node, const std::string& file, GameObject* parent, std::vector<std::pair<GameObject*, const Json*>>& built);
   GameObject* buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
                         const std::unordered_map<uint64_t, GameObject*>* remap);
