@@ -1,0 +1,300 @@
+#include "menus/controllStart.h"
+
+#include <cstdio>
+
+#include "flow/SceneLinks.h"
+#include "platform/AppServices.h"
+#include "platform/CameraRules.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "state/Data.h"
+#include "state/Events.h"
+
+PL_REGISTER(controllStart) {
+  c.field("panelSetting", &controllStart::panelSetting);
+  c.field("panelShop", &controllStart::panelShop);
+  c.field("panelGifBox", &controllStart::panelGifBox);
+  c.field("popupSpin", &controllStart::popupSpin);
+  c.field("popupDaily", &controllStart::popupDaily);
+  c.field("panelLoading", &controllStart::panelLoading);
+  c.field("btPlay", &controllStart::btPlay);
+  c.field("btSelect", &controllStart::btSelect);
+  c.field("imgOfBtPlay", &controllStart::imgOfBtPlay);
+  c.field("btOpenFaceBook", &controllStart::btOpenFaceBook);
+  c.field("Error", &controllStart::Error);
+  c.field("sliderLoadding", &controllStart::sliderLoadding);
+  c.field("session", &controllStart::session);
+  c.field("textCoin", &controllStart::textCoin);
+  c.field("texrCoinGiftBox", &controllStart::texrCoinGiftBox);
+  c.field("textLevel", &controllStart::textLevel);
+  c.field("CBtStart", &controllStart::CBtStart);
+  c.field("str", &controllStart::str);
+  c.op("updateCoin", &controllStart::updateCoin);
+  c.op("btSetting", &controllStart::btSetting);
+  c.op("ActionOpenSetting", &controllStart::ActionOpenSetting);
+  c.op("offSetting", &controllStart::offSetting);
+  c.op("BtPlay", &controllStart::BtPlay);
+  c.op("selectLevel", &controllStart::selectLevel);
+  c.op("LoadType2", &controllStart::LoadType2);
+  c.op("loadScenes", &controllStart::loadScenes);
+  c.op("loadS", &controllStart::loadS);
+  c.op("btOpenShop", &controllStart::btOpenShop);
+  c.op("ActionOpenShop", &controllStart::ActionOpenShop);
+  c.op("OpenShop_", &controllStart::OpenShop_);
+  c.op("closeShop", &controllStart::closeShop);
+  c.op("btWatchVideo", &controllStart::btWatchVideo);
+  c.op("ActionOpenGiftBox", &controllStart::ActionOpenGiftBox);
+  c.op("video", &controllStart::video);
+  c.op("closePanelGiftBox", &controllStart::closePanelGiftBox);
+  c.op("moveTextError", &controllStart::moveTextError);
+  c.op("OpenFaceBook", &controllStart::OpenFaceBook);
+  c.op("btUnlock", &controllStart::btUnlock);
+  c.op("OpenPopupSpin", &controllStart::OpenPopupSpin);
+  c.op("ActionOpenSpin", &controllStart::ActionOpenSpin);
+  c.op("OpenPopupDaily", &controllStart::OpenPopupDaily);
+  c.op("ActionOpenDaily", &controllStart::ActionOpenDaily);
+  c.op("CheckShowShop", &controllStart::CheckShowShop);
+}
+
+PL_REGISTER(ControllerBtStart) {
+  c.field("listBT", &ControllerBtStart::listBT);
+  c.op("StartRun", &ControllerBtStart::StartRun);
+}
+
+PL_REGISTER(MatchWidth) { c.field("m_camera", &MatchWidth::m_camera); }
+
+PL_REGISTER(OnOffWithDevice) {
+  c.field("Android", &OnOffWithDevice::Android);
+  c.field("IOS", &OnOffWithDevice::IOS);
+}
+
+PL_REGISTER(ChangePositionBt) { c.field("rec", &ChangePositionBt::rec); }
+
+namespace {
+
+void show(const pl::Ref<pl::GameObject>& go, bool on) {
+  if (go) go->setActive(on);
+}
+
+void clickSound() { pl::links::call("musicBackGround", "clickSound"); }
+
+}  // namespace
+
+void controllStart::awake() { claimInstance(); }
+
+void controllStart::start() {
+  updateCoin();
+  session = pl::Prefs::GetInt("session", 0);
+  // Rentals end at the start screen of the session they were rented up to.
+  for (const char* key : {"skin1_RentalTerm", "skin2_RentalTerm", "skin3_RentalTerm"})
+    if (session == pl::Prefs::GetInt(key, 0)) pl::Prefs::SetInt("character", 0);
+  for (const char* key : {"bullet2_RentalTerm", "bullet3_RentalTerm"})
+    if (session == pl::Prefs::GetInt(key, 0)) pl::Prefs::SetInt("idBullet", 0);
+  if (textLevel) textLevel->text = "LEVEL " + std::to_string(pl::Prefs::GetInt("lU", 1));
+  startRoutine(waitShowLink());
+  if (Data::OpenPopupDaily.get()) {
+    Data::OpenPopupDaily.set(false);
+    show(popupDaily, true);
+  }
+  if (Data::OpenShop.get()) {
+    Data::OpenShop.set(false);
+    OpenShop_();
+  }
+  if (CBtStart) CBtStart->StartRun();
+}
+
+pl::Routine controllStart::waitShowLink() {
+  co_await pl::WaitSeconds{2};
+  if (pl::Prefs::HasKey("URL") && pl::Prefs::GetString("URL", "") != " ") show(btOpenFaceBook, true);
+}
+
+void controllStart::updateCoin() {
+  const int coin = pl::Prefs::GetInt("coin", 0);
+  if (textCoin) textCoin->text = coin >= 100000 ? "99999" : std::to_string(coin);
+}
+
+void controllStart::showButtons(bool on) {
+  show(btPlay, on);
+  show(btSelect, on);
+  show(imgOfBtPlay, on);
+}
+
+void controllStart::btSetting() {
+  interstitialGate([this] { ActionOpenSetting(); });
+}
+
+void controllStart::ActionOpenSetting() {
+  showButtons(false);
+  show(panelSetting, true);
+}
+
+void controllStart::offSetting() {
+  clickSound();
+  showButtons(true);
+  show(panelSetting, false);
+}
+
+void controllStart::BtPlay() {
+  Data::TypePlay.set(1);
+  loadScenes(3);
+}
+
+void controllStart::selectLevel() {
+  pl::Prefs::SetInt("select_level_in_start", 1);
+  loadScenes(3);
+}
+
+void controllStart::LoadType2() {
+  show(popupDaily, false);
+  loadScenes(2);
+}
+
+void controllStart::loadScenes(float n) {
+  clickSound();
+  loadS(n);
+  stateEvents::sendEvent("loading_start");
+  pl::Prefs::SetFloat("startLoading", static_cast<float>(pl::Time::realtimeSinceStartup()));
+}
+
+void controllStart::loadS(float n) {
+  // A second tap while the bar fills would start a second load.
+  if (loading_) return;
+  loading_ = true;
+  show(panelLoading, true);
+  if (sliderLoadding) show(pl::Ref<pl::GameObject>(sliderLoadding->gameObject()), true);
+  showButtons(false);
+  pl::Ref<pl::UISlider> bar = sliderLoadding;
+  const float from = bar ? bar->value : 0.0f;
+  pl::tween::value(from, 0.97f, n + 0.2f, [bar](float v) { if (bar) bar->setValue(v); }, gameObject())
+      .realTime()
+      .onComplete([] {
+        if (auto* e = pl::Engine::current()) e->loadScene(1);
+      });
+}
+
+void controllStart::btOpenShop() {
+  interstitialGate([this] { ActionOpenShop(); });
+}
+
+void controllStart::ActionOpenShop() { OpenShop_(); }
+
+void controllStart::OpenShop_() {
+  show(panelShop, true);
+  pl::links::call("shop", "openShop");
+}
+
+void controllStart::closeShop() {
+  pl::links::call("shop", "off");
+  show(panelShop, false);
+}
+
+void controllStart::btWatchVideo() {
+  interstitialGate([this] { ActionOpenGiftBox(); });
+}
+
+void controllStart::ActionOpenGiftBox() {
+  show(panelGifBox, true);
+  int reward = Data::CoinReward.get();
+  if (auto v = pl::links::get("ads", "coinReward"); v && v->is_number()) reward = v->get<int>();
+  if (texrCoinGiftBox) texrCoinGiftBox->text = "+" + std::to_string(reward);
+}
+
+void controllStart::video() {
+  show(panelGifBox, false);
+  pl::links::call("ads", "resetBool");
+  pl::links::set("ads", "video_giftBox", true);
+  // Showing the video and its reward belong to the ad scheduler; without one no video is ready.
+  const bool loaded = pl::links::flag("ads", "videoLoadEd");
+  if (loaded && pl::links::call("ads", "showGiftBoxVideo")) return;
+  pl::links::call("ads", "RequestRewardedVideo", {"popup_giftBox"});
+  if (panelShop && panelShop->activeInHierarchy() && pl::links::call("shop", "moveTextError")) return;
+  moveTextError();
+}
+
+void controllStart::closePanelGiftBox() { show(panelGifBox, false); }
+
+void controllStart::moveTextError() {
+  if (!Error) return;
+  pl::GameObject* e = Error.get();
+  e->setActive(true);
+  const pl::Vec3 p = e->position();
+  pl::Ref<pl::GameObject> ref = Error;
+  pl::tween::moveY(e, p.y + 2, 2).onComplete([ref, p] {
+    if (!ref) return;
+    ref->setActive(false);
+    pl::tween::moveY(ref.get(), p.y, 0.01f);
+  });
+}
+
+void controllStart::OpenFaceBook() {
+  try {
+    str = pl::Prefs::GetString("URL", "");
+    pl::AppServices::openUrl(str);
+    stateEvents::sendEvent("open_link");
+  } catch (const std::exception& e) {
+    pl::log::info(std::string("start screen: opening the link failed: ") + e.what());
+  }
+}
+
+void controllStart::btUnlock() { pl::Prefs::SetInt("lU", 10); }
+
+void controllStart::OpenPopupSpin() {
+  interstitialGate([this] { ActionOpenSpin(); });
+}
+void controllStart::ActionOpenSpin() { show(popupSpin, true); }
+
+void controllStart::OpenPopupDaily() {
+  interstitialGate([this] { ActionOpenDaily(); });
+}
+void controllStart::ActionOpenDaily() { show(popupDaily, true); }
+
+bool controllStart::CheckShowShop() {
+  auto open = [](const pl::Ref<pl::GameObject>& go) { return go && go->activeInHierarchy(); };
+  return !open(panelShop) && !open(popupDaily) && !open(popupSpin);
+}
+
+void controllStart::interstitialGate(const std::function<void()>& action) {
+  // With an ad scheduler in the scene the gate may show an interstitial first; that part lives
+  // with the scheduler. Here both outcomes without an ad on screen run the action at once.
+  pl::Behaviour* ads = pl::links::find("ads");
+  if (ads) {
+    const double now = pl::Time::realtimeSinceStartup();
+    auto t0 = pl::links::get(ads, "timeShowInter");
+    auto t1 = pl::links::get(ads, "timeShowInter1");
+    const bool gapsPassed = t0 && t1 && t0->is_number() && t1->is_number() && now > t0->get<double>() &&
+                            now > t1->get<double>();
+    if (gapsPassed && !(pl::links::get(ads, "interLoadED").value_or(false) == true)) pl::links::call(ads, "RequestInterstitial");
+  }
+  action();
+}
+
+void ControllerBtStart::StartRun() {
+  stopRoutine(running_);
+  running_ = startRoutine(waitV());
+}
+
+pl::Routine ControllerBtStart::waitV() {
+  if (listBT.empty()) co_return;
+  for (size_t i = 0;; i = (i + 1) % listBT.size()) {
+    if (listBT[i]) pl::tween::punchRotation(listBT[i].get(), {0, 0, 10}, 3, 5, 1);
+    co_await pl::WaitSeconds{1.5f};
+  }
+}
+
+void MatchWidth::start() {
+  const int w = pl::AppServices::screenWidth(), h = pl::AppServices::screenHeight();
+  if (m_camera && h > 0) m_camera->orthographicSize = pl::camera::orthographicSize(float(w) / float(h));
+}
+
+void OnOffWithDevice::onEnable() {
+  if (Android) Android->setActive(true);
+  if (IOS) IOS->setActive(false);
+}
+
+void ChangePositionBt::onEnable() {
+  if (rec && pl::AppServices::safeArea().width != static_cast<float>(pl::AppServices::screenWidth()))
+    rec->offset = {74.2f, -103.2f};
+}
