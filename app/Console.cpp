@@ -1,5 +1,6 @@
 #include "app/Console.h"
 
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "app/Options.h"
 #include "app/Replay.h"
+#include "app/Screenshot.h"
 #include "platform/Ads.h"
 #include "platform/Analytics.h"
 #include "platform/Animator.h"
@@ -281,7 +283,9 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "time") return time();
     if (name == "screenshot") {
       if (args.empty()) return CommandResult::failure("screenshot needs FILE");
-      return CommandResult::failure("no renderer");
+      // Drawn with SDL's software renderer, so it works without a display.
+      if (!saveScreenshot(engine_, args)) return CommandResult::failure("cannot write screenshot " + args);
+      return CommandResult::success();
     }
     if (name == "quit") {
       quit_ = true;

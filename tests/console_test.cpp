@@ -141,11 +141,22 @@ TEST_F(ConsoleTest, ErrorsArePrintedTheScriptGoesOnAndTheExitStatusIsOne) {
       {"hold fire", "error hold needs left, right or jump"},
       {"ads close", "error no full-screen ad showing"},
       {"load 9", "error no scene 9"},
-      {"screenshot shot.png", "error no renderer"},
+      {"screenshot /nonexistent-folder/shot.png", "error cannot write screenshot /nonexistent-folder/shot.png"},
       {"frames x", "error frames needs a whole number"},
       {"scene", "ok 0 start"},
   });
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ConsoleTest, ScreenshotWritesAPictureWithoutADisplay) {
+  const std::string shot = dir_ + "/shot.png";
+  const Outcome r = expectLines({{"frames 2", "ok"}, {"screenshot " + shot, "ok"}});
+  EXPECT_EQ(r.status, 0);
+  std::ifstream in(shot, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_GT(fs::file_size(shot), 1000u);
 }
 
 TEST_F(ConsoleTest, ExpectComparesTheCommandsValue) {
