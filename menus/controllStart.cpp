@@ -10,6 +10,7 @@
 #include "platform/PrefsStore.h"
 #include "platform/Time.h"
 #include "platform/Tween.h"
+#include "services/musicBackGround.h"
 #include "state/Data.h"
 #include "state/Events.h"
 
@@ -79,7 +80,7 @@ void show(const pl::Ref<pl::GameObject>& go, bool on) {
   if (go) go->setActive(on);
 }
 
-void clickSound() { pl::links::call("musicBackGround", "clickSound"); }
+void clickSound() { if (musicBackGround::instance) musicBackGround::instance->playbtClickSound(); }
 
 }  // namespace
 

@@ -122,6 +122,12 @@ void startFetch(pl::remoteconfig::Client& rc, std::shared_ptr<musicBackGround::R
 PL_REGISTER(musicBackGround) {
   for (const auto& e : kNumbers) c.field(e.fieldName, e.field);
   c.field("id_ads", &musicBackGround::id_ads);
+  c.field("mB", &musicBackGround::mB);
+  c.field("buttonClickSound", &musicBackGround::buttonClickSound);
+  c.field("music1", &musicBackGround::music1);
+  c.field("music2", &musicBackGround::music2);
+  c.field("isMuteSound", &musicBackGround::isMuteSound);
+  c.op("playbtClickSound", &musicBackGround::playbtClickSound);
   for (const auto& e : kStrings) c.field(e.fieldName, e.field);
   for (const auto& e : kSwitches) c.field(e.fieldName, e.field);
   c.field("session", &musicBackGround::session);
@@ -141,9 +147,35 @@ void musicBackGround::start() {
   sessionCounter::Hooks hooks;
   hooks.saveBuiltInConfig = [this] { SaveDataConfig(); };
   sessionCounter::countLaunch(hooks);
-  // The mute switches and the music start here, once the music exists.
+  // Mute switches: "muteMusic" for the music, "mute" for the click (and the effects).
+  if (mB) mB->mute = pl::Prefs::GetInt("muteMusic", 0) == 1;
+  isMuteSound = pl::Prefs::GetInt("mute", 0) == 1;
+  if (buttonClickSound) buttonClickSound->mute = isMuteSound;
+  startRoutine(waitPlayMb2());
   startRemoteConfig();
   session = pl::Prefs::GetInt("session", 0);
+}
+
+void musicBackGround::playbtClickSound() {
+  if (buttonClickSound) buttonClickSound->play();
+}
+
+pl::Routine musicBackGround::waitPlayMb2() {
+  co_await pl::WaitSeconds{60};
+  if (mB) {
+    mB->clip = music2;
+    mB->play();
+  }
+  startRoutine(waitPlayMb1());
+}
+
+pl::Routine musicBackGround::waitPlayMb1() {
+  co_await pl::WaitSeconds{60};
+  if (mB) {
+    mB->clip = music1;
+    mB->play();
+  }
+  startRoutine(waitPlayMb2());
 }
 
 void musicBackGround::update() {

@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/Audio.h"
 #include "platform/Behaviour.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
 
 class musicBackGround : public pl::Registered<musicBackGround> {
   PL_CLASS(musicBackGround)
@@ -60,6 +63,17 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   bool unlock_level = true;
   bool displayNameLevel = false;
   bool zoom_in_on_next_level = false;
+
+  // ---- music and the button click
+  pl::Ref<pl::AudioSource> mB;                // the music player
+  pl::Ref<pl::AudioSource> buttonClickSound;  // its clip is the click
+  std::string music1 = "music1", music2 = "music2";
+  bool isMuteSound = false;                   // "mute" as read at start
+
+  void playbtClickSound();
+  // The two tracks take turns every 60 s of scaled time.
+  pl::Routine waitPlayMb1();
+  pl::Routine waitPlayMb2();
 
   // The saved "session" of this launch.
   int session = 0;

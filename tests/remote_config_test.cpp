@@ -201,7 +201,12 @@ std::string show(const Expected& e) {
       e);
 }
 
-bool isConfigField(const std::string& name) { return name != "session" && name != "enabled"; }
+// The music object's own fields (session, audio) are not configuration.
+bool isConfigField(const std::string& name) {
+  for (const char* other : {"session", "enabled", "mB", "buttonClickSound", "music1", "music2", "isMuteSound"})
+    if (name == other) return false;
+  return true;
+}
 
 // Every configuration field of a music object as JSON, by field name.
 Json fieldsOf(musicBackGround& m) {
