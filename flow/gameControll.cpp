@@ -4,6 +4,12 @@
 #include <cmath>
 #include <sstream>
 
+#include "flow/SceneLinks.h"
+#include "flow/canvasControll.h"
+#include "platform/Analytics.h"
+#include "platform/Time.h"
+#include "services/musicBackGround.h"
+#include "state/ConfigRecords.h"
 #include "state/Data.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -45,8 +51,6 @@ PL_REGISTER(gameControll) {
   c.field("panelPause", &gameControll::panelPause);
   c.field("panelOptions", &gameControll::panelOptions);
   c.field("iconVideoIce", &gameControll::iconVideoIce);
-  c.field("txtHeart", &gameControll::txtHeart);
-  c.field("txtPriceBullet", &gameControll::txtPriceBullet);
   c.field("txtBulletIce", &gameControll::txtBulletIce);
   c.field("txtLevel", &gameControll::txtLevel);
   c.field("txtNameLevel", &gameControll::txtNameLevel);
@@ -56,24 +60,141 @@ PL_REGISTER(gameControll) {
   c.op("destroyLevel", &gameControll::destroyLevel);
   c.op("updateHeart", &gameControll::updateHeart);
   c.op("copyConfig", &gameControll::copyConfig);
+  c.field("applicationId", &gameControll::applicationId);
+  c.field("listImgStartLC", &gameControll::listImgStartLC);
+  c.field("listImgStartLC1", &gameControll::listImgStartLC1);
+  c.field("listImgStartLC2", &gameControll::listImgStartLC2);
+  c.field("isHasChild", &gameControll::isHasChild);
+  c.field("arrListCountry", &gameControll::arrListCountry);
+  c.field("childOfListCountry", &gameControll::childOfListCountry);
+  c.op("streamL", &gameControll::streamL);
+  c.field("point", &gameControll::point);
+  c.field("point_monter", &gameControll::point_monter);
+  c.field("point_coin", &gameControll::point_coin);
+  c.field("point_otherItem", &gameControll::point_otherItem);
+  c.field("point_boss", &gameControll::point_boss);
+  c.field("notFire", &gameControll::notFire);
+  c.field("timeDelayFire", &gameControll::timeDelayFire);
+  c.field("star", &gameControll::star);
+  c.field("isRated", &gameControll::isRated);
+  c.field("listRateButtons", &gameControll::listRateButtons);
+  c.field("defaultStar", &gameControll::defaultStar);
+  c.field("ratedStar", &gameControll::ratedStar);
+  c.field("isMuteSound", &gameControll::isMuteSound);
+  c.field("isVibrated", &gameControll::isVibrated);
+  c.field("Ad", &gameControll::Ad);
+  c.field("jumpA", &gameControll::jumpA);
+  c.field("hitA", &gameControll::hitA);
+  c.field("dieA", &gameControll::dieA);
+  c.field("getFruist", &gameControll::getFruist);
+  c.field("win", &gameControll::win);
+  c.field("shoot", &gameControll::shoot);
+  c.field("brick", &gameControll::brick);
+  c.field("panelDialog", &gameControll::panelDialog);
+  c.field("popupNoInternet", &gameControll::popupNoInternet);
+  c.field("textOfPopupNoInternet", &gameControll::textOfPopupNoInternet);
+  c.field("textError", &gameControll::textError);
+  c.field("textCoin", &gameControll::textCoin);
+  c.field("textPrice", &gameControll::textPrice);
+  c.field("imgBoxCoin", &gameControll::imgBoxCoin);
+  c.field("imageCoinBig", &gameControll::imageCoinBig);
+  c.field("connectivityUrl", &gameControll::connectivityUrl);
+  c.field("vtTextPlust", &gameControll::vtTextPlust);
+  c.op("getDataPoint", &gameControll::getDataPoint);
+  c.op("getDataFire", &gameControll::getDataFire);
+  c.op("playSoundJump", &gameControll::playSoundJump);
+  c.op("playSoundHit", &gameControll::playSoundHit);
+  c.op("playSoundDie", &gameControll::playSoundDie);
+  c.op("playSoundWin", &gameControll::playSoundWin);
+  c.op("playSoundGetfruist", &gameControll::playSoundGetfruist);
+  c.op("playSoundShoot", &gameControll::playSoundShoot);
+  c.op("playSoundBrick", &gameControll::playSoundBrick);
+  c.op("Vibrate", &gameControll::Vibrate);
+  c.op("upDateCoin", &gameControll::upDateCoin);
+  c.op("updateTextPrice", &gameControll::updateTextPrice);
+  c.op("getAnimBox", &gameControll::getAnimBox);
+  c.op("updatePoint", &gameControll::updatePoint);
+  c.op("resetPoint", &gameControll::resetPoint);
+  c.op("actionAfterSkipLevel", &gameControll::actionAfterSkipLevel);
+  c.op("ActionAfInterForBT", &gameControll::ActionAfInterForBT);
+  c.op("waitActionAfInterForBT", &gameControll::waitActionAfInterForBT);
+  c.op("setIN_or_NotIn", &gameControll::setIN_or_NotIn);
+  c.op("Drum_", &gameControll::Drum_);
+  c.op("Drum", &gameControll::Drum);
+  c.op("showEndPanelCounted", &gameControll::showEndPanelCounted);
+  c.op("videoSaveClosed", &gameControll::videoSaveClosed);
+  c.op("moveTextError", &gameControll::moveTextError);
+  c.op("btPause", &gameControll::btPause);
+  c.op("btPlay", &gameControll::btPlay);
+  c.op("btClosePause", &gameControll::btClosePause);
+  c.op("btClosePause1", &gameControll::btClosePause1);
+  c.op("btSetting", &gameControll::btSetting);
+  c.op("btCloseSetting", &gameControll::btCloseSetting);
+  c.op("btRestart", &gameControll::btRestart);
+  c.op("btRestart1", &gameControll::btRestart1);
+  c.op("NextLevel", &gameControll::NextLevel);
+  c.op("btHome", &gameControll::btHome);
+  c.op("btBackToStart", &gameControll::btBackToStart);
+  c.op("openPanelShop", &gameControll::openPanelShop);
+  c.op("closePanelShop", &gameControll::closePanelShop);
+  c.op("btSaveMe", &gameControll::btSaveMe);
+  c.op("waitEndPanelAfterSaveMe", &gameControll::waitEndPanelAfterSaveMe);
+  c.op("btClosePanelLose", &gameControll::btClosePanelLose);
+  c.op("skipLevel", &gameControll::skipLevel);
+  c.op("btTryAgain", &gameControll::btTryAgain);
+  c.op("waitTryAgain", &gameControll::waitTryAgain);
+  c.op("btLater", &gameControll::btLater);
+  c.op("OnRateTapped", &gameControll::OnRateTapped);
+  c.op("btSubmit", &gameControll::btSubmit);
+  c.op("btFire", &gameControll::btFire);
+  c.op("btFire_Ice", &gameControll::btFire_Ice);
+  c.op("clearNotFire", &gameControll::clearNotFire);
+  c.op("btRunLeftDown", &gameControll::btRunLeftDown);
+  c.op("btRunRightDown", &gameControll::btRunRightDown);
+  c.op("btRunUp", &gameControll::btRunUp);
+  c.op("btJumpDown", &gameControll::btJumpDown);
+  c.op("btJumpUp", &gameControll::btJumpUp);
 }
 
 namespace {
 const char* kFallback = "Levels/L00";
 
-std::string priceText(float v) {
-  std::ostringstream s;
-  if (std::floor(v) == v) s << static_cast<long long>(v);
-  else s << v;
-  return s.str();
+// "loading_end" carries its time as a number to the analytics client.
+void sendLoadingEnd(double seconds) {
+  if (auto* e = pl::Engine::current(); e && !e->findComponents("controllEvent").empty()) {
+    pl::links::call("controllEvent", "LogEvent1ParamValueLong", {"loading_end", "loading_time", pl::paramText(seconds)});
+    return;
+  }
+  const pl::Params params{{"loading_time", seconds}};
+  pl::analytics::client().logEvent("loading_end", params);
+  pl::analytics::attribution().logEvent("loading_end", params);
 }
+
 }  // namespace
 
-void gameControll::awake() { claimInstance(); }
+void gameControll::awake() {
+  claimInstance();
+  if (!Ad) Ad.reset(gameObject()->getComponent<pl::AudioSource>());
+  // A store that never received a configuration still reads the key's default of 1: put the
+  // built-in values in first (a detached copy of the services object holds them).
+  if (Data::TimeBetweenTwoShowsInter.get() == 1) {
+    musicBackGround builtIn;
+    builtIn.SaveDataConfig();
+  }
+}
 
 void gameControll::start() {
+  const float startLoading = pl::Prefs::GetFloat("startLoading", 0);
+  sendLoadingEnd(pl::Time::time() - static_cast<double>(startLoading));
+  isMuteSound = pl::Prefs::GetInt("mute", 0) == 1;
+  if (Ad) Ad->mute = isMuteSound;
+  isVibrated = pl::Prefs::GetInt("isVibrated", 0) == 0;
   copyConfig();
-  if (loadOnStart) selectLevel1(levelUnlock);
+  if (loadOnStart) streamL();
+  if (ULL) pl::links::call(this, "unlockLevel");
+  if (auto* c = canvasControll::instance; c && c->G_textCoinPlus) vtTextPlust = c->G_textCoinPlus->localPosition().y;
+  upDateCoin();
+  setIN_or_NotIn();
 }
 
 void gameControll::copyConfig() {
@@ -89,6 +210,49 @@ void gameControll::copyConfig() {
   timeBetweenTwoShowsAppOpenAndInter = static_cast<float>(Data::TimeBetweenTwoShowsAppOpenAndInter.get());
   loseToSkipLevel = Data::Number_of_times_to_lose_to_skip_level.get();
   level_need_internet = Data::Level_need_internet_to_play.get();
+  getDataFire();
+  getDataPoint();
+}
+
+void gameControll::streamL() {
+  pl::GameObject* grid = panelSelectLevel.get();
+  if (!grid)
+    if (auto* c = canvasControll::instance) grid = c->panelSelectLevel ? c->panelSelectLevel.get() : c->panelSelectLevel1.get();
+  if (Data::Stream.get() == 2) {
+    if (Data::TypePlay.get() == 1) {
+      // Campaign: the grid stays up; the page jump is the grid's own.
+      if (grid) grid->setActive(true);
+      if (pl::Prefs::GetInt("session", 0) >= 2) pl::links::call(this, "setVTselect");
+    } else {
+      selectLevel1(levelUnlock);
+    }
+  } else if (pl::Prefs::GetInt("select_level_in_start", 0) == 1) {
+    pl::Prefs::SetInt("select_level_in_start", 0);
+    if (grid) grid->setActive(true);
+    pl::links::call(this, "setVTselect");
+  } else {
+    selectLevel1(levelUnlock);
+  }
+}
+
+void gameControll::getDataFire() {
+  dataFire rec{static_cast<int>(priceOfBullets), static_cast<int>(increase)};
+  if (!pl::json::tryParse(Data::Price_of_bullet.get(), rec, "shot price")) {
+    gia = priceOfBullets;  // the current price and growth stay
+    return;
+  }
+  priceOfBullets = static_cast<float>(rec.priceBullet);
+  increase = static_cast<float>(rec.increase);
+  gia = priceOfBullets;
+}
+
+void gameControll::getDataPoint() {
+  bonus_point p;
+  if (!pl::json::tryParse(Data::Point_structure.get(), p, "point values")) return;
+  point_monter = p.monter;
+  point_coin = p.coin;
+  point_otherItem = p.otherItem;
+  point_boss = p.boss_;
 }
 
 std::string gameControll::campaignName(int n) {
@@ -149,7 +313,7 @@ void gameControll::selectLevel1(int n) {
   if (controlButtons) controlButtons->setActive(true);
   countHeart = 3;
   updateHeart();
-  if (txtPriceBullet) txtPriceBullet->text = "-" + priceText(priceOfBullets);
+  updateTextPrice();
   const int ice = pl::Prefs::GetInt("bullectIce", 0);
   if (txtBulletIce) txtBulletIce->text = std::to_string(ice);
   if (iconVideoIce && ice <= 0) iconVideoIce->setActive(true);
@@ -157,6 +321,4 @@ void gameControll::selectLevel1(int n) {
   if (!onLevelLoaded.empty()) onLevelLoaded.invoke();
 }
 
-void gameControll::updateHeart() {
-  if (txtHeart) txtHeart->text = std::to_string(countHeart);
-}
+

@@ -1,11 +1,17 @@
 #pragma once
-// The flow controller of the gameplay scene. This part holds level loading: turning a level
-// number into a level template name through the map load order, creating "Levels/" + name
-// (falling back to "Levels/L00"), and the scene preparation loading depends on. The outcome
-// flow, level grid and reward panels add their fields and operations to this class.
+// The flow controller of the gameplay scene: scene preparation, level loading (a level number
+// becomes a template name through the map load order; "Levels/" + name is created, falling back
+// to "Levels/L00"), the outcome of an attempt (save-me, end panel, restart, skip, next level,
+// home), the pause, settings and rating panels, the on-screen buttons relayed to the player,
+// and the HUD texts for lives, coins, shot price and score.
+//
+// Objects nobody may have built (the ad scheduler `ads`, weapons, the coin-box hint animation)
+// are reached through pl::links by name; the display `canvasControll`, the camera and the player
+// through their instance statics. Everything is tested for before use.
 #include <string>
 #include <vector>
 
+#include "platform/Audio.h"
 #include "platform/Behaviour.h"
 #include "platform/Ref.h"
 #include "platform/UI.h"
@@ -41,8 +47,47 @@ class gameControll : public pl::Registered<gameControll> {
   // ---- scene wiring (all optional)
   bool loadOnStart = true;   // load the unlocked level when the scene starts
   pl::Ref<pl::GameObject> panelSelectLevel, controlButtons, panelPause, panelOptions, iconVideoIce;
-  pl::Ref<pl::UIText> txtHeart, txtPriceBullet, txtBulletIce, txtLevel, txtNameLevel, txtCoinInLevel;
+  pl::Ref<pl::UIText> txtBulletIce, txtLevel, txtNameLevel, txtCoinInLevel;
   pl::Call onLevelLoaded;    // run after each load (the display restarts its timer here)
+
+  // ---- score (point values from the point record)
+  int point = 0;
+  int point_monter = 150, point_coin = 50, point_otherItem = 100, point_boss = 300;
+
+  // ---- fire button lock
+  bool notFire = false;
+  float timeDelayFire = 1.5f;
+
+  // ---- rating panel
+  int star = 0;
+  bool isRated = false;
+  std::vector<pl::Ref<pl::UIButton>> listRateButtons;  // five buttons, left to right
+  std::string defaultStar, ratedStar;                   // sprite names
+
+  // ---- sound and vibration
+  bool isMuteSound = false;
+  bool isVibrated = false;  // true while vibration is allowed
+  pl::Ref<pl::AudioSource> Ad;
+  std::string jumpA = "jump", hitA = "hit", dieA = "die", getFruist = "fruit", win = "win",
+              shoot = "shoot", brick = "brick";
+
+  // ---- dialogs and notices
+  pl::Ref<pl::GameObject> panelDialog;       // waiting dialog before a delayed interstitial
+  pl::Ref<pl::GameObject> popupNoInternet;
+  pl::Ref<pl::UIText> textOfPopupNoInternet;
+  pl::Ref<pl::GameObject> textError;         // rising "video not ready" notice
+  pl::Ref<pl::UIText> textCoin, textPrice;
+  pl::Ref<pl::GameObject> imgBoxCoin, imageCoinBig;  // coin-box hints (getAnimBtBox)
+  // Page fetched by btTryAgain to test the connection; scene data or the "connectivity_url"
+  // setting may replace it.
+  std::string connectivityUrl = "https://www.google.com/generate_204";
+  float vtTextPlust = 0;  // rest height of the coin-gain text
+  std::string applicationId = "com.pocketleap.game";  // store page of the rating prompt
+  // Stars of the level-complete panel.
+  pl::Ref<pl::UIImage> listImgStartLC, listImgStartLC1, listImgStartLC2;
+  // Country rule of the ad eligibility.
+  bool isHasChild = false;
+  std::vector<std::string> arrListCountry, childOfListCountry;
 
   void awake() override;
   void start() override;
@@ -53,7 +98,87 @@ class gameControll : public pl::Registered<gameControll> {
   std::string campaignName(int n);
   // Destroys the level template created last.
   void destroyLevel();
-  void updateHeart();
   // Scene preparation from the stored configuration.
   void copyConfig();
+  // Reads the point record into the four point values.
+  void getDataPoint();
+  // Reads the shot price record into priceOfBullets, increase and gia.
+  void getDataFire();
+  // Scene start: load the unlocked level, or show the level grid.
+  void streamL();
+
+  // ---- sounds (one shot on Ad) and vibration
+  void playSoundJump();
+  void playSoundHit();
+  void playSoundDie();
+  void playSoundWin();
+  void playSoundGetfruist();
+  void playSoundShoot();
+  void playSoundBrick();
+  void Vibrate();
+
+  // ---- HUD
+  void updateHeart();
+  void upDateCoin();
+  void updateTextPrice();
+  void getAnimBox();
+  void updatePoint(int p);
+  void resetPoint();
+
+  // ---- outcome flow
+  void actionAfterSkipLevel();
+  void ActionAfInterForBT();
+  pl::Routine waitActionAfInterForBT();
+  void setIN_or_NotIn();
+  // The country rule for this launch's country `current` (see setIN_or_NotIn).
+  void applyCountryRule(const std::string& current);
+  void Drum_() {}
+  void Drum() {}
+  // The end panel of the video-not-ready path, judged by the stored per-level loss count.
+  void showEndPanelCounted();
+  // A save-me video closed without its reward (the ad scheduler calls it after its 0.2 s check).
+  void videoSaveClosed();
+  // The not-ready notice: textError shows, rises 2 units over 2 s, then hides and drops back.
+  void moveTextError();
+
+  // ---- button handlers
+  void btPause();
+  void btPlay();
+  void btClosePause();
+  void btClosePause1();
+  void btSetting();
+  void btCloseSetting();
+  void btRestart();
+  void btRestart1();
+  void NextLevel();
+  void btHome();
+  void btBackToStart();
+  void openPanelShop();
+  void closePanelShop();
+  void btSaveMe();
+  pl::Routine waitEndPanelAfterSaveMe();
+  void btClosePanelLose();
+  void skipLevel();
+  void btTryAgain();
+  pl::Routine waitTryAgain();
+  void btLater();
+  void OnRateTapped(int index);
+  void btSubmit();
+  void btFire();
+  void btFire_Ice();
+  void clearNotFire() { notFire = false; }
+  void btRunLeftDown();
+  void btRunRightDown();
+  void btRunUp();
+  void btJumpDown();
+  void btJumpUp();
+
+ private:
+  void restartCore();
+  // Closing the pause or settings panel: the interstitial or the banner restore, then the panel.
+  void closePopupCommon(pl::GameObject* panel, bool hideFirst);
+  bool interGapsPassed() const;
+  void clickSound();
+  pl::RoutineId tryAgainCo_, bannerCo_;
+  int tryAgainToken_ = 0;
 };

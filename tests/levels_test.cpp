@@ -218,6 +218,10 @@ TEST_F(LevelSession, InLevelInterstitialSettings) {
     int startLevel, seconds;
     bool timer;
   } cases[] = {{"2_10", 2, 10, true}, {"abc", 99, 20, false}, {"x_10", 0, 0, false}, {"5_7", 5, 7, false}};
+  // Ads apply outside the listed countries; no country is known here, so the level start's
+  // eligibility check comes out true.
+  Prefs::SetString("list_country", "OUT_VN");
+  Prefs::SetString("coumtry_first", "");
   for (const auto& c : cases) {
     Prefs::SetString("bonus_it_ingame", c.value);
     gc_->IN_or_NotIn = true;

@@ -1,0 +1,78 @@
+// The flow controller's HUD texts: lives, score, shot price and coins, with the fire button and
+// the coin-box hints that follow the coin balance.
+#include <cmath>
+#include <sstream>
+
+#include "flow/SceneLinks.h"
+#include "flow/canvasControll.h"
+#include "flow/gameControll.h"
+#include "platform/GameObject.h"
+#include "platform/PrefsStore.h"
+
+namespace {
+
+std::string numberText(float v) {
+  std::ostringstream s;
+  if (std::floor(v) == v) s << static_cast<long long>(v);
+  else s << v;
+  return s.str();
+}
+
+// The coin-box hint animation on `go` (class getAnimBtBox): "idle" rests, "scale" pulses.
+void hint(const pl::Ref<pl::GameObject>& go, const char* op) {
+  if (go) pl::links::call(go->getComponent("getAnimBtBox"), op);
+}
+
+bool shown(const pl::Ref<pl::GameObject>& go) { return go && go->activeInHierarchy(); }
+
+}  // namespace
+
+void gameControll::updateHeart() {
+  if (countHeart > 4) return;
+  if (auto* c = canvasControll::instance; c && c->textUpdateHeart) c->textUpdateHeart->text = std::to_string(countHeart);
+}
+
+void gameControll::updatePoint(int p) {
+  point += p;
+  if (auto* c = canvasControll::instance; c && c->textPoint) c->textPoint->text = std::to_string(point);
+}
+
+void gameControll::resetPoint() {
+  point = 0;
+  if (auto* c = canvasControll::instance; c && c->textPoint) c->textPoint->text = std::to_string(point);
+}
+
+void gameControll::updateTextPrice() {
+  if (textPrice) textPrice->text = "-" + numberText(priceOfBullets);
+}
+
+void gameControll::getAnimBox() {
+  hint(imgBoxCoin, "scale");
+  hint(imageCoinBig, "scale");
+}
+
+void gameControll::upDateCoin() {
+  countCoin = pl::Prefs::GetInt("coin", 0);
+  if (textCoin) textCoin->text = countCoin >= 1000000 ? std::string("99999") : std::to_string(countCoin);
+  if (shown(imgBoxCoin) && shown(imageCoinBig)) {
+    const char* op = priceOfBullets * 2 <= static_cast<float>(countCoin) ? "idle" : "scale";
+    hint(imgBoxCoin, op);
+    hint(imageCoinBig, op);
+  }
+  if (pl::Prefs::GetInt("count_infinite", 0) > 0) return;  // free shots: the button stays as it is
+  canvasControll* c = canvasControll::instance;
+  if (!c) return;
+  if (priceOfBullets > static_cast<float>(countCoin)) {
+    if (c->btFire) c->btFire->setActive(false);
+    return;
+  }
+  if (c->imgBtFire) {
+    switch (pl::Prefs::GetInt("idBullet", 0)) {
+      case 2: c->imgBtFire->sprite = c->spriteFire3; break;
+      case 1: c->imgBtFire->sprite = c->spriteFireDarts; break;
+      case 0: c->imgBtFire->sprite = c->spriteFireDefault; break;
+      default: break;
+    }
+  }
+  if (c->btFire) c->btFire->setActive(true);
+}
