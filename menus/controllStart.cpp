@@ -210,7 +210,7 @@ void controllStart::video() {
   // Showing the video and its reward belong to the ad scheduler; without one no video is ready.
   const bool loaded = pl::links::flag("ads", "videoLoadEd");
   if (loaded && pl::links::call("ads", "showGiftBoxVideo")) return;
-  pl::links::call("ads", "RequestRewardedVideo", {"popup_giftBox"});
+  pl::links::call("ads", "RequestRewarded", {"popup_giftBox"});
   if (panelShop && panelShop->activeInHierarchy() && pl::links::call("shop", "moveTextError")) return;
   moveTextError();
 }

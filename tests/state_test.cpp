@@ -18,6 +18,8 @@
 #include "state/Data.h"
 #include "state/DatakeyName.h"
 #include "state/SavedKeys.h"
+#include "menus/controllStart.h"
+#include "platform/UI.h"
 #include "state/SessionCounter.h"
 
 namespace {
@@ -352,32 +354,25 @@ TEST_F(StateTest, LocalDateFormat) {
 }  // namespace
 
 // ---- the start screen's automatic load on the first launch -------------------------------------
-// Only while the real start screen is not part of the build: the probe borrows its class name.
-#if !__has_include("menus/controllStart.h")
-namespace {
-class StartScreenProbe : public pl::Behaviour {
-  PL_CLASS(StartScreenProbe)
- public:
-  std::vector<float> loads;
-  void loadScenes(float delay) { loads.push_back(delay); }
-};
-}  // namespace
-PL_REGISTER_IMPL(StartScreenProbe, "controllStart",
-                 ([]() -> std::unique_ptr<pl::Behaviour> { return std::make_unique<StartScreenProbe>(); })) {
-  c.op("loadScenes", &StartScreenProbe::loadScenes);
-}
-
 namespace {
 TEST_F(StateTest, FirstLaunchAsksTheStartScreenToLoadAfterThreeAndAHalfSeconds) {
   pl::Engine engine;
-  auto* probe = engine.createObject("start")->addComponent<StartScreenProbe>();
+  auto* screen = engine.createObject("start")->addComponent<controllStart>();
+  auto* bar = engine.createObject("bar")->addComponent<pl::UISlider>();
+  screen->sliderLoadding.reset(bar);
+  engine.step();
   sessionCounter::countLaunch();
-  EXPECT_EQ(probe->loads, std::vector<float>{3.5f});
+  ASSERT_TRUE(pl::Prefs::HasKey("startLoading"));
+  const float started = pl::Prefs::GetFloat("startLoading", -1);
+  // The bar fills for 3.5 + 0.2 s of real time.
+  engine.runFrames(60 * 3);
+  EXPECT_LT(bar->value, 0.97f);
+  EXPECT_GT(bar->value, 0.7f);
+  // A later launch in the same run does not ask again.
   sessionCounter::countLaunch();
-  EXPECT_EQ(probe->loads.size(), 1u);
+  EXPECT_EQ(pl::Prefs::GetFloat("startLoading", -1), started);
 }
 }  // namespace
-#endif
 
 namespace {
 
