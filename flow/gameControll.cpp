@@ -44,7 +44,6 @@ PL_REGISTER(gameControll) {
   c.field("increase", &gameControll::increase);
   c.field("gia", &gameControll::gia);
   c.field("IN_or_NotIn", &gameControll::IN_or_NotIn);
-  c.field("levelTime", &gameControll::levelTime);
   c.field("loadOnStart", &gameControll::loadOnStart);
   c.field("panelSelectLevel", &gameControll::panelSelectLevel);
   c.field("controlButtons", &gameControll::controlButtons);
@@ -55,7 +54,6 @@ PL_REGISTER(gameControll) {
   c.field("txtLevel", &gameControll::txtLevel);
   c.field("txtNameLevel", &gameControll::txtNameLevel);
   c.field("txtCoinInLevel", &gameControll::txtCoinInLevel);
-  c.field("onLevelLoaded", &gameControll::onLevelLoaded);
   c.op("selectLevel1", &gameControll::selectLevel1);
   c.op("destroyLevel", &gameControll::destroyLevel);
   c.op("updateHeart", &gameControll::updateHeart);
@@ -317,8 +315,7 @@ void gameControll::selectLevel1(int n) {
   const int ice = pl::Prefs::GetInt("bullectIce", 0);
   if (txtBulletIce) txtBulletIce->text = std::to_string(ice);
   if (iconVideoIce && ice <= 0) iconVideoIce->setActive(true);
-  levelTime = static_cast<float>(Data::Timer.get());
-  if (!onLevelLoaded.empty()) onLevelLoaded.invoke();
+  if (auto* display = canvasControll::instance) display->RestartTime();
 }
 
 

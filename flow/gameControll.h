@@ -42,13 +42,11 @@ class gameControll : public pl::Registered<gameControll> {
   float timeShowAppOpen = 0;
   float priceOfBullets = 10, increase = 5, gia = 10;
   bool IN_or_NotIn = false;
-  float levelTime = 0;       // seconds of the level timer, restarted from Timer on every load
 
   // ---- scene wiring (all optional)
   bool loadOnStart = true;   // load the unlocked level when the scene starts
   pl::Ref<pl::GameObject> panelSelectLevel, controlButtons, panelPause, panelOptions, iconVideoIce;
   pl::Ref<pl::UIText> txtBulletIce, txtLevel, txtNameLevel, txtCoinInLevel;
-  pl::Call onLevelLoaded;    // run after each load (the display restarts its timer here)
 
   // ---- score (point values from the point record)
   int point = 0;

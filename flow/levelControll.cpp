@@ -4,12 +4,14 @@
 
 #include "state/Data.h"
 #include "flow/SceneLinks.h"
+#include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "platform/JsonMapper.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "player/player.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
 
@@ -152,11 +154,11 @@ void levelControll::start() {
   if (pl::links::flag("ads", "bannerTop")) pl::links::call("ads", "showBannerIngame");
   else pl::links::call("ads", "RequestBanner1");
   // 2. Ad eligibility (the flow controller's country rule, when it has one).
-  if (gc) pl::links::call(gc, "setIN_or_NotIn");
+  if (gc) gc->setIN_or_NotIn();
   // 3. Level label and coins.
   const bool campaign = Data::TypePlay.get() == 1;
   if (gc && gc->txtLevel) gc->txtLevel->text = (campaign ? "Level: " : "Day: ") + std::to_string(levelLuu());
-  if (gc) pl::links::call(gc, "upDateCoin");
+  if (gc) gc->upDateCoin();
   // 4. Analytics.
   const pl::Params params{{"level", levelLuu()},
                           {"day", pl::Prefs::GetInt("day", 0)},
@@ -169,7 +171,7 @@ void levelControll::start() {
     pl::analytics::client().logEvent("first_level_start", params);
   }
   // 5. The player counts losses by level name.
-  pl::links::set("player", "nameLV", nameLV);
+  if (player::instance) player::instance->nameLV = nameLV;
   // 6. Extra heart and princess switched off by the options.
   if (show_heart == "false" && pl::Engine::current() && pl::ClassRegistry::get().find("heart"))
     for (pl::Behaviour* b : pl::engine().findComponents("heart", false)) b->gameObject()->setActive(false);
@@ -183,10 +185,8 @@ void levelControll::start() {
     gc->txtNameLevel->gameObject()->setActive(true);
   }
   // 9. Level timer and score belong to the display (run when it is there).
-  if (gc) {
-    pl::links::call(gc, "startLevelTimer");
-    pl::links::call(gc, "resetPoint");
-  }
+  if (auto* display = canvasControll::instance) display->StartTime();
+  if (gc) gc->resetPoint();
   // 10. In-level interstitial settings; a configuration error stops the level start here.
   inter_show_ingame = Data::Bonus_it_ingame.get();
   if (!parseInterSettings()) return;

@@ -580,6 +580,15 @@ TEST_F(GameplayScene, LoadingALevelRestartsTheTimerAndShowsTheControls) {
   EXPECT_EQ(cc->textTimer->text, "238s");
   EXPECT_TRUE(cc->listButton->activeSelf());
   EXPECT_FALSE(cc->panelSelectLevel1->activeSelf());
+  // The level session starts the timer once more: a restart costs a second.
+  engine_->step();
+  EXPECT_EQ(cc->textTimer->text, "237s");
+  // Out of time 239 s after the start (the player stands still meanwhile).
+  engine_->runFrames(60 * 239 - 30);
+  EXPECT_FALSE(cc->loseAfterEndTimer->activeInHierarchy());
+  engine_->runFrames(60);
+  EXPECT_TRUE(cc->loseAfterEndTimer->activeInHierarchy());
+  EXPECT_TRUE(cc->panelEndGame->activeInHierarchy());
 }
 
 }  // namespace
