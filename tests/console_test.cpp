@@ -88,6 +88,16 @@ class ConsoleTest : public ::testing::Test {
   std::string contentSub_;  // a content folder inside the fixture ("/flow")
 };
 
+// The game's own scenes and templates with one small level: flat ground, two fruit, the door
+// 5 units right of the start, and a pit with a lethal chain floor to the left.
+class PlaythroughTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    contentSub_ = "/../playthrough";
+  }
+};
+
 TEST_F(ConsoleTest, QueriesAndActionsPrintOkLinesAndExitZero) {
   const Outcome r = expectLines({
       {"scene", "ok 0 start"},
@@ -321,6 +331,61 @@ TEST_F(ConsoleTest, ReplayLoadsItsLevelThroughALiveFlowController) {
   const Outcome r = launch("--replay " + quoted(write("flow.replay", "level 1\nexpect timeout\n")));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.lines, std::vector<std::string>{R"({"level":1,"result":"timeout","seconds":10,"coins":null,"hearts":3})"});
+}
+
+// ---- whole attempts on the game's own scenes ----------------------------------------------------
+
+TEST_F(PlaythroughTest, ScriptRunsToTheDoorAndTheLevelIsWon) {
+  const Outcome r = script(
+      "until scene 1 10\n"  // the first launch loads the gameplay scene by itself
+      "frames 2\n"
+      "expect get gameControll.levelLuu = 1\n"
+      "events\n"
+      "hold right\n"
+      "until active panelBonus 20\n"
+      "release right\n"
+      "expect pref lU = int 2\n"
+      "expect get player.isFinished = true\n"
+      "expect get levelControll.countCoinInLevel = 2\n"
+      "expect active panelEndGame = false\n"
+      "player\n"
+      "events\n");
+  ASSERT_EQ(r.lines.size(), 13u);
+  EXPECT_EQ(r.status, 0) << r.lines[5];
+  for (size_t i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(r.lines[i], "ok") << i;
+  EXPECT_NE(r.lines[3].find(R"("name":"level_start")"), std::string::npos) << r.lines[3];
+  EXPECT_NE(r.lines[11].find(R"("layer":13)"), std::string::npos) << r.lines[11];
+  // The win reports once, after the start was already read.
+  const std::string& won = r.lines[12];
+  EXPECT_EQ(won.find("level_start"), std::string::npos) << won;
+  EXPECT_NE(won.find(R"({"name":"level_win","params":[["level","1"],["day","0"],["session","1"],["level_name","L00"]]})"),
+            std::string::npos)
+      << won;
+  EXPECT_NE(won.find(R"("name":"first_level_win")"), std::string::npos) << won;
+}
+
+TEST_F(PlaythroughTest, ReplaysWinAndLoseTheSameWayOnEveryRun) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* outcome;
+  } cases[] = {
+      {"win", "level 1\nexpect won\nframe 0 hold right\nframe 400 release right\n",
+       R"({"level":1,"result":"won","seconds":2.216667,"coins":2,"hearts":3})"},
+      // Holding left runs into the pit three times; the save-me countdown then ends the attempt.
+      {"lose", "level 1\nexpect lost\nframe 0 hold left\nframe 2400 release left\n",
+       R"({"level":1,"result":"lost","seconds":21.1,"coins":0,"hearts":0})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write(std::string(c.name) + ".replay", c.text);
+    const Outcome a = launch("--replay " + quoted(file), std::string(c.name) + "A");
+    const Outcome b = launch("--replay " + quoted(file), std::string(c.name) + "B");
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(a.lines, std::vector<std::string>{c.outcome});
+    EXPECT_EQ(b.lines, a.lines);
+  }
 }
 
 }  // namespace
