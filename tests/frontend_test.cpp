@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL_image.h>
+#include <nlohmann/json.hpp>
+
 #include "platform/CameraRules.h"
 #include "platform/Engine.h"
 #include "platform/InputMap.h"
@@ -256,6 +259,61 @@ TEST(FrontendScreenshot, NoDisplayIsAOneLineErrorNotACrash) {
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("no display"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// A level drawn through the console's screenshot: the player's pixels are where the player's
+// position and the camera's put them on screen.
+TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_player_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string shot = (dir / "level.png").string(), scriptFile = (dir / "script.txt").string();
+  std::ofstream(scriptFile) << "until scene 1 10\nframes 30\nplayer\nfind Main Camera\nscreenshot " << shot << "\n";
+  const std::string cmd = std::string("\"") + PL_BINARY + "\" --headless --data-dir \"" + (dir / "data").string() +
+                          "\" --content \"" + PL_SOURCE_DIR + "/tests/fixtures/playthrough\" --script \"" + scriptFile +
+                          "\" 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<std::string> lines;
+  char buf[4096];
+  while (fgets(buf, sizeof buf, p)) lines.emplace_back(buf);
+  ASSERT_EQ(pclose(p), 0);
+  ASSERT_EQ(lines.size(), 5u);
+  const auto player = nlohmann::json::parse(lines[2].substr(3));
+  const auto camera = nlohmann::json::parse(lines[3].substr(3));
+
+  SDL_Surface* loaded = IMG_Load(shot.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* img = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(img, nullptr);
+  auto px = [&](int x, int y) {
+    const auto* row = static_cast<const uint8_t*>(img->pixels) + y * img->pitch;
+    return std::array<int, 3>{row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
+  };
+  pl::camera::View view;
+  view.vp = pl::camera::fitViewport(img->w, img->h);
+  view.center = {camera["x"].get<float>(), camera["y"].get<float>()};
+  view.ortho = pl::camera::orthographicSize(view.vp.aspect());
+  const pl::Vec2 at = view.toScreen({player["x"].get<float>(), player["y"].get<float>()});
+  // Pixels unlike the sky at the same height (the level has nothing else near the start).
+  auto unlikeSky = [&](int cx, int cy) {
+    int n = 0;
+    for (int y = cy - 30; y <= cy + 4; ++y) {  // above the ground line
+      const auto sky = px(cx - 90, y);
+      for (int x = cx - 10; x <= cx + 10; ++x) {
+        const auto c = px(x, y);
+        if (std::abs(c[0] - sky[0]) + std::abs(c[1] - sky[1]) + std::abs(c[2] - sky[2]) > 60) ++n;
+      }
+    }
+    return n;
+  };
+  const int x = int(at.x), y = int(at.y);
+  ASSERT_GT(x, 120);
+  ASSERT_LT(x, img->w - 20);
+  EXPECT_GT(unlikeSky(x, y), 40) << "player expected at " << x << "," << y;
+  EXPECT_LT(unlikeSky(x - 60, y), 5) << "the sky beside the player";
+  SDL_FreeSurface(img);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
