@@ -21,7 +21,7 @@
 namespace pl::app {
 
 std::string usage() {
-  return "usage: pocketleap [options]              play in a window\n"
+  return "usage: pocketleap [options] [--frames N | --seconds S]   play in a window (closing after N frames)\n"
          "       pocketleap --headless --frames N | --seconds S\n"
          "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
          "       pocketleap --headless --replay FILE      play a replay back\n"
@@ -92,9 +92,9 @@ int run(const Options& opt) {
   // The window front-end: --screenshot draws offscreen; a plain start opens the window.
   if (!opt.headless && std::find(opt.extra.begin(), opt.extra.end(), "--screenshot") != opt.extra.end())
     return runScreenshot(opt);
-  if (!opt.headless && opt.frames < 0 && opt.seconds < 0 && opt.script.empty()) return runWindow(opt);
-  const bool headless = opt.headless || (opt.frames < 0 && opt.seconds < 0);
-  if (!headless) return 1;
+  // In the window, --frames / --seconds close it after that much game time (smoke tests).
+  const bool replay = std::find(opt.extra.begin(), opt.extra.end(), "--replay") != opt.extra.end();
+  if (!opt.headless && opt.script.empty() && !replay) return runWindow(opt);
   if (!opt.script.empty()) return runScript(opt);
   if (const auto status = runReplayIfAsked(opt)) return *status;
   int frames = opt.frames;

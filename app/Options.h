@@ -8,8 +8,8 @@ namespace pl::app {
 struct Options {
   bool help = false;
   bool headless = false;
-  int frames = -1;        // headless: frames to run
-  double seconds = -1;    // headless: seconds to run (at 60 frames a second)
+  int frames = -1;        // frames to run (in the window: then it closes)
+  double seconds = -1;    // seconds to run (at 60 frames a second)
   std::string dataDir;    // default: the XDG data folder
   std::string contentDir; // default: the source tree's content/
   std::string settingsFile;

@@ -76,6 +76,9 @@ int runWindow(const Options& opt) {
     Uint64 last = SDL_GetPerformanceCounter();
     double acc = 0;
     bool running = true, fullscreen = false;
+    // --frames / --seconds: close after that many game frames.
+    const long long limit = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60.0 + 0.5) : -1;
+    long long stepped = 0;
     while (running) {
       int outW = 0, outH = 0, winW = 0, winH = 0;
       SDL_GetRendererOutputSize(ren, &outW, &outH);
@@ -99,10 +102,11 @@ int runWindow(const Options& opt) {
       if (dt > 0.25) dt = 0.25;  // after a stall, do not run the game fast to catch up
       acc += dt;
       int steps = 0;
-      while (acc >= frame && steps < 8) {
+      while (running && acc >= frame && steps < 8) {
         engine.step(frame);
         acc -= frame;
         ++steps;
+        if (limit >= 0 && ++stepped >= limit) running = false;
       }
       if (steps == 8) acc = 0;
       if (haveAudio) audio.refresh();

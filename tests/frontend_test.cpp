@@ -316,4 +316,21 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   std::filesystem::remove_all(dir);
 }
 
+// The real window on an X display (a virtual one from xvfb-run, which the install script
+// provides): it opens, plays the first launch into the gameplay scene and closes after its frames.
+TEST(FrontendWindow, OpensOnADisplayAndPlaysIntoTheGameplayScene) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_window_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' env SDL_AUDIODRIVER=dummy \"" + std::string(PL_BINARY) +
+                          "\" --frames 300 --data-dir \"" + dir.string() + "\" >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream logFile(dir / "pocketleap.log");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("window: started"), std::string::npos) << log;
+  // The first launch's loading bar runs 3.7 s of game time; 300 frames are 5 s.
+  EXPECT_NE(log.find("scene 1 gamePlay loaded"), std::string::npos) << log;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

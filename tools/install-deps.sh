@@ -8,6 +8,7 @@ packages=(
   libcpp-httplib-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   python3
+  xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
