@@ -213,6 +213,16 @@ void player::update() {
 
 // ---- buttons ---------------------------------------------------------------------------------
 
+void player::startGlide() {
+  if (R) {
+    speedReduce = moveSpeed / 1.2f;
+    g = true;
+  } else if (L) {
+    speedReduce = moveSpeed / -1.2f;
+    g = true;
+  }
+}
+
 void player::btRunRDown() {
   if (notRunR || isDie) return;
   dirX = 1;
@@ -255,13 +265,7 @@ void player::btRunUp() {
   runningLeft = runningRight = false;
   if (touchSand) return;  // the dust stops itself
   if (touchIce) {
-    if (R) {
-      speedReduce = moveSpeed / 1.2f;
-      g = true;
-    } else if (L) {
-      speedReduce = moveSpeed / -1.2f;
-      g = true;
-    }
+    startGlide();
   }
 }
 

@@ -164,6 +164,8 @@ class player : public pl::Registered<player> {
  private:
   // Starts a 0.01 s / 0.4 s repeating splash unless it already runs.
   void startRepeating(const char* op);
+  // Ice glide in the last run direction at moveSpeed / 1.2 (no direction yet: none).
+  void startGlide();
   // A copy of a splash template at `at`.
   void spawnEffect(const pl::Ref<pl::GameObject>& effect, const pl::Vec3& at);
   void unlockNextLevel(bool checkPlayType);

@@ -100,13 +100,7 @@ void player::onContactBegin(const pl::Contact& c) {
       else if (runningLeft) startRepeating("CreateIceOnL");
       else if (isJumping) {
         spawnEffect(iceOn, p);
-        if (R) {
-          speedReduce = moveSpeed / 1.2f;
-          g = true;
-        } else if (L) {
-          speedReduce = moveSpeed / -1.2f;
-          g = true;
-        }
+        startGlide();
       }
     } else if (isJumping) {
       g = false;
