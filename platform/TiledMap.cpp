@@ -78,6 +78,8 @@ struct MapCtx {
   const std::string& file;
   const TiledOptions& opt;
   float mapHeightPx = 0;
+  // The map point (Tiled pixels, y down) that lands on the root's origin.
+  float originX = 0, originY = 0;
   int tileW = 32, tileH = 32;
   // Every object of the map by id, with the layer it sits in.
   std::unordered_map<long long, std::pair<const Json*, std::string>> objects;
@@ -118,7 +120,17 @@ float num(const MapCtx& m, const Json& j, const char* key, const std::string& wh
 }
 
 Json worldPoint(const MapCtx& m, float px, float py) {
-  return Json::array({px / m.ppu(), (m.mapHeightPx - py) / m.ppu()});
+  return Json::array({(px - m.originX) / m.ppu(), (m.originY - py) / m.ppu()});
+}
+
+// A layer's class (Tiled 1.9+ "class"): a component of its layer object.
+Json layerComponent(const MapCtx& m, const Json& layer) {
+  if (!layer.contains("class")) return nullptr;
+  if (!layer["class"].is_string()) fail(m, layerWhere(layer), "'class' must be text");
+  const std::string cls = layer["class"].get<std::string>();
+  if (cls.empty()) return nullptr;
+  if (!ClassRegistry::get().find(cls)) fail(m, layerWhere(layer), "unknown class '" + cls + "'");
+  return Json{{"type", cls}};
 }
 
 // The value of one Tiled custom property as engine field data.
@@ -243,7 +255,11 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
     }
   }
 
-  Json node{{"name", name}, {"layer", physLayer}, {"position", {0, 0, 0}}};
+  // Tiles and colliders are laid out from the map's bottom-left corner; the layer object carries
+  // the shift to the map's origin.
+  Json node{{"name", name},
+            {"layer", physLayer},
+            {"position", {-m.originX / m.ppu(), (m.originY - m.mapHeightPx) / m.ppu(), 0}}};
   if (!tag.empty()) node["tag"] = tag;
   Json comps = Json::array();
   const bool visible = !(layer.contains("visible") && layer["visible"].is_boolean() && !layer["visible"].get<bool>());
@@ -276,6 +292,7 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
       comps.push_back(c);
     }
   }
+  if (Json lc = layerComponent(m, layer); !lc.is_null()) comps.push_back(lc);
   node["components"] = comps;
   return node;
 }
@@ -347,6 +364,7 @@ Json objectLayerNode(MapCtx& m, const Json& layer) {
   const std::string where = layerWhere(layer);
   const std::string name = layer.value("name", std::string("objects"));
   Json node{{"name", name}, {"position", {0, 0, 0}}, {"children", Json::array()}};
+  if (Json lc = layerComponent(m, layer); !lc.is_null()) node["components"] = Json::array({lc});
   if (layer.contains("visible") && layer["visible"].is_boolean() && !layer["visible"].get<bool>()) node["active"] = false;
   if (!layer.contains("objects")) return node;
   if (!layer["objects"].is_array()) fail(m, where, "'objects' must be an array");
@@ -374,6 +392,14 @@ Json tiledMapToNode(const Json& map, const std::string& file, const std::string&
   m.tileH = static_cast<int>(num(m, map, "tileheight", "map", 32));
   if (mw <= 0 || mh <= 0 || m.tileW <= 0 || m.tileH <= 0) fail(m, "map", "width, height and tile size must be positive");
   m.mapHeightPx = static_cast<float>(mh * m.tileH);
+  m.originY = m.mapHeightPx;  // by default the bottom-left corner
+  for (const auto& prop : propertiesOf(map)) {
+    const std::string pn = prop.value("name", std::string());
+    if (pn != "originX" && pn != "originY") continue;
+    if (!prop.contains("value") || !prop["value"].is_number_integer())
+      fail(m, "map property '" + pn + "'", "must be a whole number of pixels");
+    (pn == "originX" ? m.originX : m.originY) = static_cast<float>(prop["value"].get<long long>());
+  }
 
   // Index objects first: properties may name objects of later layers.
   for (const auto& layer : map["layers"]) {
@@ -409,6 +435,7 @@ Json tiledMapToNode(const Json& map, const std::string& file, const std::string&
   if (!opt.levelClass.empty() && !levelCls) fail(m, "map", "unknown class '" + opt.levelClass + "'");
   for (const auto& prop : propertiesOf(map)) {
     std::string pn = prop.value("name", std::string());
+    if (pn == "originX" || pn == "originY") continue;  // read above
     if (auto dot = pn.find('.'); dot != std::string::npos) {
       const std::string pc = pn.substr(0, dot);
       if (pc != opt.levelClass) fail(m, "map property '" + pn + "'", "unknown class '" + pc + "'");

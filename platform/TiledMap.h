@@ -2,13 +2,17 @@
 // Levels drawn in the Tiled map editor, saved in its JSON map format (.tmj), turned into engine
 // object trees.
 //
-// World placement: art is 100 px per world unit; the map's bottom-left corner is the root's
-// origin, x to the right and y up (Tiled's y points down, so y_world = (mapHeightPx - y_px) / 100).
+// World placement: art is 100 px per world unit, x to the right and y up. The map point
+// (originX, originY) lands on the root's origin: x_world = (x_px - originX) / 100 and
+// y_world = (originY - y_px) / 100 (Tiled's y points down). The reserved map properties "originX"
+// and "originY" (int, map pixels from the left and from the top) set it; by default it is the
+// map's bottom-left corner (0, mapHeightPx). Tiles, colliders, objects and waypoints all shift
+// together, so a level may reach left of x = 0 and below y = 0.
 //
 // What the loader makes of a map (root node named after the template, e.g. "C01"):
 //   - a child "levelControll" (TiledOptions::levelObject) carrying the level class
 //     (TiledOptions::levelClass); the map's custom properties set its fields by name
-//     ("field" or "levelControll.field").
+//     ("field" or "levelControll.field"), except the reserved "originX" and "originY".
 //   - one child per tile layer, named after the layer, holding a TileLayer component (the tile
 //     data for drawing) and merged static BoxCollider2D colliders: tiles are joined into
 //     horizontal runs and runs of the same span in neighbouring rows into one rectangle, so a
@@ -20,7 +24,8 @@
 //                          "none" (drawn only)
 //       "oneSided" (bool)  with "edge": solid from above only
 //       "friction", "bounciness" (float) the colliders' physics material
-//     Any other property name is an error.
+//     Any other property name is an error. The layer object sits at the origin's shift, so the
+//     tiles keep their layout in its space.
 //   - one child per object layer, named after the layer (e.g. "object01"), holding the placed
 //     objects. An object with a class (Tiled's "class", or "type" in older files) becomes an
 //     instance of the engine template content/templates/<class>.json at the object's point
@@ -35,6 +40,9 @@
 //     array [[x, y], ...] (waypoints), a point without a class gives [x, y], any other object
 //     gives a reference to the placed object ("layer/name").
 //     Objects without a class (shapes, points, polylines) are geometry only and place nothing.
+//   - a layer with a class (Tiled's layer "class" attribute) gets a component of that class on its
+//     layer object, e.g. an object layer "enemies" of class "countBot": the counter whose children
+//     are the placed objects. An unknown class is an error.
 //   - image layers are ignored; groups, infinite maps and compressed/base64 layer data are
 //     refused.
 // Errors (malformed JSON, unknown class, field or tile property, bad values) throw

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "flow/LevelCheck.h"
+#include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
 #include "platform/Analytics.h"
@@ -16,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/Physics2D.h"
 #include "platform/PrefsStore.h"
+#include "platform/Sprite.h"
 #include "platform/TiledMap.h"
 
 using namespace pl;
@@ -264,6 +266,9 @@ TEST_F(LevelSession, CheckerReportsBrokenMaps) {
 
 // ---- the map converter ---------------------------------------------------------------------
 
+// The floor top of the shipped levels: 28% up a 9.2-unit-high screen centred on y = 0.
+constexpr float kFloorTop = -2.02f;
+
 // A preferences store of its own for tests that build level objects.
 struct TempPrefs {
   std::string dir;
@@ -311,26 +316,199 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
     if (c["type"] == "TileLayer")
       for (const auto& gid : c["gids"]) tiles += gid.get<int>() != 0;
   }
-  EXPECT_GT(tiles, 80);
-  EXPECT_LE(boxes, 10);  // floor pieces and platforms, not one per tile
+  EXPECT_GT(tiles, 800);
+  EXPECT_LE(boxes, 16);  // floor pieces, fill and platforms, not one per tile
 
-  // Built for real: the first floor piece (14 tiles wide, 2 high, bottom-left at the origin).
+  // Built for real: the floor from the lead-in to the first pit is one 2-tile-high box whose top
+  // is the floor top, and the pit (x 4.16 .. 5.12) stays open down to the spikes.
   GameObject* level = engine.build(node, "C00.tmj", nullptr);
   GameObject* g = level->child("ground");
   ASSERT_NE(g, nullptr);
-  bool found = false;
-  for (auto* box : g->getComponents<BoxCollider2D>())
-    if (std::abs(box->offset.x - 14 * 0.32f / 2) < 1e-4f && std::abs(box->offset.y - 0.32f) < 1e-4f) {
-      EXPECT_NEAR(box->size.x, 14 * 0.32f, 1e-4f);
-      EXPECT_NEAR(box->size.y, 0.64f, 1e-4f);
-      EXPECT_FALSE(box->isTrigger);
-      found = true;
+  bool floor = false;
+  for (auto* box : g->getComponents<BoxCollider2D>()) {
+    const float left = g->position().x + box->offset.x - box->size.x / 2;
+    const float right = g->position().x + box->offset.x + box->size.x / 2;
+    const float top = g->position().y + box->offset.y + box->size.y / 2;
+    EXPECT_FALSE(box->isTrigger);
+    if (std::abs(top - kFloorTop) < 1e-4f && left < -8.2f && std::abs(right - 4.16f) < 1e-4f) floor = true;
+    if (top > -4.2f) {
+      EXPECT_TRUE(right <= 4.16f + 1e-4f || left >= 5.12f - 1e-4f) << "pit covered at top " << top;
     }
-  EXPECT_TRUE(found);
-  GameObject* sandLike = level->child("camera");
-  ASSERT_NE(sandLike, nullptr);
-  EXPECT_EQ(sandLike->layer(), 8);
-  EXPECT_TRUE(sandLike->getComponent<BoxCollider2D>()->isTrigger);
+  }
+  EXPECT_TRUE(floor);
+  GameObject* spikes = level->child("spikes");
+  ASSERT_NE(spikes, nullptr);
+  EXPECT_EQ(spikes->tag(), "chain");
+  GameObject* marker = level->child("camera");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->layer(), 8);
+  EXPECT_TRUE(marker->getComponent<BoxCollider2D>()->isTrigger);
+}
+
+// Every shipped level is framed for the camera (16.4 x 9.2 units at 16:9, at y = 0, from x = 0
+// to checkCamera): ground across the bottom of the screen, a wall at each end inside the view,
+// the player start near x = 0.5 on the floor top, the door in view at the right end, and an
+// enemy counter layer.
+TEST(TiledMap, ShippedLevelsAreFramedForTheCamera) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  const float halfW = 8.2f, halfH = 4.6f;
+  int maps = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(PL_SOURCE_DIR) + "/content/levels")) {
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    ++maps;
+    GameObject* level = engine.build(loadTiledMapFile(entry.path().string(), name), name + ".tmj", nullptr);
+    ASSERT_NE(level, nullptr);
+    const float checkCamera = level->child("levelControll")->getComponent<levelControll>()->checkCamera;
+    // Unnamed objects are named "<class>_<id>".
+    auto placed = [&](const std::string& cls) -> GameObject* {
+      for (GameObject* o : level->child("objects")->children())
+        if (o->name().rfind(cls + "_", 0) == 0) return o;
+      return nullptr;
+    };
+    GameObject* start = placed("playerStart");
+    GameObject* door = placed("door");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(door, nullptr);
+    EXPECT_NEAR(start->position().x, 0.48f, 1e-4f);
+    EXPECT_NEAR(start->position().y, kFloorTop, 1e-4f);
+    EXPECT_GT(checkCamera, 0.0f);
+    EXPECT_LT(door->position().x, checkCamera + halfW - 0.5f);  // on screen when the camera stops
+
+    // Boxes in world space: left, right, bottom, top.
+    struct Box { float l, r, b, t; };
+    auto boxesOf = [](GameObject* layer) {
+      std::vector<Box> out;
+      for (auto* c : layer->getComponents<BoxCollider2D>()) {
+        const Vec2 o{layer->position().x + c->offset.x, layer->position().y + c->offset.y};
+        out.push_back({o.x - c->size.x / 2, o.x + c->size.x / 2, o.y - c->size.y / 2, o.y + c->size.y / 2});
+      }
+      return out;
+    };
+    const auto ground = boxesOf(level->child("ground"));
+    const auto walls = boxesOf(level->child("walls"));
+    // The screen at x = 0: ground from its left edge to the start, deep into the fill, and the
+    // ground's bottom below the screen's.
+    EXPECT_TRUE(std::any_of(ground.begin(), ground.end(), [&](const Box& b) {
+      return b.l <= -halfW && b.r >= 0.48f && std::abs(b.t - kFloorTop) < 1e-4f && b.b <= -4.2f;
+    }));
+    EXPECT_LE(std::min_element(ground.begin(), ground.end(), [](const Box& a, const Box& b) { return a.b < b.b; })->b,
+              -halfH);
+    // Closing walls: each one's inner face inside the view at its end, up past the screen top.
+    auto wallFaces = [&](bool left) {
+      return std::any_of(walls.begin(), walls.end(), [&](const Box& b) {
+        const bool inView = left ? b.l <= -halfW && b.r > -halfW + 0.3f && b.r < -halfW + 1.5f
+                                 : b.r >= checkCamera + halfW && b.l < checkCamera + halfW - 0.3f &&
+                                       b.l > checkCamera + halfW - 1.5f;
+        return inView && b.t >= halfH && b.b <= kFloorTop + 1e-4f;
+      });
+    };
+    EXPECT_TRUE(wallFaces(true));
+    EXPECT_TRUE(wallFaces(false));
+    GameObject* enemies = level->child("enemies");
+    ASSERT_NE(enemies, nullptr);
+    EXPECT_NE(enemies->getComponent<countBot>(), nullptr);
+    engine.destroy(level);
+    engine.step();
+  }
+  EXPECT_EQ(maps, 11);
+}
+
+// A map's origin: everything it places moves by the same amount, in world units.
+TEST(TiledMap, MapOriginShiftsTilesObjectsAndReferences) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/tests/fixtures/levels");
+  // 4 x 3 tiles (128 x 96 px): one ground tile at column 1, row 2; a door at the point (80, 48);
+  // its sprite size names the point (32, 64).
+  const Json map = Json::parse(R"({"type":"map","width":4,"height":3,"tilewidth":32,"tileheight":32,"layers":[
+    {"name":"ground","type":"tilelayer","width":4,"height":3,"data":[0,0,0,0, 0,0,0,0, 0,1,0,0]},
+    {"name":"objects","type":"objectgroup","objects":[
+      {"id":1,"name":"exit","type":"door","x":80,"y":48,"point":true,
+       "properties":[{"name":"SpriteRenderer.size","type":"object","value":2}]},
+      {"id":2,"name":"","type":"","x":32,"y":64,"point":true}]}]})");
+  struct Case {
+    const char* origin;  // extra map properties
+    float dx, dy;        // expected shift from the bottom-left placement
+  } cases[] = {
+      {"[]", 0, 0},
+      {R"([{"name":"originX","type":"int","value":64},{"name":"originY","type":"int","value":32}])", -0.64f, -0.64f},
+      {R"([{"name":"originY","type":"int","value":96},{"name":"checkCamera","type":"float","value":2}])", 0, 0},
+      {R"([{"name":"originX","type":"int","value":-32}])", 0.32f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin);
+    Json m = map;
+    m["properties"] = Json::parse(c.origin);
+    GameObject* root = engine.build(tiledMapToNode(m, "o.tmj", "O01"), "o.tmj", nullptr);
+    ASSERT_NE(root, nullptr);
+    GameObject* door = root->child("objects")->child("exit");
+    ASSERT_NE(door, nullptr);
+    EXPECT_NEAR(door->position().x, 0.80f + c.dx, 1e-5f);
+    EXPECT_NEAR(door->position().y, 0.48f + c.dy, 1e-5f);
+    const Vec2 ref = door->getComponent<SpriteRenderer>()->size;
+    EXPECT_NEAR(ref.x, 0.32f + c.dx, 1e-5f);
+    EXPECT_NEAR(ref.y, 0.32f + c.dy, 1e-5f);
+    GameObject* ground = root->child("ground");
+    auto* box = ground->getComponent<BoxCollider2D>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(ground->position().x + box->offset.x, 0.48f + c.dx, 1e-5f);
+    EXPECT_NEAR(ground->position().y + box->offset.y, 0.16f + c.dy, 1e-5f);
+    engine.destroy(root);
+    engine.step();
+  }
+  // The origin is whole map pixels; anything else names the property.
+  for (const char* bad : {R"([{"name":"originX","type":"string","value":"left"}])",
+                          R"([{"name":"originY","type":"float","value":1.5}])"}) {
+    Json m = map;
+    m["properties"] = Json::parse(bad);
+    try {
+      tiledMapToNode(m, "o.tmj", "O01");
+      ADD_FAILURE() << bad << ": no error";
+    } catch (const ReflectError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find("o.tmj"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(Json::parse(bad)[0]["name"].get<std::string>()), std::string::npos) << msg;
+    }
+  }
+}
+
+// A layer's class is a component of its layer object: the enemy counter counts the placed
+// objects of its layer.
+TEST(TiledMap, LayerClassBecomesItsComponent) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/tests/fixtures/levels");
+  Json map = Json::parse(R"({"type":"map","width":4,"height":2,"tilewidth":32,"tileheight":32,"layers":[
+    {"name":"enemies","class":"countBot","type":"objectgroup","objects":[
+      {"id":1,"name":"","type":"fruit","x":16,"y":16,"point":true},
+      {"id":2,"name":"","type":"fruit","x":48,"y":16,"point":true},
+      {"id":3,"name":"","type":"","x":0,"y":0,"point":true}]},
+    {"name":"props","class":"","type":"objectgroup","objects":[
+      {"id":4,"name":"","type":"fruit","x":80,"y":16,"point":true}]}]})");
+  GameObject* root = engine.build(tiledMapToNode(map, "e.tmj", "E01"), "e.tmj", nullptr);
+  ASSERT_NE(root, nullptr);
+  GameObject* enemies = root->child("enemies");
+  auto* counter = enemies->getComponent<countBot>();
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(root->child("props")->getComponent<countBot>(), nullptr);  // an empty class adds nothing
+  engine.step();
+  EXPECT_EQ(counter->countBotStart, 2);  // the placed objects, not the bare point
+  EXPECT_EQ(countBot::instance, counter);
+
+  Json bad = map;
+  bad["layers"][0]["class"] = "noSuchCounter";
+  try {
+    tiledMapToNode(bad, "e.tmj", "E01");
+    ADD_FAILURE() << "unknown layer class: no error";
+  } catch (const ReflectError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("e.tmj"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("'enemies'"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("noSuchCounter"), std::string::npos) << msg;
+  }
 }
 
 TEST(TiledMap, ObjectPropertiesAndErrors) {

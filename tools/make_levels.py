@@ -5,18 +5,34 @@ Run from anywhere:  python3 tools/make_levels.py
 The .tmj files open in the Tiled editor; edit the layouts here and run again, or edit a map in
 Tiled and stop generating that one.
 
-Legend (one character per 32 px tile, rows from the top):
+Legend (one character per 32 px tile, rows from the top; a layout is 12 rows, the last two the floor):
   #  ground          (tile layer "ground": tag "boderDown", physics layer 16)
   =  platform        (same layer as the ground)
   W  wall            (tile layer "walls": tag "sol", physics layer 12)
-  s  sand zone       (trigger layer "sand": tag "sand " - with the trailing space)
-  m  moss zone       (trigger layer "moss": tag "moss")
-  i  ice zone        (trigger layer "ice": tag "ice")
-  |  camera marker   (hidden trigger layer "camera": tag "sol", physics layer 8)
+  s  sand zone       (hidden trigger layer "sand": tag "sand " - with the trailing space)
+  m  moss zone       (hidden trigger layer "moss": tag "moss")
+  i  ice zone        (hidden trigger layer "ice": tag "ice")
   @  player start    (point object of class "playerStart")
   D  door, C checkpoint, o fruit, $ coin   (objects of layer "objects")
   a..j  fruit in the optional object groups "object01" .. "object10"
-Zones, markers and objects sit in the air cell above the ground they belong to.
+Zones and objects sit in the air cell above the ground they belong to; the ground tile under a
+zone is drawn as sand, moss or ice.
+
+Around each layout the generator adds what frames it on screen (the camera shows 16.4 x 9.2
+units at 16:9 and starts at x = 0 at a fixed height):
+  - a lead-in of LEAD columns on the left, ending in a closing wall, so the screen at x = 0 shows
+    ground up to a wall at its left edge; the right end gets RIGHT_GAP ground columns and a
+    closing wall too;
+  - TOP sky rows above (the closing walls reach the top of the screen) and FILL ground rows below
+    the floor; pits stay open down to spikes (tag "chain": deadly) on a ground bottom;
+  - the map origin ("originX"/"originY"): x = 0 on the left side of the layout's second column
+    (the player start is at x = 0.48), y = 0 2.02 units above the floor top, so the camera at its
+    level-start height y = 0 shows the floor top 28% up the screen;
+  - hidden camera markers (physics layer 8): "cameraLeft" (tag "borderDownFake") a little right
+    of the start and "camera" (tag "sol") where the camera stops at the right end, both the full
+    height of the map; "checkCamera" stops the camera with the right wall at the screen's edge;
+  - an empty object layer "enemies" of class "countBot": the enemy counter, whose children are
+    the level's enemies.
 """
 import json
 import re
@@ -24,14 +40,28 @@ import os
 import sys
 
 TILE = 32
-GIDS = {"#": 1, "=": 2, "W": 3, "s": 4, "m": 5, "i": 6, "|": 7}
-TILE_LAYERS = [  # name, characters, properties, visible
-    ("ground", "#=", [("tag", "string", "boderDown"), ("layer", "int", 16), ("trigger", "bool", False)], True),
-    ("walls", "W", [("tag", "string", "sol"), ("layer", "int", 12), ("trigger", "bool", False)], True),
-    ("sand", "s", [("tag", "string", "sand "), ("layer", "int", 0), ("trigger", "bool", True)], True),
-    ("moss", "m", [("tag", "string", "moss"), ("layer", "int", 0), ("trigger", "bool", True)], True),
-    ("ice", "i", [("tag", "string", "ice"), ("layer", "int", 0), ("trigger", "bool", True)], True),
-    ("camera", "|", [("tag", "string", "sol"), ("layer", "int", 8), ("trigger", "bool", True)], False),
+UNIT = TILE / 100.0  # world units per tile
+LEAD, LEFT_WALL = 33, 12        # columns left of the layout; the leftmost ones are wall
+RIGHT_GAP, RIGHT_WALL = 8, 11   # ground columns after the layout (the door clear of the jump button), then wall
+TOP, FILL = 11, 7               # sky rows above the layout, ground rows below it
+FLOOR_TOP_PX = -202             # the floor top's world y in pixels: 28% up a screen centred on y = 0
+HALF_VIEW = 8.2                 # half the camera's width at 16:9, in units
+WALL_IN_VIEW = 0.52             # how much of the right wall shows when the camera stops
+LEFT_MARKER_X = 1.5             # the left camera marker's x (units)
+
+# Tile indices of the level tilesets (gid = index + 1).
+T_TOP_LEFT, T_TOP, T_TOP_RIGHT, T_FILL, T_LEFT, T_RIGHT, T_BOTTOM, T_BLOCK = range(8)
+T_BRICK, T_SPIKES, T_ICE, T_SAND, T_MOSS = 8, 10, 11, 12, 13
+ZONE_TILE = {"s": T_SAND, "m": T_MOSS, "i": T_ICE}
+TILE_LAYERS = [  # name, properties, visible
+    ("ground", [("tag", "string", "boderDown"), ("layer", "int", 16), ("trigger", "bool", False)], True),
+    ("walls", [("tag", "string", "sol"), ("layer", "int", 12), ("trigger", "bool", False)], True),
+    ("spikes", [("tag", "string", "chain"), ("layer", "int", 0), ("trigger", "bool", False)], True),
+    ("sand", [("tag", "string", "sand "), ("layer", "int", 0), ("trigger", "bool", True)], False),
+    ("moss", [("tag", "string", "moss"), ("layer", "int", 0), ("trigger", "bool", True)], False),
+    ("ice", [("tag", "string", "ice"), ("layer", "int", 0), ("trigger", "bool", True)], False),
+    ("cameraLeft", [("tag", "string", "borderDownFake"), ("layer", "int", 8), ("trigger", "bool", True)], False),
+    ("camera", [("tag", "string", "sol"), ("layer", "int", 8), ("trigger", "bool", True)], False),
 ]
 OBJECTS = {"@": "playerStart", "D": "door", "C": "checkPoint", "o": "fruit", "$": "coin"}
 GROUPS = "abcdefghij"
@@ -65,7 +95,7 @@ LEVELS["C00"] = """
 .....................aaa..........................
 ....................=====.........$...............
 ...........o.o...............bbb.====.............
-..@.....................C..........o.......|...D..
+..@.....................C..........o...........D..
 ##############...#########################.###.###
 ##############...#########################.###.###
 """
@@ -79,7 +109,7 @@ LEVELS["C01"] = """
 ..............................ccc...........................
 .......................$.....=====..........................
 .....................=====...........aaa....................
-.............bbb.........................ooo.......|........
+.............bbb.........................ooo................
 ..@.........ssssss..........C.......W.............W.......D..
 ######...##############.###############...##########.########
 ######...##############.###############...##########.########
@@ -94,7 +124,7 @@ LEVELS["C02"] = """
 .......................................$......................
 ...................aaa...............=====....................
 ..................=====.......................................
-..........ooo...........W.......bbb.........ccc.........|.....
+..........ooo...........W.......bbb.........ccc...............
 ..@.....................W....C.mmmmmmm...........dd.........D.
 ##########...#############...#################...#############
 ##########...#############...#################...#############
@@ -109,7 +139,7 @@ LEVELS["C03"] = """
 ................................................................
 .............................$..................................
 ...........................=====.........ddd....................
-..............aaa.......................=====...........|.......
+..............aaa.......................=====...................
 ..@..........iiiiiiiii.........C........................W.....D.
 ######################...##########...#########...##############
 ######################...##########...#########...##############
@@ -124,7 +154,7 @@ LEVELS["C04"] = """
 ..........................................eee.....................
 ...................ccc...................=====....................
 ..................=====.......................W...................
-...........bbb................W..............WW.......$.....|.....
+...........bbb................W..............WW.......$...........
 ..@.......ssss.......C.......WW.....mmmm....WWW.....ooo.........D.
 #####...#########################...##############...##############
 #####...#########################...##############...##############
@@ -139,7 +169,7 @@ LEVELS["C05"] = """
 ....................................................................
 ..........................fff.............$.........................
 .........................=====.........=====........................
-.............aaa..........................................|.........
+.............aaa....................................................
 ..@.........iiiiiii......C.......ooo........sssss.........W.......D.
 #####..##############...##########...#############...###############
 #####..##############...##########...#############...###############
@@ -154,7 +184,7 @@ LEVELS["C06"] = """
 ...........................$..........................................
 .........................=====...............ggg......................
 .................................bbb........=====.....................
-...........ccc.........................W.......................|......
+...........ccc.........................W..............................
 ..@.......mmmmm........C...............W.......iiiii............W...D..
 ################...#########...#################...#########..#########
 ################...#########...#################...#########..#########
@@ -169,7 +199,7 @@ LEVELS["C07"] = """
 ........................................hhh.............................
 .....................$.................=====............................
 ...................=====..........W..................$..................
-..........aaa.....................W.........................eee...|.....
+..........aaa.....................W.........................eee.........
 ..@.......sssss.........C.........W.......ooo.......iiiiii..........W.D.
 ##############...###########...########...#################...##########
 ##############...###########...########...#################...##########
@@ -184,7 +214,7 @@ LEVELS["C08"] = """
 .................iii......................................................
 ................=====.....................$...............................
 .........................................===........jjj..................
-..........bbb.......................C...........W...........W.....|.......
+..........bbb.......................C...........W...........W.............
 ..@......mmmmmm...........ooo...................W...........W.....W.....D.
 ##############...####...#############...##########...##########...########
 ##############...####...#############...##########...##########...########
@@ -198,7 +228,7 @@ LEVELS["C09"] = """
 ............................................................................
 ..................................$........................fff..............
 ................................=====.....................=====.............
-....................ccc.....................W...........................|...
+....................ccc.....................W...............................
 ...........aaa.....=====..........C.........W......$.........ooo.........W...
 ..@.......iiiiiii.........sssss.............W.....mmmm....................W.D.
 ##############...######...##########...###########...##########...############
@@ -247,16 +277,112 @@ def prop(n, t, v):
     return {"name": n, "type": t, "value": v}
 
 
+def frame(rows, width):
+    """The layout inside its lead-in, right end, sky and fill: a grid of characters, where
+    "L"/"R" are the closing walls' cells, "^" spikes and "|"/":" the right and left camera
+    markers. Returns the grid, its size, checkCamera and the origin in map pixels."""
+    height = len(rows)
+    floor_top = height - 2
+    full_w = LEAD + width + RIGHT_GAP + RIGHT_WALL
+    full_h = TOP + height + FILL
+    grid = [["."] * full_w for _ in range(full_h)]
+    for y in range(height):
+        for x in range(width):
+            grid[TOP + y][LEAD + x] = rows[y][x]
+    # Lead-in and right end: floor, closing walls from the top of the map down to the floor.
+    for x in list(range(LEAD)) + list(range(LEAD + width, full_w)):
+        left = x < LEAD
+        wall = x < LEFT_WALL if left else x >= LEAD + width + RIGHT_GAP
+        for y in range(TOP + height):
+            if y >= TOP + floor_top:
+                grid[y][x] = "#"
+            elif wall:
+                grid[y][x] = "L" if left else "R"
+    # Fill under the floor; pits (no floor in the layout's bottom row) stay open to spikes.
+    for x in range(full_w):
+        pit = grid[TOP + height - 1][x] not in SOLID
+        for k in range(FILL):
+            y = TOP + height + k
+            if not pit:
+                grid[y][x] = "#"
+            elif k == FILL - 3:
+                grid[y][x] = "^"
+            elif k > FILL - 3:
+                grid[y][x] = "#"
+    # The origin: the left side of the layout's column 1, FLOOR_TOP_PX above the floor top.
+    origin_col = LEAD + 1
+    origin_x, origin_y = origin_col * TILE, (TOP + floor_top) * TILE + FLOOR_TOP_PX
+    # Right end: the camera stops with WALL_IN_VIEW of the right wall on screen.
+    wall_face = (LEAD + width + RIGHT_GAP - origin_col) * UNIT
+    check_camera = round(wall_face + WALL_IN_VIEW - HALF_VIEW, 2)
+    col_of = lambda wx: origin_col + int(wx // UNIT)
+    for y in range(TOP + floor_top):
+        grid[y][col_of(LEFT_MARKER_X)] = ":"
+        # The right marker's column holds checkCamera: walking back left through it starts the
+        # camera following again from where it stopped.
+        grid[y][col_of(check_camera) - 1] = "|"
+    return ["".join(r) for r in grid], full_w, full_h, check_camera, origin_x, origin_y
+
+
+def ground_tile(grid, x, y, w, h):
+    """Autotiling of a ground cell by its neighbours (walls count as covering it from above)."""
+    ground = lambda cx, cy: 0 <= cx < w and 0 <= cy < h and grid[cy][cx] in "#="
+    covered = lambda cx, cy: cy < 0 or (0 <= cx < w and grid[cy][cx] in "#=WLR")
+    if y > 0 and grid[y - 1][x] in ZONE_TILE:
+        return ZONE_TILE[grid[y - 1][x]]
+    left, right = ground(x - 1, y) or x == 0, ground(x + 1, y) or x == w - 1
+    if not covered(x, y - 1):
+        if not left and not right:
+            return T_BLOCK
+        return T_TOP_LEFT if not left else T_TOP_RIGHT if not right else T_TOP
+    if not left:
+        return T_LEFT
+    if not right:
+        return T_RIGHT
+    if y + 1 < h and not ground(x, y + 1) and grid[y + 1][x] not in "LR":
+        return T_BOTTOM
+    return T_FILL
+
+
+def cell_tile(grid, layer, x, y, w, h):
+    """The tile index of one cell in a tile layer, or None when the cell is empty there."""
+    ch = grid[y][x]
+    if layer == "ground":
+        return ground_tile(grid, x, y, w, h) if ch in "#=" else None
+    if layer == "walls":
+        if ch == "W":
+            return T_BRICK
+        if ch == "L":
+            return T_RIGHT if x + 1 < w and grid[y][x + 1] not in "L" else T_FILL
+        if ch == "R":
+            return T_LEFT if x > 0 and grid[y][x - 1] not in "R" else T_FILL
+        return None
+    if layer == "spikes":
+        return T_SPIKES if ch == "^" else None
+    if layer in ("sand", "moss", "ice"):
+        return ZONE_TILE[layer[0]] if ch == layer[0] else None
+    if layer == "cameraLeft":
+        return T_BLOCK if ch == ":" else None
+    if layer == "camera":
+        return T_BLOCK if ch == "|" else None
+    return None
+
+
 def make_map(name, text):
     rows, width, height = grid_of(text)
     check(name, rows, width, height)
+    grid, fw, fh, check_camera, origin_x, origin_y = frame(rows, width)
     layers, next_id = [], 1
-    for lname, chars, props, visible in TILE_LAYERS:
-        data = [GIDS[rows[y][x]] if rows[y][x] in chars else 0 for y in range(height) for x in range(width)]
+    for lname, props, visible in TILE_LAYERS:
+        data = []
+        for y in range(fh):
+            for x in range(fw):
+                t = cell_tile(grid, lname, x, y, fw, fh)
+                data.append(0 if t is None else t + 1)
         if not any(data):
             continue
-        layers.append({"id": next_id, "name": lname, "type": "tilelayer", "x": 0, "y": 0, "width": width,
-                       "height": height, "opacity": 1, "visible": visible, "data": data,
+        layers.append({"id": next_id, "name": lname, "type": "tilelayer", "x": 0, "y": 0, "width": fw,
+                       "height": fh, "opacity": 1, "visible": visible, "data": data,
                        "properties": [prop(*p) for p in props]})
         next_id += 1
     obj_id = 1
@@ -270,11 +396,12 @@ def make_map(name, text):
                 cls, layer = "fruit", "object%02d" % (GROUPS.index(ch) + 1)
             else:
                 continue
-            px = x * TILE + TILE / 2
+            mx, my = LEAD + x, TOP + y  # the cell in the framed map
+            px = mx * TILE + TILE / 2
             # Two-tile-tall objects stand on the ground below their cell; the rest sit centred.
-            py = y * TILE if cls in ("door", "checkPoint") else y * TILE + TILE / 2
+            py = my * TILE if cls in ("door", "checkPoint") else my * TILE + TILE / 2
             if cls == "playerStart":
-                py = (y + 1) * TILE
+                py = (my + 1) * TILE
             o = {"id": obj_id, "name": "", "type": cls, "x": px, "y": py, "width": 0, "height": 0,
                  "rotation": 0, "visible": True, "point": True}
             groups.setdefault(layer, []).append(o)
@@ -283,14 +410,19 @@ def make_map(name, text):
         layers.append({"id": next_id, "name": lname, "type": "objectgroup", "x": 0, "y": 0, "opacity": 1,
                        "visible": True, "draworder": "topdown", "objects": groups[lname]})
         next_id += 1
+    # The enemy counter: enemies placed in this layer are its children.
+    layers.append({"id": next_id, "name": "enemies", "class": "countBot", "type": "objectgroup", "x": 0, "y": 0,
+                   "opacity": 1, "visible": True, "draworder": "topdown", "objects": []})
+    next_id += 1
     return {
         "type": "map", "version": "1.10", "tiledversion": "1.10.2", "orientation": "orthogonal",
-        "renderorder": "right-down", "infinite": False, "width": width, "height": height,
+        "renderorder": "right-down", "infinite": False, "width": fw, "height": fh,
         "tilewidth": TILE, "tileheight": TILE, "nextlayerid": next_id, "nextobjectid": obj_id,
-        "properties": [prop("checkCamera", "float", round((width - 12) * TILE / 100.0, 2))],
-        "tilesets": [{"firstgid": 1, "name": "terrain", "tilewidth": TILE, "tileheight": TILE, "tilecount": 8,
+        "properties": [prop("checkCamera", "float", check_camera),
+                       prop("originX", "int", origin_x), prop("originY", "int", origin_y)],
+        "tilesets": [{"firstgid": 1, "name": "terrain", "tilewidth": TILE, "tileheight": TILE, "tilecount": 16,
                       "columns": 8, "margin": 0, "spacing": 0, "image": "../art/tiles/terrain.png",
-                      "imagewidth": 8 * TILE, "imageheight": TILE}],
+                      "imagewidth": 8 * TILE, "imageheight": 2 * TILE}],
         "layers": layers,
     }
 
