@@ -18,14 +18,37 @@ void Input::rumble() {
     if (p) SDL_GameControllerRumble(p, 0x6000, 0xA000, 250);
 }
 
-void Input::press(Engine& engine, input::Action a) { input::callHandlers(engine, held_.press(a)); }
-void Input::release(Engine& engine, input::Action a) { input::callHandlers(engine, held_.release(a)); }
+void Input::notify(const std::vector<std::string>& ops) {
+  if (onHandler)
+    for (const auto& op : ops) onHandler(op);
+}
+
+void Input::notifyButton(const std::string& op, const std::string& className) {
+  if (onHandler && !op.empty() && className == input::kControllerClass) onHandler(op);
+}
+
+void Input::press(Engine& engine, input::Action a) {
+  const auto ops = held_.press(a);
+  input::callHandlers(engine, ops);
+  notify(ops);
+}
+void Input::release(Engine& engine, input::Action a) {
+  const auto ops = held_.release(a);
+  input::callHandlers(engine, ops);
+  notify(ops);
+}
 
 void Input::toBackground(Engine& engine) {
   if (background_) return;
   background_ = true;
-  input::callHandlers(engine, held_.releaseAll());
+  const auto ops = held_.releaseAll();
+  input::callHandlers(engine, ops);
+  notify(ops);
+  std::vector<Ref<UIButton>> buttons;
+  for (UIButton* b : pointers_.heldButtons()) buttons.emplace_back(b);
   pointers_.releaseAll();
+  for (const auto& b : buttons)
+    if (b) notifyButton(b->onUp.op, b->onUp.className);
   stick_ = 0;
   input::applicationPause(engine, true);
 }
@@ -47,11 +70,19 @@ void Input::pointerDown(Engine& engine, Renderer& renderer, long id, float x, fl
       }
     return;
   }
-  pointers_.down(engine, id, renderer.canvas().toCanvas({x, y}));
+  if (UIButton* b = pointers_.down(engine, id, renderer.canvas().toCanvas({x, y})))
+    notifyButton(b->onDown.op, b->onDown.className);
 }
 
 void Input::pointerUp(Engine& engine, Renderer& renderer, long id, float x, float y) {
-  pointers_.up(engine, id, renderer.canvas().toCanvas({x, y}));
+  const Vec2 at = renderer.canvas().toCanvas({x, y});
+  UIButton* b = pointers_.heldButton(id);
+  const Ref<UIButton> held(b);
+  const bool clicked = pointers_.up(engine, id, at);
+  if (held) {
+    notifyButton(held->onUp.op, held->onUp.className);
+    if (clicked) notifyButton(held->onClick.op, held->onClick.className);
+  }
 }
 
 void Input::handle(Engine& engine, Renderer& renderer, const SDL_Event& ev) {
@@ -89,7 +120,11 @@ void Input::handle(Engine& engine, Renderer& renderer, const SDL_Event& ev) {
       if (auto it = pads_.find(ev.cdevice.which); it != pads_.end()) {
         SDL_GameControllerClose(it->second);
         pads_.erase(it);
-        input::callHandlers(engine, held_.releaseAll());
+        {
+          const auto ops = held_.releaseAll();
+          input::callHandlers(engine, ops);
+          notify(ops);
+        }
         stick_ = 0;
       }
       break;

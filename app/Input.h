@@ -2,7 +2,9 @@
 // Device input for the window: mouse and touch on the on-screen buttons, keyboard and gamepads
 // through the same flow-controller handlers (platform/InputMap.h has the mapping), the full-screen
 // ad's close button, and focus changes as the app going to the background and back.
+#include <functional>
 #include <map>
+#include <string>
 
 #include "platform/Engine.h"
 #include "platform/InputMap.h"
@@ -23,11 +25,16 @@ class Input {
   }
   void handle(Engine& engine, Renderer& renderer, const SDL_Event& ev);
   bool background() const { return background_; }
+  // Told the name of every flow-controller handler an input calls (keys, pads and on-screen
+  // buttons alike), after the call; the replay recorder listens here.
+  std::function<void(const std::string& op)> onHandler;
   void rumble();
 
  private:
   void pointerDown(Engine& engine, Renderer& renderer, long id, float x, float y);
   void pointerUp(Engine& engine, Renderer& renderer, long id, float x, float y);
+  void notify(const std::vector<std::string>& ops);
+  void notifyButton(const std::string& op, const std::string& className);
   void press(Engine& engine, input::Action a);
   void release(Engine& engine, input::Action a);
   void toBackground(Engine& engine);

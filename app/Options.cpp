@@ -21,7 +21,8 @@
 namespace pl::app {
 
 std::string usage() {
-  return "usage: pocketleap [options] [--frames N | --seconds S]   play in a window (closing after N frames)\n"
+  return "usage: pocketleap [options] [--frames N | --seconds S] [--record FILE]\n"
+         "                                         play in a window (closing after N frames; recording replays)\n"
          "       pocketleap --headless --frames N | --seconds S\n"
          "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
          "       pocketleap --headless --replay FILE      play a replay back\n"

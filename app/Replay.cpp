@@ -116,15 +116,8 @@ int runReplay(const Options& opt, const std::string& path) {
         log::error("replay frame " + std::to_string(in.frame) + " " + what + ": " + e.what());
       }
     };
-    auto won = [&] {
-      std::string why;
-      const Json finished = fieldOf(console.liveObject("player", why), "isFinished");
-      return finished.is_boolean() && finished.get<bool>();
-    };
-    auto lost = [&] {
-      GameObject* panel = engine.find("panelEndGame");
-      return panel && panel->activeInHierarchy();
-    };
+    auto won = [&] { return attemptWon(engine); };
+    auto lost = [&] { return attemptLost(engine); };
 
     const int64_t last = replay.inputs.empty() ? 0 : replay.inputs.back().frame;
     const int64_t endAt = last + kReplayTailFrames;

@@ -11,7 +11,7 @@
 // Frame F counts the frames run since the level was loaded: an input of frame F is applied
 // after F frames have run, before the next one. Inputs of one frame keep their file order.
 //
-// The parser, the writer and the recorder are header-only so the window front-end and the
+// The parser, the writer and the recorders are header-only so the window front-end and the
 // tests use them without the executable's playback runner (runReplay, in Replay.cpp).
 #include <algorithm>
 #include <charconv>
@@ -21,6 +21,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "flow/gameControll.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "player/player.h"
 
 namespace pl::app {
 
@@ -116,6 +121,19 @@ inline const char* replayHandlerOp(ReplayAction a, ReplayControl c) {
     case ReplayControl::Ice: return "btFire_Ice";
   }
   return nullptr;
+}
+
+// The replay input a control handler call stands for (the inverse of replayHandlerOp; a run
+// release is written as "release left", which plays back as the same btRunUp).
+inline std::optional<ReplayInput> replayInputForHandler(const std::string& op, int64_t frame) {
+  if (op == "btRunLeftDown") return ReplayInput{frame, ReplayAction::Hold, ReplayControl::Left};
+  if (op == "btRunRightDown") return ReplayInput{frame, ReplayAction::Hold, ReplayControl::Right};
+  if (op == "btRunUp") return ReplayInput{frame, ReplayAction::Release, ReplayControl::Left};
+  if (op == "btJumpDown") return ReplayInput{frame, ReplayAction::Hold, ReplayControl::Jump};
+  if (op == "btJumpUp") return ReplayInput{frame, ReplayAction::Release, ReplayControl::Jump};
+  if (op == "btFire") return ReplayInput{frame, ReplayAction::Press, ReplayControl::Fire};
+  if (op == "btFire_Ice") return ReplayInput{frame, ReplayAction::Press, ReplayControl::Ice};
+  return std::nullopt;
 }
 
 namespace replay_detail {
@@ -232,6 +250,72 @@ class ReplayRecorder {
  private:
   Replay replay_;
 };
+
+// The window's `--record FILE`: each time the flow controller creates a level a new recording
+// starts; the control handlers the player uses are written with the frames run since; when the
+// attempt is won or lost (or the window closes) it is saved to FILE, so the file holds the last
+// attempt played.
+class AttemptRecorder {
+ public:
+  AttemptRecorder(std::string path, std::optional<uint32_t> seed) : path_(std::move(path)), seed_(seed) {}
+  // After every engine step.
+  void afterStep(Engine& engine);
+  // A flow-controller handler an input called.
+  void handler(const std::string& op);
+  // The window closes: an attempt still running is saved without an outcome.
+  void close();
+
+ private:
+  void save();
+  std::string path_;
+  std::optional<uint32_t> seed_;
+  std::optional<ReplayRecorder> rec_;
+  uint64_t level_ = 0;  // id of the level object being recorded
+  int64_t frames_ = 0;
+};
+
+// Whether the attempt in progress has ended: won (the player reached the door) or lost (the end
+// panel is up). Playback and recording decide alike.
+inline bool attemptWon(Engine&) { return player::instance && player::instance->isFinished; }
+
+inline bool attemptLost(Engine& engine) {
+  GameObject* panel = engine.find("panelEndGame");
+  return panel && panel->activeInHierarchy();
+}
+
+inline void AttemptRecorder::afterStep(Engine& engine) {
+  const gameControll* flow = gameControll::instance;
+  const uint64_t level = flow && flow->levelTam ? flow->levelTam->id() : 0;
+  if (level && level != level_) {
+    if (rec_) save();  // the previous attempt ended without an outcome (restart, next level)
+    level_ = level;
+    rec_.emplace(std::to_string(flow->levelLuu), seed_);
+    frames_ = 0;
+    return;
+  }
+  if (!rec_) return;
+  ++frames_;
+  if (attemptWon(engine)) rec_->finish(ReplayResult::Won);
+  else if (attemptLost(engine)) rec_->finish(ReplayResult::Lost);
+  else return;
+  save();
+}
+
+inline void AttemptRecorder::handler(const std::string& op) {
+  if (!rec_) return;
+  if (auto in = replayInputForHandler(op, frames_)) rec_->record(in->frame, in->action, in->control);
+}
+
+inline void AttemptRecorder::close() {
+  if (rec_) save();
+}
+
+inline void AttemptRecorder::save() {
+  std::string err;
+  if (rec_->save(path_, err)) log::info("replay recorded: " + path_ + " (level " + rec_->replay().level + ")");
+  else log::error(err);
+  rec_.reset();
+}
 
 // `--replay FILE` among the options the lead's parser left over: plays it back and returns the
 // exit status; nullopt when no replay was asked for.

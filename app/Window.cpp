@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "app/Art.h"
 #include "app/Input.h"
 #include "app/Renderer.h"
+#include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "app/SoundSynth.h"
 #include "platform/Ads.h"
@@ -22,7 +24,6 @@
 namespace pl::app {
 
 int runWindow(const Options& opt) {
-  (void)opt;
   const char* x11 = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -68,6 +69,12 @@ int runWindow(const Options& opt) {
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
 
     Engine engine;
+    // --record FILE: the attempts played are written as replays.
+    std::optional<AttemptRecorder> recorder;
+    for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
+      if (opt.extra[i] == "--record")
+        recorder.emplace(opt.extra[i + 1], opt.seedSet ? std::optional<uint32_t>(opt.seed) : std::nullopt);
+    if (recorder) input.onHandler = [&recorder](const std::string& op) { recorder->handler(op); };
     engine.loadSceneNow(0);
     log::info("window: started, scene " + engine.sceneName());
 
@@ -104,6 +111,7 @@ int runWindow(const Options& opt) {
       int steps = 0;
       while (running && acc >= frame && steps < 8) {
         engine.step(frame);
+        if (recorder) recorder->afterStep(engine);
         acc -= frame;
         ++steps;
         if (limit >= 0 && ++stepped >= limit) running = false;
@@ -115,6 +123,7 @@ int runWindow(const Options& opt) {
       SDL_RenderPresent(ren);
       if (!vsync || input.background()) SDL_Delay(input.background() ? 16 : 1);
     }
+    if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
     AudioOut::install(nullptr);
   }

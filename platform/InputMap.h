@@ -198,6 +198,18 @@ class PointerRouter {
     held_.clear();
   }
   size_t heldCount() const { return held_.size(); }
+  std::vector<UIButton*> heldButtons() const {
+    std::vector<UIButton*> out;
+    for (const auto& h : held_)
+      if (UIButton* b = h.button.get()) out.push_back(b);
+    return out;
+  }
+  // The button `pointer` holds down, or null.
+  UIButton* heldButton(long pointer) const {
+    for (const auto& h : held_)
+      if (h.pointer == pointer) return h.button.get();
+    return nullptr;
+  }
 
  private:
   struct Held {

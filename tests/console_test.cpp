@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "app/Replay.h"
+#include "platform/Engine.h"
+#include "platform/Paths.h"
+#include "platform/PrefsStore.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -386,6 +390,82 @@ TEST_F(PlaythroughTest, ReplaysWinAndLoseTheSameWayOnEveryRun) {
     EXPECT_EQ(a.lines, std::vector<std::string>{c.outcome});
     EXPECT_EQ(b.lines, a.lines);
   }
+}
+
+TEST(ReplayFormat, HandlersMapBackToTheInputsThatPlayThem) {
+  using pl::app::ReplayAction;
+  const std::pair<ReplayAction, ReplayControl> inputs[] = {
+      {ReplayAction::Hold, ReplayControl::Left},   {ReplayAction::Hold, ReplayControl::Right},
+      {ReplayAction::Release, ReplayControl::Left}, {ReplayAction::Release, ReplayControl::Right},
+      {ReplayAction::Hold, ReplayControl::Jump},   {ReplayAction::Release, ReplayControl::Jump},
+      {ReplayAction::Press, ReplayControl::Fire},  {ReplayAction::Press, ReplayControl::Ice},
+  };
+  for (const auto& [action, control] : inputs) {
+    const char* op = pl::app::replayHandlerOp(action, control);
+    ASSERT_NE(op, nullptr);
+    const auto back = pl::app::replayInputForHandler(op, 9);
+    ASSERT_TRUE(back.has_value()) << op;
+    EXPECT_EQ(back->frame, 9);
+    // Both run releases are btRunUp; what matters is that the input plays the same handler.
+    EXPECT_STREQ(pl::app::replayHandlerOp(back->action, back->control), op);
+  }
+  EXPECT_FALSE(pl::app::replayInputForHandler("btPause", 0).has_value());
+}
+
+// The window's recorder, fed as the window feeds it (a step, then the handlers the inputs
+// called), writes a replay that the executable plays back to the same result.
+TEST_F(PlaythroughTest, RecordedWindowAttemptPlaysBackToTheSameResult) {
+  const std::string file = dir_ + "/window.replay";
+  {
+    pl::paths::setDataDir(dir_ + "/recording");
+    pl::paths::setContentDir(std::string(PL_SOURCE_DIR) + "/tests/fixtures/playthrough");
+    pl::Prefs::open(dir_ + "/recording");
+    pl::Engine engine;
+    pl::app::AttemptRecorder recorder(file, std::nullopt);
+    engine.loadSceneNow(engine.sceneIndexOf("gamePlay"));
+    auto input = [&](const char* op) {
+      gameControll::instance->callOp(op);
+      recorder.handler(op);
+    };
+    for (int frame = 0; frame < 600 && !std::filesystem::exists(file); ++frame) {
+      engine.step();
+      recorder.afterStep(engine);
+      if (frame == 5) input("btRunRightDown");
+      if (frame == 40) input("btJumpDown");
+      if (frame == 41) input("btJumpUp");
+    }
+    pl::Prefs::close();
+  }
+  pl::app::Replay recorded;
+  std::string err;
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(pl::app::parseReplay(text, recorded, err)) << err << "\n" << text;
+  EXPECT_EQ(recorded.level, "1");
+  EXPECT_EQ(recorded.expect, ReplayResult::Won);
+  ASSERT_EQ(recorded.inputs.size(), 3u) << text;
+
+  const Outcome played = launch("--replay " + quoted(file), "playback");
+  EXPECT_EQ(played.status, 0) << text;
+  ASSERT_EQ(played.lines.size(), 1u);
+  EXPECT_NE(played.lines[0].find(R"("result":"won")"), std::string::npos) << played.lines[0];
+}
+
+// The guide's example that plays the shipped C00 to its door keeps working as the level changes.
+TEST_F(ConsoleTest, GuideExamplePlaysTheFirstLevelToItsDoor) {
+  std::ifstream guide(std::string(PL_SOURCE_DIR) + "/docs/automation.md");
+  const std::string doc((std::istreambuf_iterator<char>(guide)), std::istreambuf_iterator<char>());
+  const size_t intro = doc.find("Playing C00 to its door");
+  ASSERT_NE(intro, std::string::npos);
+  const size_t begin = doc.find("```\n", intro) + 4;
+  const size_t end = doc.find("```", begin);
+  ASSERT_LT(begin, end);
+  const std::string text = doc.substr(begin, end - begin);
+  contentSub_ = "/../../../content";
+  const Outcome r = script(text);
+  EXPECT_EQ(r.status, 0);
+  for (const std::string& line : r.lines) EXPECT_EQ(line.rfind("ok", 0), 0u) << line;
+  EXPECT_EQ(r.lines.size(), size_t(std::count(text.begin(), text.end(), '\n')));
 }
 
 }  // namespace
