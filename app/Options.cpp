@@ -28,7 +28,8 @@ std::string usage() {
          "       pocketleap --headless --replay FILE      play a replay back\n"
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
-         "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n";
+         "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
+         "         [--size WxH] (with --screenshot)\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -70,8 +71,16 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.settingsFile)) return false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
-    } else {
+    } else if (a == "--check-levels") {
       o.extra.push_back(a);
+    } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--record" ||
+               a == "--remote-config") {
+      // Read by the mode that uses them; here only checked for a value.
+      if (!value(v)) return false;
+      o.extra.push_back(a);
+      o.extra.push_back(v);
+    } else {
+      return error = "unknown option " + a, false;
     }
   }
   return true;

@@ -468,4 +468,18 @@ TEST_F(ConsoleTest, GuideExamplePlaysTheFirstLevelToItsDoor) {
   EXPECT_EQ(r.lines.size(), size_t(std::count(text.begin(), text.end(), '\n')));
 }
 
+TEST_F(ConsoleTest, UnknownOptionsAndMissingValuesAreRefusedBeforeAnythingRuns) {
+  for (const std::string args : {"--bogus", "--frames 5 --replay", "--frames 5 --level"}) {
+    SCOPED_TRACE(args);
+    const Outcome r = launch(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.lines.empty());
+  }
+  std::ifstream err(dir_ + "/stderr.txt");
+  const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("unknown option --bogus"), std::string::npos) << text;
+  EXPECT_NE(text.find("--replay needs a value"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/data/pocketleap.log"));  // nothing started
+}
+
 }  // namespace
