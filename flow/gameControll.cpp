@@ -152,6 +152,49 @@ PL_REGISTER(gameControll) {
   c.op("btRunUp", &gameControll::btRunUp);
   c.op("btJumpDown", &gameControll::btJumpDown);
   c.op("btJumpUp", &gameControll::btJumpUp);
+  // reward panels
+  c.field("coin_bonus1", &gameControll::coin_bonus1);
+  c.field("coin_bonus2", &gameControll::coin_bonus2);
+  c.field("coin_bonus3", &gameControll::coin_bonus3);
+  c.field("coin_bonus", &gameControll::coin_bonus);
+  c.field("listCoinBonus", &gameControll::listCoinBonus);
+  c.field("coinB1", &gameControll::coinB1);
+  c.field("coinB2", &gameControll::coinB2);
+  c.field("coinB3", &gameControll::coinB3);
+  c.field("focus", &gameControll::focus);
+  c.field("textCoinBonus1", &gameControll::textCoinBonus1);
+  c.field("textCoinBonus2", &gameControll::textCoinBonus2);
+  c.field("textCoinBonus3", &gameControll::textCoinBonus3);
+  c.field("countT", &gameControll::countT);
+  c.field("phu", &gameControll::phu);
+  c.field("phu1", &gameControll::phu1);
+  c.field("h", &gameControll::h);
+  c.field("d", &gameControll::d);
+  c.field("i", &gameControll::i);
+  c.field("highlightMoveTime", &gameControll::highlightMoveTime);
+  c.field("panelBonusBullectIce", &gameControll::panelBonusBullectIce);
+  c.field("textBonusBullectIce", &gameControll::textBonusBullectIce);
+  c.field("textBtFireIce", &gameControll::textBtFireIce);
+  c.field("adInBtFireIce", &gameControll::adInBtFireIce);
+  c.op("getDataCoinBonus", &gameControll::getDataCoinBonus);
+  c.op("savePoint", &gameControll::savePoint);
+  c.op("randomBonusCoin", &gameControll::randomBonusCoin);
+  c.op("waitRandomBonusCoin", &gameControll::waitRandomBonusCoin);
+  c.op("btNoBonus", &gameControll::btNoBonus);
+  c.op("waitNoBonus", &gameControll::waitNoBonus);
+  c.op("btBonus", &gameControll::btBonus);
+  c.op("moveTextErrorBonus", &gameControll::moveTextErrorBonus);
+  c.op("Action_video_bonus", &gameControll::Action_video_bonus);
+  c.op("videoBonusClosed", &gameControll::videoBonusClosed);
+  c.op("setImgStar", &gameControll::setImgStar);
+  c.op("btBox", &gameControll::btBox);
+  c.op("watchVideoGiftBox", &gameControll::watchVideoGiftBox);
+  c.op("btClosePNGiftBox", &gameControll::btClosePNGiftBox);
+  c.op("moveTextErrorGiftBox", &gameControll::moveTextErrorGiftBox);
+  c.op("videoBonusBullectIce", &gameControll::videoBonusBullectIce);
+  c.op("btCloseBunusBullectIce", &gameControll::btCloseBunusBullectIce);
+  c.op("activeGiveBullectIce", &gameControll::activeGiveBullectIce);
+  c.op("closePamelPanelPrincess", &gameControll::closePamelPanelPrincess);
 }
 
 namespace {
@@ -209,6 +252,7 @@ void gameControll::copyConfig() {
   loseToSkipLevel = Data::Number_of_times_to_lose_to_skip_level.get();
   level_need_internet = Data::Level_need_internet_to_play.get();
   getDataFire();
+  getDataCoinBonus();
   getDataPoint();
 }
 

@@ -11,10 +11,30 @@
 #include <string>
 #include <vector>
 
+#include "flow/SceneLinks.h"
 #include "platform/Audio.h"
 #include "platform/Behaviour.h"
 #include "platform/Ref.h"
 #include "platform/UI.h"
+
+// The ad scheduler `ads`, reached by name: without it every video and interstitial reads "not
+// loaded" and every call is skipped.
+namespace adsLink {
+inline bool call(const std::string& op, const std::vector<std::string>& args = {}) {
+  return pl::links::call("ads", op, args);
+}
+inline bool videoLoaded() { return pl::links::flag("ads", "videoLoadEd"); }
+inline bool interLoaded() { return pl::links::flag("ads", "interLoadED"); }
+// Clears the pending reward kinds and marks `kind` (a flag field of the scheduler).
+inline void markReward(const char* kind) {
+  call("resetBool");
+  pl::links::set("ads", kind, true);
+}
+inline void hideBottomBanner() { call("hideBanner"); }
+inline void showBottomBanner() { call("showBanner"); }
+inline void hideBannerIngame() { call("hideBannerIngame"); }
+inline void showBannerIngame() { call("showBannerIngame"); }
+}  // namespace adsLink
 
 class gameControll : public pl::Registered<gameControll> {
   PL_CLASS(gameControll)
@@ -51,6 +71,23 @@ class gameControll : public pl::Registered<gameControll> {
   // ---- score (point values from the point record)
   int point = 0;
   int point_monter = 150, point_coin = 50, point_otherItem = 100, point_boss = 300;
+
+  // ---- end-of-level coin roulette
+  int coin_bonus1 = 20, coin_bonus2 = 30, coin_bonus3 = 40;  // from the coin bonus record
+  int coin_bonus = 0;                                        // the drawn amount
+  std::vector<pl::Ref<pl::GameObject>> listCoinBonus;        // the coins in roulette order
+  pl::Ref<pl::GameObject> coinB1, coinB2, coinB3;            // the coins for amounts 1 to 3
+  pl::Ref<pl::GameObject> focus;                             // the highlight
+  pl::Ref<pl::UIText> textCoinBonus1, textCoinBonus2, textCoinBonus3;
+  int countT = 0, phu = 0, phu1 = 0;  // steps taken, next item, steps to take
+  bool h = false, d = false, i = false;  // the highlighted coin: coinB1, coinB2, coinB3
+  float highlightMoveTime = 0.2f;       // real seconds for the highlight to reach the next coin
+
+  // ---- ice-bullet refill
+  pl::Ref<pl::GameObject> panelBonusBullectIce;
+  pl::Ref<pl::UIText> textBonusBullectIce;
+  pl::Ref<pl::UIText> textBtFireIce;        // ice-button count
+  pl::Ref<pl::GameObject> adInBtFireIce;    // video badge on the ice button
 
   // ---- fire button lock
   bool notFire = false;
@@ -100,6 +137,8 @@ class gameControll : public pl::Registered<gameControll> {
   void copyConfig();
   // Reads the point record into the four point values.
   void getDataPoint();
+  // Reads the coin bonus record into coin_bonus1..3.
+  void getDataCoinBonus();
   // Reads the shot price record into priceOfBullets, increase and gia.
   void getDataFire();
   // Scene start: load the unlocked level, or show the level grid.
@@ -122,6 +161,38 @@ class gameControll : public pl::Registered<gameControll> {
   void getAnimBox();
   void updatePoint(int p);
   void resetPoint();
+
+  // ---- reward panels
+  // Stores the score as the level's best when it beats it; writes both on the level-complete panel.
+  void savePoint();
+  // Starts the bonus roulette over listCoinBonus.
+  void randomBonusCoin();
+  pl::Routine waitRandomBonusCoin();
+  // "Take": pays coin_bonus and opens the level-complete panel.
+  void btNoBonus();
+  pl::Routine waitNoBonus();
+  // "Triple": the bonus video, or the not-ready message and then the single amount.
+  void btBonus();
+  void moveTextErrorBonus();
+  pl::Routine waitTakeAfterError();
+  // The bonus video's reward: three times coin_bonus.
+  void Action_video_bonus();
+  pl::Routine waitVideoBonus();
+  // The bonus video closed without its reward: the level-complete panel without coins.
+  void videoBonusClosed();
+  // Level-complete stars from the HUD stars.
+  void setImgStar();
+  // Gift box.
+  void btBox();
+  void watchVideoGiftBox();
+  void btClosePNGiftBox();
+  void moveTextErrorGiftBox();
+  // Ice-bullet refill.
+  void videoBonusBullectIce();
+  void btCloseBunusBullectIce();
+  void activeGiveBullectIce();
+  // Princess panel.
+  void closePamelPanelPrincess();
 
   // ---- outcome flow
   void actionAfterSkipLevel();
@@ -177,6 +248,11 @@ class gameControll : public pl::Registered<gameControll> {
   void closePopupCommon(pl::GameObject* panel, bool hideFirst);
   bool interGapsPassed() const;
   void clickSound();
-  pl::RoutineId tryAgainCo_, bannerCo_;
+  // The roulette's highlight on list item k, marking its coin.
+  void highlightBonusItem(int k, bool instant);
+  // Level-complete panel shown with the score, the coins of the attempt and the stars.
+  void openLevelComplete();
+  pl::RoutineId tryAgainCo_, bannerCo_, bonusCo_, takeCo_, errorCo_;
+  bool takingAfterError_ = false;
   int tryAgainToken_ = 0;
 };

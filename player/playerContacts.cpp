@@ -367,7 +367,7 @@ void player::showBonusPanel() {
   pl::links::call("ads", "hideBannerIngame");
   pl::links::call("ads", "showBanner");
   if (cv && cv->btNoBonus) cv->btNoBonus->setActive(false);
-  if (auto* gc = gameControll::instance) pl::links::call(gc, "randomBonusCoin");
+  if (auto* gc = gameControll::instance) gc->randomBonusCoin();
   if (cv) cv->StopTime();
 }
 
