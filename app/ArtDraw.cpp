@@ -661,7 +661,9 @@ void drawCodedArt(ArtLibrary& lib) {
                       Bt{"fire", "fire", 0xd84a3a}, Bt{"ice", "ice", 0x3aa8d8}, Bt{"pause", "pause", 0x707088},
                       Bt{"play", "play", 0x40b050}, Bt{"home", "home", 0x4a6ad8}, Bt{"restart", "restart", 0xe0a020},
                       Bt{"settings", "settings", 0x707088}, Bt{"close", "close", 0xd84a3a}, Bt{"video", "video", 0x9a4ad8},
-                      Bt{"shop", "shop", 0xe0a020}}) {
+                      Bt{"shop", "shop", 0xe0a020},
+                      // the fire button's looks by bullet kind, and while shots are free
+                      Bt{"fire_darts", "fire", 0x8a4ad8}, Bt{"fire_3", "fire", 0xe07a20}, Bt{"fire_free", "fire", 0xd8b020}}) {
     const Image ic = icon(b.icon);
     lib.add(std::string("ui/icon_") + b.icon, ic);
     for (bool pressed : {false, true}) {

@@ -29,8 +29,8 @@ class canvasControll : public pl::Registered<canvasControll> {
   pl::Ref<pl::UIImage> ImgStartBot1, ImgStartBot2, ImgStartBot3;
   std::string imgStartNewDefault = "ui/star_empty", imgStartNewAf = "ui/star";
   std::string imgStartDefault = "ui/star_empty", imgStartAfter = "ui/star";
-  std::string spriteFireDefault = "ui/bt_fire", spriteFireDarts = "ui/bt_fire", spriteFire3 = "ui/bt_fire",
-              spriteFireAf = "ui/bt_fire";  // free-shot look
+  std::string spriteFireDefault = "ui/bt_fire", spriteFireDarts = "ui/bt_fire_darts", spriteFire3 = "ui/bt_fire_3",
+              spriteFireAf = "ui/bt_fire_free";  // free-shot look
 
   // ---- level grid page themes (first letter of each page's names) and backgrounds
   std::string m1, m2, m3, m4, m5, m6, m7, m8, m9, m10;
