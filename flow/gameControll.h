@@ -19,22 +19,6 @@
 
 // The ad scheduler `ads`, reached by name: without it every video and interstitial reads "not
 // loaded" and every call is skipped.
-namespace adsLink {
-inline bool call(const std::string& op, const std::vector<std::string>& args = {}) {
-  return pl::links::call("ads", op, args);
-}
-inline bool videoLoaded() { return pl::links::flag("ads", "videoLoadEd"); }
-inline bool interLoaded() { return pl::links::flag("ads", "interLoadED"); }
-// Clears the pending reward kinds and marks `kind` (a flag field of the scheduler).
-inline void markReward(const char* kind) {
-  call("resetBool");
-  pl::links::set("ads", kind, true);
-}
-inline void hideBottomBanner() { call("hideBanner"); }
-inline void showBottomBanner() { call("showBanner"); }
-inline void hideBannerIngame() { call("hideBannerIngame"); }
-inline void showBannerIngame() { call("showBannerIngame"); }
-}  // namespace adsLink
 
 class gameControll : public pl::Registered<gameControll> {
   PL_CLASS(gameControll)

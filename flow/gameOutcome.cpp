@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "flow/AdsLink.h"
 #include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
@@ -33,19 +34,13 @@ void setShown(const pl::Ref<pl::GameObject>& go, bool on) {
   if (go) go->setActive(on);
 }
 
-// ---- ad scheduler, by name
-bool adsCall(const std::string& op, const std::vector<std::string>& args = {}) {
-  return pl::links::call("ads", op, args);
-}
-bool videoLoaded() { return pl::links::flag("ads", "videoLoadEd"); }
-bool interLoaded() { return pl::links::flag("ads", "interLoadED"); }
-void markAds(const char* field) { pl::links::set("ads", field, true); }
-void hideBottomBanner() { adsCall("hideBanner"); }
-void showBottomBanner() { adsCall("showBanner"); }
-void hideBannerIngame() { adsCall("hideBannerIngame"); }
-void showBannerIngame() { adsCall("showBannerIngame"); }
-// The general interstitial with a close action named "Class.op" (the scheduler runs it).
-void showInter(const std::string& closeAction) { adsCall("showInter", {closeAction}); }
+using adsLink::hideBannerIngame;
+using adsLink::hideBottomBanner;
+using adsLink::interLoaded;
+using adsLink::showBannerIngame;
+using adsLink::showBottomBanner;
+using adsLink::showInter;
+using adsLink::videoLoaded;
 
 double adsTime(pl::Behaviour* ads, const char* field) {
   auto v = pl::links::get(ads, field);
@@ -141,14 +136,13 @@ void gameControll::moveTextError() {
 void gameControll::btSaveMe() {
   if (auto* c = canvas()) setShown(c->panelLose, false);
   stateEvents::sendEvent("gameplay_saveme", {{"level", std::to_string(levelLuu)}, {"level_name", templateName(*this)}});
-  adsCall("resetBool");
-  markAds("video_save");
+  adsLink::markReward("video_save");
   if (videoLoaded()) {
     hideBottomBanner();
-    adsCall("showVideo", {"Action_video_save", "popup_saveme", "saveme"});
+    adsLink::call("showVideo", {"Action_video_save", "popup_saveme", "saveme"});
     return;
   }
-  adsCall("RequestRewarded", {"popup_saveme"});
+  adsLink::call("RequestRewarded", {"popup_saveme"});
   moveTextError();
   startRoutine(waitEndPanelAfterSaveMe());
 }
@@ -184,9 +178,9 @@ void gameControll::btClosePanelLose() {
   clickSound();
   canvasControll* c = canvas();
   if (c) setShown(c->panelLose, false);
-  markAds("loadInterWhenClosePopup");
+  adsLink::setFlag("loadInterWhenClosePopup");
   if (interGapsPassed()) {
-    if (!interLoaded()) adsCall("RequestInterstitial");
+    if (!interLoaded()) adsLink::call("RequestInterstitial");
     showInter("gameControll.Drum");
   }
   if (c) c->showPanelEndGame();
@@ -198,14 +192,13 @@ void gameControll::btClosePanelLose() {
 // ---------------------------------------------------------------- skip level
 
 void gameControll::skipLevel() {
-  adsCall("resetBool");
-  markAds("skipLevel");
+  adsLink::markReward("skipLevel");
   if (videoLoaded()) {
     hideBottomBanner();
-    adsCall("showVideo", {"Action_skipLevel", "skip_level", "skip_level"});
+    adsLink::call("showVideo", {"Action_skipLevel", "skip_level", "skip_level"});
     return;
   }
-  adsCall("RequestRewarded", {"skip_level"});
+  adsLink::call("RequestRewarded", {"skip_level"});
   actionAfterSkipLevel();
 }
 
@@ -236,8 +229,8 @@ void gameControll::actionAfterSkipLevel() {
 void gameControll::restartCore() {
   // The interstitial, when due, shows over the restarted level; nothing waits for it.
   if (interGapsPassed()) {
-    markAds("loadInterWhenRestart");
-    if (!interLoaded()) adsCall("RequestInterstitial");
+    adsLink::setFlag("loadInterWhenRestart");
+    if (!interLoaded()) adsLink::call("RequestInterstitial");
     showInter("gameControll.Drum_");
   }
   priceOfBullets = gia;
@@ -280,8 +273,8 @@ void gameControll::NextLevel() {
 
   if (maxLevel > static_cast<float>(levelLuu)) {
     if (interGapsPassed()) {
-      markAds("interNextLevel");
-      if (!interLoaded()) adsCall("RequestInterstitial");
+      adsLink::setFlag("interNextLevel");
+      if (!interLoaded()) adsLink::call("RequestInterstitial");
       showInter("ads.InterNextLevel");
     }
     if (campaignPlay()) {
@@ -383,14 +376,14 @@ void gameControll::closePopupCommon(pl::GameObject* panel, bool hideFirst) {
     showInter("gameControll.ActionAfInterForBT");
   } else if (interGapsPassed()) {
     ActionAfInterForBT();
-    adsCall("RequestInterstitial");
+    adsLink::call("RequestInterstitial");
   } else {
     ActionAfInterForBT();
   }
   if (hideFirst) return;
   if (panel) panel->setActive(false);
   pl::Time::setTimeScale(1);
-  markAds("loadInterWhenClosePopup");
+  adsLink::setFlag("loadInterWhenClosePopup");
 }
 
 void gameControll::btClosePause() {
@@ -506,7 +499,7 @@ void gameControll::btTryAgain() {
       if (gc->textOfPopupNoInternet) gc->textOfPopupNoInternet->text = "NO INTERNET CONNECTION";
       return;
     }
-    adsCall("RequestRewarded", {"no_internet"});
+    adsLink::call("RequestRewarded", {"no_internet"});
     gc->stopRoutine(gc->tryAgainCo_);
     gc->tryAgainCo_ = gc->startRoutine(gc->waitTryAgain());
   });

@@ -4,8 +4,10 @@
 // the ad scheduler by name (adsLink), so without one every video takes its not-ready path.
 #include <string>
 
-#include "flow/canvasControll.h"
 #include "flow/gameControll.h"
+
+#include "flow/AdsLink.h"
+#include "flow/canvasControll.h"
 #include "flow/levelControll.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
