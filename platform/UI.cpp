@@ -61,9 +61,17 @@ PL_REGISTER(UIRawImage) {
 // ---- layout
 
 UIBox UIRect::layoutIn(const UIBox& p) const {
-  if (stretch) return {p.x + inset[0], p.y + inset[1], p.w - inset[0] - inset[2], p.h - inset[1] - inset[3]};
-  const float ax = p.x + p.w * anchor.x + offset.x;
-  const float ay = p.y + p.h * anchor.y + offset.y;
+  // The object's own local position shifts the element (kPixelsPerUnit a unit), so moving a UI
+  // object by tween, as the rising notices do, moves it on screen.
+  Vec2 shift{0, 0};
+  if (const GameObject* go = gameObject()) {
+    const Vec3 lp = go->localPosition();
+    shift = {lp.x * kPixelsPerUnit, lp.y * kPixelsPerUnit};
+  }
+  if (stretch)
+    return {p.x + inset[0] + shift.x, p.y + inset[1] + shift.y, p.w - inset[0] - inset[2], p.h - inset[1] - inset[3]};
+  const float ax = p.x + p.w * anchor.x + offset.x + shift.x;
+  const float ay = p.y + p.h * anchor.y + offset.y + shift.y;
   return {ax - size.x * pivot.x, ay - size.y * pivot.y, size.x, size.y};
 }
 

@@ -6,8 +6,9 @@
 // origin at the bottom-left, y up. `anchor` is a point of the parent's rectangle (0..1 each way;
 // the parent is the nearest ancestor with a UIRect, else the canvas); the element's `pivot`
 // point (0..1 of its own size) sits at anchor + `offset`. With `stretch` the element fills its
-// parent's rectangle (inset by `inset`: left, bottom, right, top). The front-end scales the
-// canvas to the window.
+// parent's rectangle (inset by `inset`: left, bottom, right, top). The object's local position
+// adds to that at 100 reference pixels a unit, so a UI object moved by a tween moves on screen.
+// The front-end scales the canvas to the window.
 //
 // An element is drawn while its component is active and enabled (`enabled` in data hides it).
 // Panels are scene objects whose active flag shows them; UIPanel only adds a background colour.
@@ -30,6 +31,7 @@ class UIRect : public Behaviour {
   PL_CLASS(UIRect)
  public:
   static constexpr float kReferenceWidth = 1280, kReferenceHeight = 720;
+  static constexpr float kPixelsPerUnit = 100;  // reference pixels per unit of local position
 
   Vec2 anchor{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};

@@ -433,6 +433,14 @@ TEST_F(ComponentsTest, UIRectsLayOutInsideTheirUIParents) {
   EXPECT_FLOAT_EQ(icon.x, 870);
   EXPECT_FLOAT_EQ(icon.y, 585);
   EXPECT_TRUE(icon.contains(icon.center()));
+  // Local positions shift elements at 100 reference pixels a unit, children with their parent.
+  panel->setLocalPosition({0, 0.5f, 0});
+  panel->child("icon")->setLocalPosition({0.2f, 0, 0});
+  EXPECT_FLOAT_EQ(panel->getComponent<UIRect>()->canvasRect().y, 560);
+  EXPECT_FLOAT_EQ(panel->child("bar")->getComponent<UIRect>()->canvasRect().y, 565);
+  const UIBox moved = panel->child("icon")->getComponent<UIRect>()->canvasRect();
+  EXPECT_FLOAT_EQ(moved.x, 890);
+  EXPECT_FLOAT_EQ(moved.y, 635);
 }
 
 }  // namespace
