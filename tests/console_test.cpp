@@ -353,8 +353,14 @@ TEST_F(PlaythroughTest, ScriptRunsToTheDoorAndTheLevelIsWon) {
       "expect get levelControll.countCoinInLevel = 2\n"
       "expect active panelEndGame = false\n"
       "player\n"
-      "events\n");
-  ASSERT_EQ(r.lines.size(), 13u);
+      "events\n"
+      // Taking the roulette's coins opens the level-complete panel.
+      "until active btNoBonus 10\n"
+      "click btNoBonus\n"
+      "until active panelLevelComplete 10\n"
+      "expect active panelBonus = false\n");
+  ASSERT_EQ(r.lines.size(), 17u);
+  for (size_t i : {13, 14, 15, 16}) EXPECT_EQ(r.lines[i], "ok") << i;
   EXPECT_EQ(r.status, 0) << r.lines[5];
   for (size_t i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(r.lines[i], "ok") << i;
   EXPECT_NE(r.lines[3].find(R"("name":"level_start")"), std::string::npos) << r.lines[3];
