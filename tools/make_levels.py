@@ -368,6 +368,10 @@ def cell_tile(grid, layer, x, y, w, h):
     return None
 
 
+def theme(name):
+    return name[0] if name[0] in "CRSNDTHB" else "C"
+
+
 def make_map(name, text):
     rows, width, height = grid_of(text)
     check(name, rows, width, height)
@@ -420,8 +424,11 @@ def make_map(name, text):
         "tilewidth": TILE, "tileheight": TILE, "nextlayerid": next_id, "nextobjectid": obj_id,
         "properties": [prop("checkCamera", "float", check_camera),
                        prop("originX", "int", origin_x), prop("originY", "int", origin_y)],
-        "tilesets": [{"firstgid": 1, "name": "terrain", "tilewidth": TILE, "tileheight": TILE, "tilecount": 16,
-                      "columns": 8, "margin": 0, "spacing": 0, "image": "../art/tiles/terrain.png",
+        # The theme's tileset: the level name's first letter (C meadow, R rocky hills, ...); the
+        # fallback level L00 wears the meadow.
+        "tilesets": [{"firstgid": 1, "name": "tiles_" + theme(name), "tilewidth": TILE, "tileheight": TILE,
+                      "tilecount": 16, "columns": 8, "margin": 0, "spacing": 0,
+                      "image": "../art/tiles/tiles_" + theme(name) + ".png",
                       "imagewidth": 8 * TILE, "imageheight": 2 * TILE}],
         "layers": layers,
     }
