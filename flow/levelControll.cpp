@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "state/Data.h"
+#include "state/Events.h"
 #include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
@@ -159,16 +160,16 @@ void levelControll::start() {
   const bool campaign = Data::TypePlay.get() == 1;
   if (gc && gc->txtLevel) gc->txtLevel->text = (campaign ? "Level: " : "Day: ") + std::to_string(levelLuu());
   if (gc) gc->upDateCoin();
-  // 4. Analytics.
-  const pl::Params params{{"level", levelLuu()},
-                          {"day", pl::Prefs::GetInt("day", 0)},
-                          {"session", pl::Prefs::GetInt("session", 1)},
-                          {"level_name", nameLV}};
-  pl::analytics::client().logEvent("level_start", params);
+  // 4. Analytics (numbers go out as decimal text, to both clients).
+  const stateEvents::TextParams params{{"level", std::to_string(levelLuu())},
+                                       {"day", std::to_string(pl::Prefs::GetInt("day", 0))},
+                                       {"session", std::to_string(pl::Prefs::GetInt("session", 1))},
+                                       {"level_name", nameLV}};
+  stateEvents::sendEvent("level_start", params);
   const std::string firstKey = "firststartLevel" + std::to_string(levelLuu());
   if (pl::Prefs::GetInt(firstKey, 0) == 0) {
     pl::Prefs::SetInt(firstKey, 1);
-    pl::analytics::client().logEvent("first_level_start", params);
+    stateEvents::sendEvent("first_level_start", params);
   }
   // 5. The player counts losses by level name.
   if (player::instance) player::instance->nameLV = nameLV;

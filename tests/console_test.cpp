@@ -363,7 +363,9 @@ TEST_F(PlaythroughTest, ScriptRunsToTheDoorAndTheLevelIsWon) {
   for (size_t i : {13, 14, 15, 16}) EXPECT_EQ(r.lines[i], "ok") << i;
   EXPECT_EQ(r.status, 0) << r.lines[5];
   for (size_t i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(r.lines[i], "ok") << i;
-  EXPECT_NE(r.lines[3].find(R"("name":"level_start")"), std::string::npos) << r.lines[3];
+  EXPECT_NE(r.lines[3].find(R"({"name":"level_start","params":[["level","1"],["day","0"],["session","1"],["level_name","L00"]]})"),
+            std::string::npos)
+      << r.lines[3];
   EXPECT_NE(r.lines[11].find(R"("layer":13)"), std::string::npos) << r.lines[11];
   // The win reports once, after the start was already read.
   const std::string& won = r.lines[12];

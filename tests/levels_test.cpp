@@ -168,7 +168,7 @@ TEST_F(LevelSession, LevelObjectNamesItselfAndReportsStart) {
       ASSERT_EQ(ev.params.size(), 4u);
       EXPECT_EQ(ev.params[3].name, "level_name");
       EXPECT_EQ(std::get<std::string>(ev.params[3].value), "R00");
-      EXPECT_EQ(std::get<int64_t>(ev.params[0].value), 11);
+      EXPECT_EQ(std::get<std::string>(ev.params[0].value), "11");  // numbers go out as text
     }
   }
   EXPECT_EQ(starts, 1);
