@@ -82,6 +82,7 @@ PL_REGISTER(canvasControll) {
   c.field("stopRunTime", &canvasControll::stopRunTime);
   c.field("isClear", &canvasControll::isClear);
   c.field("showBI", &canvasControll::showBI);
+  c.op("setImageForSelect", &canvasControll::setImageForSelect);
   c.op("checkClear", &canvasControll::checkClear);
   c.op("CheckShowBannerIngame", &canvasControll::CheckShowBannerIngame);
   c.op("showPanelEndGame", &canvasControll::showPanelEndGame);

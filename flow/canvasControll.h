@@ -66,6 +66,9 @@ class canvasControll : public pl::Registered<canvasControll> {
   void RestartTime();
   pl::Routine runTime();
 
+  // Grid background for the page gameControll.positionLevel, from that page's theme letter.
+  void setImageForSelect();
+
   // 0: all three stars empty; 1..3: fills only star n; others: nothing.
   void setImgStartBot(int n);
 

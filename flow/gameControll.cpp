@@ -66,6 +66,41 @@ PL_REGISTER(gameControll) {
   c.field("arrListCountry", &gameControll::arrListCountry);
   c.field("childOfListCountry", &gameControll::childOfListCountry);
   c.op("streamL", &gameControll::streamL);
+  c.field("textBT", &gameControll::textBT);
+  c.field("defaultBtLevel", &gameControll::defaultBtLevel);
+  c.field("afterBtLevel", &gameControll::afterBtLevel);
+  c.field("imgBoss1", &gameControll::imgBoss1);
+  c.field("imgBoss2", &gameControll::imgBoss2);
+  c.field("imgBoss3", &gameControll::imgBoss3);
+  c.field("imgBoss4", &gameControll::imgBoss4);
+  c.field("imgBoss5", &gameControll::imgBoss5);
+  c.field("imgBoss6", &gameControll::imgBoss6);
+  c.field("imgBoss7", &gameControll::imgBoss7);
+  c.field("imgBoss8", &gameControll::imgBoss8);
+  c.field("imgBossAf1", &gameControll::imgBossAf1);
+  c.field("imgBossAf2", &gameControll::imgBossAf2);
+  c.field("imgBossAf3", &gameControll::imgBossAf3);
+  c.field("imgBossAf4", &gameControll::imgBossAf4);
+  c.field("imgBossAf5", &gameControll::imgBossAf5);
+  c.field("imgBossAf6", &gameControll::imgBossAf6);
+  c.field("imgBossAf7", &gameControll::imgBossAf7);
+  c.field("imgBossAf8", &gameControll::imgBossAf8);
+  c.field("btLevelLeft", &gameControll::btLevelLeft);
+  c.field("btLevelRight", &gameControll::btLevelRight);
+  c.field("positionLevel", &gameControll::positionLevel);
+  c.field("positionSL", &gameControll::positionSL);
+  c.field("vt", &gameControll::vt);
+  c.field("vtStart1", &gameControll::vtStart1);
+  c.field("panelOfPL1", &gameControll::panelOfPL1);
+  c.field("textStartLV", &gameControll::textStartLV);
+  c.op("setVTselect", &gameControll::setVTselect);
+  c.op("unlockLevel", &gameControll::unlockLevel);
+  c.op("selectLevel", &gameControll::selectLevel);
+  c.op("playInShop", &gameControll::playInShop);
+  c.op("btPlayInSelectLevel", &gameControll::btPlayInSelectLevel);
+  c.op("nextLevelSelect", &gameControll::nextLevelSelect);
+  c.op("backLevelSelect", &gameControll::backLevelSelect);
+  c.op("setImgBT", &gameControll::setImgBT);
   c.field("point", &gameControll::point);
   c.field("point_monter", &gameControll::point_monter);
   c.field("point_coin", &gameControll::point_coin);
@@ -232,7 +267,7 @@ void gameControll::start() {
   isVibrated = pl::Prefs::GetInt("isVibrated", 0) == 0;
   copyConfig();
   if (loadOnStart) streamL();
-  if (ULL) pl::links::call(this, "unlockLevel");
+  if (ULL) unlockLevel();
   if (auto* c = canvasControll::instance; c && c->G_textCoinPlus) vtTextPlust = c->G_textCoinPlus->localPosition().y;
   upDateCoin();
   setIN_or_NotIn();
@@ -262,16 +297,16 @@ void gameControll::streamL() {
     if (auto* c = canvasControll::instance) grid = c->panelSelectLevel ? c->panelSelectLevel.get() : c->panelSelectLevel1.get();
   if (Data::Stream.get() == 2) {
     if (Data::TypePlay.get() == 1) {
-      // Campaign: the grid stays up; the page jump is the grid's own.
+      // Campaign: the grid stays up, on the unlocked level's page from the second session on.
       if (grid) grid->setActive(true);
-      if (pl::Prefs::GetInt("session", 0) >= 2) pl::links::call(this, "setVTselect");
+      if (pl::Prefs::GetInt("session", 0) >= 2) jumpToPage(true);
     } else {
       selectLevel1(levelUnlock);
     }
   } else if (pl::Prefs::GetInt("select_level_in_start", 0) == 1) {
     pl::Prefs::SetInt("select_level_in_start", 0);
     if (grid) grid->setActive(true);
-    pl::links::call(this, "setVTselect");
+    setVTselect();
   } else {
     selectLevel1(levelUnlock);
   }

@@ -35,6 +35,21 @@ class gameControll : public pl::Registered<gameControll> {
   std::vector<pl::Ref<pl::UIButton>> levelBt, levelBt1;  // the two level grids
   int countHeart = 3;
 
+  // ---- level grid (pages of ten buttons; button i is level i+1)
+  std::vector<pl::Ref<pl::UIText>> textBT;          // number label of each levelBt button
+  std::string defaultBtLevel = "ui/icon_lock";      // locked button picture
+  std::string afterBtLevel = "ui/button_round";     // unlocked button picture
+  std::string imgBoss1, imgBoss2, imgBoss3, imgBoss4, imgBoss5, imgBoss6, imgBoss7, imgBoss8;  // locked boss buttons
+  std::string imgBossAf1, imgBossAf2, imgBossAf3, imgBossAf4, imgBossAf5, imgBossAf6, imgBossAf7,
+      imgBossAf8;                                   // unlocked boss buttons
+  pl::Ref<pl::UIButton> btLevelLeft, btLevelRight;  // page arrows
+  int positionLevel = 0;                            // current page, 0-based
+  int positionSL = 0;                               // last page when the maximum level is above 50
+  std::vector<pl::Ref<pl::GameObject>> vt;          // scroll targets: next page, previous page
+  std::vector<pl::Ref<pl::GameObject>> vtStart1;    // page markers for jumps
+  pl::Ref<pl::GameObject> panelOfPL1;               // the moving row of pages
+  pl::Ref<pl::UIText> textStartLV;                  // play button label
+
   // ---- copied configuration (scene preparation)
   int countCoin = 0;
   int countLose = 0;
@@ -127,6 +142,22 @@ class gameControll : public pl::Registered<gameControll> {
   void getDataFire();
   // Scene start: load the unlocked level, or show the level grid.
   void streamL();
+
+  // ---- level grid
+  // Jumps the grid to the page of levelUnlock.
+  void setVTselect();
+  // Refreshes arrows, button pictures, labels and the play label from "lU".
+  void unlockLevel();
+  // A tap on level button n: loads it when it is playable (and the connection rule allows).
+  void selectLevel(int n);
+  // The play button: loads the unlocked level.
+  void playInShop();
+  void btPlayInSelectLevel();
+  // Page arrows.
+  void nextLevelSelect();
+  void backLevelSelect();
+  // Refreshes the stars of every grid button.
+  void setImgBT();
 
   // ---- sounds (one shot on Ad) and vibration
   void playSoundJump();
@@ -227,6 +258,10 @@ class gameControll : public pl::Registered<gameControll> {
   void btJumpUp();
 
  private:
+  // Page jump through marker table A (second session on, Stream 2) or B (setVTselect).
+  void jumpToPage(bool tableA);
+  // Sprite of the boss button of level `level` (10, 20, ... 100), locked or unlocked.
+  const std::string& bossPicture(int level, bool unlocked) const;
   void restartCore();
   // Closing the pause or settings panel: the interstitial or the banner restore, then the panel.
   void closePopupCommon(pl::GameObject* panel, bool hideFirst);

@@ -326,8 +326,8 @@ void gameControll::btHome() {
     setShown(c->loseAfterEndTimer, false);
   }
   cameraToStart(true);
-  if (ULL) pl::links::call(this, "unlockLevel");
-  pl::links::call(this, "setImgBT");
+  if (ULL) unlockLevel();
+  setImgBT();
   updateHeart();
 }
 
