@@ -1,6 +1,8 @@
 // The level grid on the real gameplay scene: which levels a tap loads, the stars of each
 // button, page scrolling and the start screen's request to open on the grid.
 #include <gtest/gtest.h>
+
+#include "tests/GameplaySceneTest.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -21,32 +23,14 @@ using namespace pl;
 
 namespace {
 
-class Grid : public ::testing::Test {
+class Grid : public GameplaySceneTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pl-grid-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-    Prefs::open(dir_);
-    Prefs::SetInt("timer", 239);
+    GameplaySceneTest::SetUp();
     Data::TimeBetweenTwoShowsInter.set(30);  // a configured store: the built-in values stay out
-    Data::TypePlay.set(1);
-    Data::MaxLevel.set(50);
     Data::Unlock_level.set(true);
     Data::Level_need_internet_to_play.set(1000);  // the connection rule stays out of the way
     Prefs::SetString("mapLoadOder", "C00_C01_C02_C03_C04_C05_C06_C07_C08_C09");
-    AppServices::setHeadless(true);
-    log::setCapture(true);
-    Time::setTimeScale(1);
-    engine_ = std::make_unique<Engine>();
-  }
-  void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
-    Time::setTimeScale(1);
-    std::filesystem::remove_all(dir_);
   }
   // The gameplay scene opened on the grid with "lU" = unlocked.
   gameControll* openGrid(int unlocked) {
@@ -64,8 +48,6 @@ class Grid : public ::testing::Test {
     const UIBox r = go->getComponent<UIRect>()->canvasRect();
     return r.center().x > 0 && r.center().x < UIRect::kReferenceWidth;
   }
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(Grid, TheStartScreenRequestOpensTheGridOnTheUnlockedPageInsteadOfALevel) {

@@ -1,6 +1,8 @@
 // The gameplay display: level timer, screen checks, end panel skip rule, return from the
 // background, the enemy counter's stars, the save-me countdown and the lifetime counters.
 #include <gtest/gtest.h>
+
+#include "tests/GameplaySceneTest.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -489,33 +491,7 @@ TEST_F(Hud, WinAndLossCountersReportMilestones) {
 
 // ---- the gameplay scene itself
 
-class GameplayScene : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/pl-hudscene-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-    Prefs::open(dir_);
-    Prefs::SetInt("timer", 239);
-    Prefs::SetInt("typePlay", 1);
-    Prefs::SetInt("maxLevel", 50);
-    Prefs::SetString("mapLoadOder", "C00_C01_C02_C03_C04_C05_C06_C07_C08_C09_R00");
-    AppServices::setHeadless(true);
-    log::setCapture(true);
-    Time::setTimeScale(1);
-    engine_ = std::make_unique<Engine>();
-  }
-  void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
-    Time::setTimeScale(1);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
-};
+using GameplayScene = GameplaySceneTest;
 
 TEST_F(GameplayScene, EveryDisplayElementIsASceneObjectNamedAfterItsField) {
   engine_->loadSceneNow(1);

@@ -2,6 +2,8 @@
 // buttons, the level-complete stars, the gift box and the ice refill, and a won level in the
 // real gameplay scene leading through the bonus panel to the next level.
 #include <gtest/gtest.h>
+
+#include "tests/GameplaySceneTest.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -342,32 +344,8 @@ TEST_F(Rewards, IceRefillAddsTheConfiguredBulletsAndHidesTheBadge) {
 
 // ---- the real gameplay scene
 
-class RewardsScene : public ::testing::Test {
+class RewardsScene : public GameplaySceneTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/pl-rewardscene-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-    Prefs::open(dir_);
-    Prefs::SetInt("timer", 239);
-    Prefs::SetInt("typePlay", 1);
-    Prefs::SetInt("maxLevel", 50);
-    Prefs::SetString("mapLoadOder", "C00_C01_C02_C03_C04_C05_C06_C07_C08_C09_R00");
-    AppServices::setHeadless(true);
-    analytics::setClient(nullptr);
-    analytics::setAttribution(nullptr);
-    log::setCapture(true);
-    Time::setTimeScale(1);
-    engine_ = std::make_unique<Engine>();
-  }
-  void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
-    Time::setTimeScale(1);
-    std::filesystem::remove_all(dir_);
-  }
   // Runs frames until `go` is active, at most `seconds`.
   bool runUntilActive(GameObject* go, double seconds) {
     for (int f = 0; f < seconds * 60; ++f) {
@@ -380,8 +358,6 @@ class RewardsScene : public ::testing::Test {
     GameObject* g = engine_->find(path);
     return g ? g->getComponent<UIButton>() : nullptr;
   }
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(RewardsScene, AWonLevelLeadsThroughTheBonusToTheNextLevelWithTheCoinsAdded) {
