@@ -17,9 +17,6 @@
 #include "platform/Ref.h"
 #include "platform/UI.h"
 
-// The ad scheduler `ads`, reached by name: without it every video and interstitial reads "not
-// loaded" and every call is skipped.
-
 class gameControll : public pl::Registered<gameControll> {
   PL_CLASS(gameControll)
  public:
