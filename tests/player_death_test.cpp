@@ -108,49 +108,11 @@ class PlayerDeath : public ::testing::Test {
     return go;
   }
 
-  // The player from its template when the game has one, else the same parts built here.
+  // The game's player template.
   void buildPlayer() {
-    if (engine_->templateExists("player")) {
-      GameObject* go = engine_->instantiate("player", kStart, identityRotation());
-      p_ = go ? go->getComponent<player>() : nullptr;
-      ASSERT_NE(p_, nullptr) << "the player template has no player component";
-      addSceneParts();
-      return;
-    }
-    GameObject* go = engine_->createObject("player");
-    go->setTag("player");
-    go->setLayer(11);
-    go->setPosition(kStart);
-    auto* rb = go->addComponent<RigidBody2D>();
-    rb->gravityScale = 3;
-    auto* cc = go->addComponent<CapsuleCollider2D>();
-    cc->size = {0.1658541f, 0.2982123f};
-    cc->offset = {0, 0.02355073f};
-
-    GameObject* tracked = engine_->createObject("playerF", go);
-    GameObject* skin = engine_->createObject("character0", go);
-    skin->setLocalScale({0.15f, 0.14f, 1});
-    auto* sk = skin->addComponent<Skeleton>();
-    GameObject* shield = hidden("afterDie", go);
-    shield->addComponent<BoxCollider2D>()->isTrigger = true;
-    auto* ad = shield->addComponent<afterDie>();
-
-    p_ = go->addComponent<player>();
-    p_->playerF = tracked;
-    p_->listCharacter = {Ref<Skeleton>(sk)};
-    p_->afterDie = shield;
-    ad->pl = p_;
-    addSceneParts();
-  }
-
-  // The flame effect and the reward text are gameplay-scene objects; the player gets its own
-  // here when it has none. Every character starts at its normal size.
-  void addSceneParts() {
-    GameObject* go = p_->gameObject();
-    if (!p_->psFire) p_->psFire = hidden("psFire", go)->addComponent<ParticleEffect>();
-    if (!p_->FU) p_->FU = hidden("FU", go);
-    for (auto& sk : p_->listCharacter)
-      if (sk) sk->gameObject()->setLocalScale({0.15f, 0.14f, 1});
+    GameObject* go = engine_->instantiate("player", kStart, identityRotation());
+    p_ = go ? go->getComponent<player>() : nullptr;
+    ASSERT_NE(p_, nullptr) << "the player template has no player component";
   }
 
   void run(double seconds) { engine_->runFrames(static_cast<int>(std::ceil(seconds * 60))); }
