@@ -152,27 +152,26 @@ pl::Routine gameControll::waitEndPanelAfterSaveMe() {
   showEndPanelCounted();
 }
 
-void gameControll::showEndPanelCounted() {
+namespace {
+// The end panel after a lost attempt, with the bottom banner, the timer stopped and the loss
+// reported and counted for the level. The skip button follows either that stored count (the
+// video-not-ready path) or the losses in a row (`countLose`).
+void showEndPanelAfterLoss(gameControll& gc, bool skipByStoredCount) {
   canvasControll* c = canvas();
   if (c) setShown(c->panelEndGame, true);
   hideBannerIngame();
   showBottomBanner();
   stopLevelTimer();
-  sendLevelLose(*this, "level_name");
-  const int stored = countStoredLoss(*this);
-  if (c) setShown(c->btSkipLevel, stored >= loseToSkipLevel && levelLuu <= 99);
+  sendLevelLose(gc, "level_name");
+  const int stored = countStoredLoss(gc);
+  const int losses = skipByStoredCount ? stored : gc.countLose;
+  if (c) setShown(c->btSkipLevel, losses >= gc.loseToSkipLevel && gc.levelLuu <= 99);
 }
+}  // namespace
 
-void gameControll::videoSaveClosed() {
-  canvasControll* c = canvas();
-  if (c) setShown(c->panelEndGame, true);
-  hideBannerIngame();
-  showBottomBanner();
-  stopLevelTimer();
-  sendLevelLose(*this, "level_name");
-  countStoredLoss(*this);
-  if (c) setShown(c->btSkipLevel, countLose >= loseToSkipLevel && levelLuu <= 99);
-}
+void gameControll::showEndPanelCounted() { showEndPanelAfterLoss(*this, true); }
+
+void gameControll::videoSaveClosed() { showEndPanelAfterLoss(*this, false); }
 
 void gameControll::btClosePanelLose() {
   clickSound();
