@@ -361,15 +361,21 @@ CommandResult Console::gameButton(const std::string& op) {
   return CommandResult::success();
 }
 
+std::optional<CommandResult> Console::liveMember(const std::string& target, const std::string& usage,
+                                                Behaviour*& object, std::string& cls, std::string& member) const {
+  if (!splitMember(target, cls, member)) return CommandResult::failure(usage);
+  if (!ClassRegistry::get().find(cls)) return CommandResult::failure("unknown class " + cls);
+  std::string err;
+  object = liveObject(cls, err);
+  if (!object) return CommandResult::failure(err);
+  return std::nullopt;
+}
+
 CommandResult Console::call(const std::string& args) {
   const auto [target, argText] = head(args);
+  Behaviour* b = nullptr;
   std::string cls, op;
-  if (!splitMember(target, cls, op)) return CommandResult::failure("call needs CLASS.OPERATION");
-  const ClassInfo* info = ClassRegistry::get().find(cls);
-  if (!info) return CommandResult::failure("unknown class " + cls);
-  std::string err;
-  Behaviour* b = liveObject(cls, err);
-  if (!b) return CommandResult::failure(err);
+  if (auto failed = liveMember(target, "call needs CLASS.OPERATION", b, cls, op)) return *failed;
   if (!b->classInfo().op(op)) return CommandResult::failure("class " + cls + " has no operation " + op);
   const Json result = b->callOp(op, splitSpaces(argText));
   return CommandResult::success(result.is_null() ? "" : jsonLine(result));
@@ -387,12 +393,9 @@ CommandResult Console::click(const std::string& name) {
 }
 
 CommandResult Console::getField(const std::string& args) {
+  Behaviour* b = nullptr;
   std::string cls, field;
-  if (!splitMember(args, cls, field)) return CommandResult::failure("get needs CLASS.FIELD");
-  if (!ClassRegistry::get().find(cls)) return CommandResult::failure("unknown class " + cls);
-  std::string err;
-  Behaviour* b = liveObject(cls, err);
-  if (!b) return CommandResult::failure(err);
+  if (auto failed = liveMember(args, "get needs CLASS.FIELD", b, cls, field)) return *failed;
   const FieldInfo* f = b->classInfo().field(field);
   if (!f) return CommandResult::failure("class " + cls + " has no field " + field);
   WriteContext w;
@@ -401,12 +404,9 @@ CommandResult Console::getField(const std::string& args) {
 
 CommandResult Console::setField(const std::string& args) {
   const auto [target, valueText] = head(args);
+  Behaviour* b = nullptr;
   std::string cls, field;
-  if (!splitMember(target, cls, field)) return CommandResult::failure("set needs CLASS.FIELD VALUE");
-  if (!ClassRegistry::get().find(cls)) return CommandResult::failure("unknown class " + cls);
-  std::string err;
-  Behaviour* b = liveObject(cls, err);
-  if (!b) return CommandResult::failure(err);
+  if (auto failed = liveMember(target, "set needs CLASS.FIELD VALUE", b, cls, field)) return *failed;
   const FieldInfo* f = b->classInfo().field(field);
   if (!f) return CommandResult::failure("class " + cls + " has no field " + field);
   Json value = Json::parse(valueText, nullptr, false);

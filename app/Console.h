@@ -48,6 +48,9 @@ class Console {
   CommandResult advance(long long frames);
   CommandResult until(const std::string& args);
   CommandResult gameButton(const std::string& op);
+  // CLASS.MEMBER to the class's live object, the class and the member name; a failure says why.
+  std::optional<CommandResult> liveMember(const std::string& target, const std::string& usage, Behaviour*& object,
+                                          std::string& cls, std::string& member) const;
   CommandResult call(const std::string& args);
   CommandResult click(const std::string& name);
   CommandResult getField(const std::string& args);
