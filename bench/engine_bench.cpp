@@ -18,6 +18,14 @@ class Spinner : public Behaviour {
 };
 PL_REGISTER(Spinner) { c.op("ping", &Spinner::ping); }
 
+// A new engine with 100 spinners (the old one destroyed first: one engine at a time).
+void freshEngine(std::unique_ptr<Engine>& e, std::vector<Spinner*>& s) {
+  s.clear();
+  e.reset();
+  e = std::make_unique<Engine>();
+  for (int i = 0; i < 100; ++i) s.push_back(e->createObject("o")->addComponent<Spinner>());
+}
+
 // One frame of 10,000 objects, each with a trivial frame update.
 void BM_FrameTenThousandObjects(benchmark::State& state) {
   Engine e;
@@ -34,10 +42,7 @@ void BM_StartTenThousandRoutines(benchmark::State& state) {
   std::vector<Spinner*> s;
   for (auto _ : state) {
     state.PauseTiming();
-    s.clear();
-    e.reset();
-    e = std::make_unique<Engine>();
-    for (int i = 0; i < 100; ++i) s.push_back(e->createObject("o")->addComponent<Spinner>());
+    freshEngine(e, s);
     state.ResumeTiming();
     for (int i = 0; i < 10000; ++i) s[i % 100]->startRoutine(s[i % 100]->wait());
     e->step();
@@ -51,10 +56,7 @@ void BM_TenThousandDelayedCalls(benchmark::State& state) {
   std::vector<Spinner*> s;
   for (auto _ : state) {
     state.PauseTiming();
-    s.clear();
-    e.reset();
-    e = std::make_unique<Engine>();
-    for (int i = 0; i < 100; ++i) s.push_back(e->createObject("o")->addComponent<Spinner>());
+    freshEngine(e, s);
     state.ResumeTiming();
     for (int i = 0; i < 10000; ++i) s[i % 100]->invoke("ping", 0.01);
     e->step();
