@@ -1,5 +1,7 @@
 // The gameplay camera (end stops, follow, shake, checkpoint jump) and the checkpoint flag.
 #include <gtest/gtest.h>
+
+#include "tests/EngineTest.h"
 #include <stdlib.h>
 
 #include <cmath>
@@ -27,17 +29,10 @@ using namespace pl;
 
 namespace {
 
-class Cam : public ::testing::Test {
+class Cam : public EngineTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pl-cam-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    Prefs::open(dir_);
-    AppServices::setHeadless(true);
-    log::setCapture(true);
-    Time::setTimeScale(1);
-    engine_ = std::make_unique<Engine>();
+    EngineTest::SetUp();
     GameObject* camObj = engine_->createObject("Main Camera");
     camObj->setPosition({0, 0, -10});
     camObj->setActive(false);
@@ -47,13 +42,6 @@ class Cam : public ::testing::Test {
     cam_->shakeMagnetude = 0.1f;
     cam_->shakeTime = 0.3f;
     camObj->setActive(true);
-  }
-  void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
-    Time::setTimeScale(1);
-    std::filesystem::remove_all(dir_);
   }
   // A player whose tracked object is itself, and a level session with its right camera end.
   void addPlayerAndLevel(float checkCamera) {
@@ -72,8 +60,6 @@ class Cam : public ::testing::Test {
   Vec3 camPos() const { return cam_->gameObject()->position(); }
   void runSeconds(double s) { engine_->runFrames(static_cast<int>(s * 60 + 0.5)); }
 
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
   cameraFollow* cam_ = nullptr;
   player* player_ = nullptr;
   SpriteRenderer* sprite_ = nullptr;

@@ -2,6 +2,7 @@
 // background, the enemy counter's stars, the save-me countdown and the lifetime counters.
 #include <gtest/gtest.h>
 
+#include "tests/EngineTest.h"
 #include "tests/GameplaySceneTest.h"
 #include <stdlib.h>
 
@@ -34,21 +35,12 @@ using namespace pl;
 namespace {
 
 // A canvas with every panel the display checks, plus timer, kill text and stars.
-class Hud : public ::testing::Test {
+class Hud : public EngineTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pl-hud-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    Prefs::open(dir_);
+    EngineTest::SetUp();
     Prefs::SetInt("timer", 239);
     Prefs::SetInt("typePlay", 1);
-    AppServices::setHeadless(true);
-    analytics::setClient(nullptr);
-    analytics::setAttribution(nullptr);
-    log::setCapture(true);
-    Time::setTimeScale(1);
-    engine_ = std::make_unique<Engine>();
 
     GameObject* gcObj = engine_->createObject("gameControll");
     gcObj->setActive(false);  // kept dormant: only its fields are read here
@@ -77,12 +69,8 @@ class Hud : public ::testing::Test {
     engine_->step();
   }
   void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
     web::setNetworkEnabled(true);
-    Time::setTimeScale(1);
-    std::filesystem::remove_all(dir_);
+    EngineTest::TearDown();
   }
   void runSeconds(double s) { engine_->runFrames(static_cast<int>(s * 60 + 0.5)); }
   std::vector<std::string> events(const std::string& name) {
@@ -96,8 +84,6 @@ class Hud : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
   gameControll* gc_ = nullptr;
   GameObject* canvas_ = nullptr;
   canvasControll* cc_ = nullptr;

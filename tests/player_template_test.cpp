@@ -2,6 +2,8 @@
 // normal sizes and drawn at the art's size, growth and shrink on the real skeleton objects, the
 // flames of fire immortality and the floating reward sparkle.
 #include <gtest/gtest.h>
+
+#include "tests/EngineTest.h"
 #include <stdlib.h>
 
 #include <cmath>
@@ -44,25 +46,12 @@ bool shows(const GameObject* g) {
   return false;
 }
 
-class PlayerTemplate : public ::testing::Test {
+class PlayerTemplate : public EngineTest {
  protected:
+  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
   void SetUp() override {
-    char tmpl[] = "/tmp/pl-ptemplate-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-    Prefs::open(dir_);
-    log::setCapture(true);
-    log::clearCaptured();
-    engine_ = std::make_unique<Engine>();
+    EngineTest::SetUp();
     Physics2D::of(*engine_).setGravity({0, 0});  // the player stays where it is put
-  }
-
-  void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
-    std::filesystem::remove_all(dir_);
   }
 
   // Places the player (as a level's playerStart does) with `character` chosen, and starts it.
@@ -86,8 +75,6 @@ class PlayerTemplate : public ::testing::Test {
     return {kFrameW * std::fabs(s.x * sk->scaleX), kFrameH * std::fabs(s.y * sk->scaleY)};
   }
 
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
   player* p_ = nullptr;
 };
 

@@ -2,6 +2,8 @@
 // fruit, the door, carriers, characters and the feet sensor. Built from the shipped player
 // template on small worlds made in code.
 #include <gtest/gtest.h>
+
+#include "tests/EngineTest.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -46,25 +48,9 @@ PL_REGISTER(testEnemy) {
 
 namespace {
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public EngineTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/pl-player-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-    Prefs::open(dir_);
-    log::setCapture(true);
-    Time::reset();
-    engine_ = std::make_unique<Engine>();
-  }
-  void TearDown() override {
-    engine_.reset();
-    Time::setTimeScale(1);
-    Prefs::close();
-    log::setCapture(false);
-    std::filesystem::remove_all(dir_);
-  }
+  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
 
   // A static box: ground by default (tag "boderDown", layer 16).
   GameObject* box(const std::string& tag, Vec2 center, Vec2 size, bool trigger = false, int layer = 16) {
@@ -101,8 +87,6 @@ class PlayerTest : public ::testing::Test {
     return pred();
   }
 
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
 };
 
 // ---- jumps and states ------------------------------------------------------------------------

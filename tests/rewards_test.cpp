@@ -3,6 +3,7 @@
 // real gameplay scene leading through the bonus panel to the next level.
 #include <gtest/gtest.h>
 
+#include "tests/EngineTest.h"
 #include "tests/GameplaySceneTest.h"
 #include <stdlib.h>
 
@@ -35,20 +36,11 @@ void runSeconds(Engine& e, double s) { e.runFrames(static_cast<int>(std::lround(
 
 // A flow controller and a display with the bonus card (three coins and the highlight), the
 // level-complete texts and stars, the gift-box and ice panels and the not-ready notice.
-class Rewards : public ::testing::Test {
+class Rewards : public EngineTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pl-rewards-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    paths::setDataDir(dir_);
-    Prefs::open(dir_);
+    EngineTest::SetUp();
     Prefs::SetInt("typePlay", 1);
-    AppServices::setHeadless(true);
-    analytics::setClient(nullptr);
-    analytics::setAttribution(nullptr);
-    log::setCapture(true);
-    Time::setTimeScale(1);
-    engine_ = std::make_unique<Engine>();
 
     root_ = engine_->createObject("root");
     root_->setActive(false);
@@ -112,13 +104,6 @@ class Rewards : public ::testing::Test {
     gc_->coin_bonus2 = 30;
     gc_->coin_bonus3 = 40;
   }
-  void TearDown() override {
-    engine_.reset();
-    Prefs::close();
-    log::setCapture(false);
-    Time::setTimeScale(1);
-    std::filesystem::remove_all(dir_);
-  }
 
   // Shows the bonus panel and runs a roulette of `steps` steps.
   void startRoulette(int steps) {
@@ -129,8 +114,6 @@ class Rewards : public ::testing::Test {
   float focusX() const { return gc_->focus->getComponent<UIRect>()->offset.x; }
   float itemX(int k) const { return gc_->listCoinBonus[k]->getComponent<UIRect>()->offset.x; }
 
-  std::string dir_;
-  std::unique_ptr<Engine> engine_;
   GameObject* root_ = nullptr;
   canvasControll* cc_ = nullptr;
   gameControll* gc_ = nullptr;

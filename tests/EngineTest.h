@@ -1,0 +1,49 @@
+#pragma once
+// The usual test setting: a fresh data folder with its own preferences store, empty analytics
+// clients, the log captured, time at normal speed, and an engine reading contentDir() (the
+// fixture's content folder; empty keeps the one set). Derived fixtures call SetUp() first.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/Analytics.h"
+#include "platform/AppServices.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/PrefsStore.h"
+#include "platform/Time.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  virtual std::string contentDir() const { return ""; }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/pl-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    pl::paths::setDataDir(dir_);
+    if (const std::string content = contentDir(); !content.empty()) pl::paths::setContentDir(content);
+    pl::Prefs::open(dir_);
+    pl::AppServices::setHeadless(true);
+    pl::analytics::setClient(nullptr);
+    pl::analytics::setAttribution(nullptr);
+    pl::log::setCapture(true);
+    pl::log::clearCaptured();
+    engine_ = std::make_unique<pl::Engine>();  // also resets time
+    pl::Time::setTimeScale(1);
+  }
+  void TearDown() override {
+    engine_.reset();
+    pl::Prefs::close();
+    pl::log::setCapture(false);
+    pl::Time::setTimeScale(1);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string dir_;
+  std::unique_ptr<pl::Engine> engine_;
+};
