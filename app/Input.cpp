@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include "app/Renderer.h"
-#include "platform/Ads.h"
-#include "platform/Log.h"
+#include "platform/sdk/Ads.h"
+#include "platform/core/Log.h"
 
 namespace pl::app {
 

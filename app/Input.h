@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/InputMap.h"
+#include "platform/core/Engine.h"
+#include "platform/core/InputMap.h"
 
 union SDL_Event;
 typedef struct _SDL_GameController SDL_GameController;

@@ -8,15 +8,15 @@
 #include "app/Console.h"
 #include "app/Replay.h"
 #include "flow/LevelCheck.h"
-#include "platform/RemoteConfig.h"
+#include "platform/net/RemoteConfig.h"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Random.h"
 
 namespace pl::app {
 

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Ads.h"
-#include "platform/AppServices.h"
-#include "platform/Camera.h"
-#include "platform/InputMap.h"
-#include "platform/Log.h"
-#include "platform/Skeleton.h"
-#include "platform/Sprite.h"
-#include "platform/TiledMap.h"
-#include "platform/UI.h"
+#include "platform/sdk/Ads.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/media/Camera.h"
+#include "platform/core/InputMap.h"
+#include "platform/core/Log.h"
+#include "platform/media/Skeleton.h"
+#include "platform/media/Sprite.h"
+#include "platform/data/TiledMap.h"
+#include "platform/media/UI.h"
 
 namespace pl::app {
 namespace {

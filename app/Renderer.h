@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/Art.h"
-#include "platform/CameraRules.h"
-#include "platform/Engine.h"
+#include "platform/media/CameraRules.h"
+#include "platform/core/Engine.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

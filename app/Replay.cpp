@@ -6,11 +6,11 @@
 
 #include "app/Console.h"
 #include "app/Options.h"
-#include "platform/AppServices.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Web.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/net/Web.h"
 
 namespace pl::app {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "flow/gameControll.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "player/player.h"
 
 namespace pl::app {

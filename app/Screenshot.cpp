@@ -9,9 +9,9 @@
 
 #include "app/Art.h"
 #include "app/Renderer.h"
-#include "platform/AppServices.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 
 namespace pl::app {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
+#include "platform/media/Audio.h"
 
 struct Mix_Chunk;
 

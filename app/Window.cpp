@@ -15,11 +15,11 @@
 #include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "app/SoundSynth.h"
-#include "platform/Ads.h"
-#include "platform/AppServices.h"
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/sdk/Ads.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/media/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace pl::app {
 

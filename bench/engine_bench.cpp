@@ -2,7 +2,7 @@
 // delayed calls.
 #include <benchmark/benchmark.h>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 using namespace pl;
 

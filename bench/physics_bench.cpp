@@ -14,8 +14,8 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/Physics2D.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics2D.h"
 
 namespace {
 

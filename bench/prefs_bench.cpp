@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PrefsStore.h"
+#include "platform/data/PrefsStore.h"
 
 namespace {
 

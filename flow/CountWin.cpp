@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/PrefsStore.h"
+#include "platform/data/PrefsStore.h"
 #include "state/Data.h"
 #include "state/Events.h"
 

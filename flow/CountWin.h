@@ -3,7 +3,7 @@
 // end panel) the stored counter gains 1, and the milestone counts are reported.
 #include <vector>
 
-#include "platform/Behaviour.h"
+#include "platform/core/Behaviour.h"
 
 class CountWin : public pl::Behaviour {
   PL_CLASS(CountWin)

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Paths.h"
-#include "platform/TiledMap.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Paths.h"
+#include "platform/data/TiledMap.h"
 
 namespace levelCheck {
 

@@ -1,7 +1,7 @@
 #include "flow/PopupLevelComplete.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 
 PL_REGISTER(PopupLevelComplete) {
   c.field("popupMoreGame", &PopupLevelComplete::popupMoreGame);

@@ -1,8 +1,8 @@
 #pragma once
 // The more-games popup inside the level-complete panel: a copy of the popup template is made
 // each time the panel is shown and removed on request.
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
 
 class PopupLevelComplete : public pl::Behaviour {
   PL_CLASS(PopupLevelComplete)

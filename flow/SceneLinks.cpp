@@ -1,7 +1,7 @@
 #include "flow/SceneLinks.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace pl::links {
 

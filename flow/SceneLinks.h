@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Reflection.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Reflection.h"
 
 namespace pl::links {
 

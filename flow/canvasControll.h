@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/UI.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/media/UI.h"
 
 class canvasControll : public pl::Registered<canvasControll> {
   PL_CLASS(canvasControll)

@@ -4,9 +4,9 @@
 
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
 #include "state/Data.h"
 #include "state/SavedKeys.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The enemy counter of a level: sits on the level object whose children are the level's
 // enemies, shows kills in the HUD, fills the star images and saves the stars on a win.
-#include "platform/Behaviour.h"
+#include "platform/core/Behaviour.h"
 
 class countBot : public pl::Registered<countBot> {
   PL_CLASS(countBot)

@@ -6,8 +6,8 @@
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
-#include "platform/GameObject.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/GameObject.h"
+#include "platform/data/PrefsStore.h"
 #include "state/Events.h"
 #include "state/SavedKeys.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The save-me countdown on the save-me panel: a number and a fill running down from Duration,
 // then the attempt ends. Hiding the panel stops it.
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/UI.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/media/UI.h"
 
 class countDown : public pl::Behaviour {
   PL_CLASS(countDown)

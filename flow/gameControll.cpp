@@ -6,15 +6,15 @@
 
 #include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
-#include "platform/Analytics.h"
-#include "platform/Time.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Time.h"
 #include "services/musicBackGround.h"
 #include "state/ConfigRecords.h"
 #include "state/Data.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/TiledMap.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/data/TiledMap.h"
 
 PL_REGISTER(gameControll) {
   c.field("levelLuu", &gameControll::levelLuu);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "flow/SceneLinks.h"
-#include "platform/Audio.h"
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/UI.h"
+#include "platform/media/Audio.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/media/UI.h"
 
 class gameControll : public pl::Registered<gameControll> {
   PL_CLASS(gameControll)

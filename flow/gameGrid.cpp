@@ -8,12 +8,12 @@
 #include "flow/gameControll.h"
 #include "flow/moveSelectLevel.h"
 #include "menus/setStartForBT.h"
-#include "platform/AppServices.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/TiledMap.h"
-#include "platform/Tween.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/data/TiledMap.h"
+#include "platform/media/Tween.h"
 #include "state/Data.h"
 
 PL_REGISTER(moveSelectLevel) {

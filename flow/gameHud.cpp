@@ -6,8 +6,8 @@
 #include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
-#include "platform/GameObject.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/GameObject.h"
+#include "platform/data/PrefsStore.h"
 
 namespace {
 

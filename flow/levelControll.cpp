@@ -7,14 +7,14 @@
 #include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
-#include "platform/Analytics.h"
-#include "platform/Engine.h"
-#include "platform/JsonMapper.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Engine.h"
+#include "platform/data/JsonMapper.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
 #include "player/player.h"
-#include "platform/Random.h"
-#include "platform/Time.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
 
 namespace levelSession {
 // One entry of the map configuration.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/Sprite.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/media/Sprite.h"
 
 class levelControll : public pl::Registered<levelControll> {
   PL_CLASS(levelControll)

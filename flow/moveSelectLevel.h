@@ -1,7 +1,7 @@
 #pragma once
 // Scrolls the level grid's row of pages one page at a time (on the row object itself). The
 // targets are gameControll.vt: vt[0] one page on, vt[1] one page back.
-#include "platform/Behaviour.h"
+#include "platform/core/Behaviour.h"
 
 class moveSelectLevel : public pl::Behaviour {
   PL_CLASS(moveSelectLevel)

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Camera.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/UI.h"
+#include "platform/core/Behaviour.h"
+#include "platform/media/Camera.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/media/UI.h"
 
 class ControllerBtStart;
 

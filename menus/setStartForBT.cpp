@@ -1,8 +1,8 @@
 #include "menus/setStartForBT.h"
 
 #include "flow/canvasControll.h"
-#include "platform/GameObject.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/GameObject.h"
+#include "platform/data/PrefsStore.h"
 
 PL_REGISTER(setStartForBT) {
   c.field("name", &setStartForBT::name);

@@ -3,9 +3,9 @@
 // stars show the saved "save_start" + that name (0 to 3 earned stars).
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/UI.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/media/UI.h"
 
 class setStartForBT : public pl::Behaviour {
   PL_CLASS(setStartForBT)

@@ -2,7 +2,7 @@
 
 #include "flow/SceneLinks.h"
 #include "flow/gameControll.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 #include "player/cameraFollow.h"
 #include "player/player.h"
 

@@ -2,8 +2,8 @@
 // The protection trigger: a trigger child of the player, active only during the protection
 // after a revival. While it is on, touching an enemy from above stomps it (with the same
 // bounces, kills and shakes as a normal stomp); it never hurts the player.
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
 
 class player;
 

@@ -5,9 +5,9 @@
 
 #include "flow/canvasControll.h"
 #include "flow/levelControll.h"
-#include "platform/GameObject.h"
-#include "platform/Random.h"
-#include "platform/Time.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
 #include "player/player.h"
 
 PL_REGISTER(cameraFollow) {

@@ -1,11 +1,11 @@
 #pragma once
 // The gameplay camera: follows its target horizontally at a fixed height, stops at the two
 // ends of the level, shakes, and jumps to the player's checkpoint on a revival.
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
-#include "platform/Physics2D.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 
 class cameraFollow : public pl::Registered<cameraFollow> {
   PL_CLASS(cameraFollow)

@@ -1,6 +1,6 @@
 #include "player/checkPoint.h"
 
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 
 PL_REGISTER(checkPoint) {
   c.field("anim", &checkPoint::anim);

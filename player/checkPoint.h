@@ -1,11 +1,11 @@
 #pragma once
 // A checkpoint flag: raises itself when the player first passes it (the player stores the
 // respawn point). Its state machine plays "on" and then the looping "on1".
-#include "platform/Animator.h"
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/Skeleton.h"
+#include "platform/media/Animator.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/media/Skeleton.h"
 
 class checkPoint : public pl::Behaviour {
   PL_CLASS(checkPoint)

@@ -1,6 +1,6 @@
 #include "player/childOfPlayer.h"
 
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 #include "player/player.h"
 
 PL_REGISTER(childOfPlayer) { c.field("players", &childOfPlayer::players); }

@@ -2,8 +2,8 @@
 // The player's feet sensor: a small trigger at the feet. Touching ground (tag "boderDown" or
 // anything on physics layer 16) gives the player its jumps back and takes the slippery airborne
 // material off its body; leaving the ground puts the material back.
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
 
 class player;
 

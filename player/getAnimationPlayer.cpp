@@ -1,8 +1,8 @@
 #include "player/getAnimationPlayer.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
 
 PL_REGISTER(getAnimationPlayer) {
   c.field("skeleton", &getAnimationPlayer::skeleton);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Skeleton.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/media/Skeleton.h"
 
 class getAnimationPlayer : public pl::Behaviour {
   PL_CLASS(getAnimationPlayer)

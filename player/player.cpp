@@ -4,12 +4,12 @@
 
 #include "flow/SceneLinks.h"
 #include "flow/gameControll.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/core/Time.h"
+#include "platform/media/Tween.h"
 #include "player/cameraFollow.h"
 #include "state/Data.h"
 

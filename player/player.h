@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Behaviour.h"
-#include "platform/Physics2D.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
-#include "platform/Skeleton.h"
-#include "platform/Sprite.h"
+#include "platform/media/Animator.h"
+#include "platform/core/Behaviour.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/media/Skeleton.h"
+#include "platform/media/Sprite.h"
 
 // Values of the animator parameter "state" (scoped: the names are also player operations).
 enum class MovementState : int {

@@ -5,11 +5,11 @@
 #include <exception>
 #include <limits>
 
-#include "platform/Analytics.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/RemoteConfig.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/net/RemoteConfig.h"
 #include "state/Data.h"
 #include "state/SessionCounter.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Audio.h"
-#include "platform/Behaviour.h"
-#include "platform/Ref.h"
-#include "platform/Routine.h"
+#include "platform/media/Audio.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 
 class musicBackGround : public pl::Registered<musicBackGround> {
   PL_CLASS(musicBackGround)

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/JsonMapper.h"
+#include "platform/data/JsonMapper.h"
 
 // Ad unit identifiers (key "id_ads", stored as Data::IdAds).
 struct AdUnitIds {

@@ -1,6 +1,6 @@
 #include "state/Data.h"
 
-#include "platform/PrefsStore.h"
+#include "platform/data/PrefsStore.h"
 
 int Data::IntValue::get() const { return pl::Prefs::GetInt(key, def); }
 void Data::IntValue::set(int value) const { pl::Prefs::SetInt(key, value); }

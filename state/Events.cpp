@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "platform/Analytics.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace stateEvents {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
 
 namespace savedKeys {
 namespace {

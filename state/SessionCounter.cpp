@@ -7,9 +7,9 @@
 #include <exception>
 #include <mutex>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
 #include "state/Data.h"
 #include "state/Events.h"
 

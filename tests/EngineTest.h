@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/Analytics.h"
-#include "platform/AppServices.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
-#include "platform/Time.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/core/Time.h"
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -3,7 +3,7 @@
 // levels. Derived fixtures call SetUp() first and then store what their case needs.
 #include <string>
 
-#include "platform/PrefsStore.h"
+#include "platform/data/PrefsStore.h"
 #include "tests/EngineTest.h"
 
 class GameplaySceneTest : public EngineTest {

@@ -1,16 +1,16 @@
 // The local ad network: load latency in real time, fill and error codes, the full-screen
 // show / reward / close sequence, banners, and notifications arriving on the main thread.
-#include "platform/Ads.h"
+#include "platform/sdk/Ads.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/AppServices.h"
-#include "platform/Engine.h"
-#include "platform/MainThread.h"
-#include "platform/Time.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Engine.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Time.h"
 
 namespace {
 using pl::AdFormat;

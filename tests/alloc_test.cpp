@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PL_COUNT_ALLOCATIONS 0  // the sanitizer owns operator new

@@ -1,6 +1,6 @@
 // The analytics and attribution clients: JSON lines in the data folder (numbers vs text),
 // parameter order, the in-memory event list, and the attribution extras.
-#include "platform/Analytics.h"
+#include "platform/sdk/Analytics.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/AppServices.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Skeleton.h"
-#include "platform/Sprite.h"
-#include "platform/UI.h"
+#include "platform/media/Animator.h"
+#include "platform/media/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/media/Skeleton.h"
+#include "platform/media/Sprite.h"
+#include "platform/media/UI.h"
 
 using namespace pl;
 

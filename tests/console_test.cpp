@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/Replay.h"
-#include "platform/Engine.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -15,10 +15,10 @@
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/CameraRules.h"
-#include "platform/Engine.h"
-#include "platform/InputMap.h"
-#include "platform/UI.h"
+#include "platform/media/CameraRules.h"
+#include "platform/core/Engine.h"
+#include "platform/core/InputMap.h"
+#include "platform/media/UI.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "flow/gameControll.h"
-#include "platform/AppServices.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
-#include "platform/Time.h"
-#include "platform/UI.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/core/Time.h"
+#include "platform/media/UI.h"
 #include "state/Data.h"
 
 using namespace pl;

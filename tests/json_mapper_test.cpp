@@ -1,4 +1,4 @@
-#include "platform/JsonMapper.h"
+#include "platform/data/JsonMapper.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace {
 

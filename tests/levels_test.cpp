@@ -11,14 +11,14 @@
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
-#include "platform/Analytics.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Physics2D.h"
-#include "platform/PrefsStore.h"
-#include "platform/Sprite.h"
-#include "platform/TiledMap.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/media/Sprite.h"
+#include "platform/data/TiledMap.h"
 
 using namespace pl;
 

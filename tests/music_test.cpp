@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Analytics.h"
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
-#include "platform/RemoteConfig.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/media/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/net/RemoteConfig.h"
 #include "services/musicBackGround.h"
 #include "state/SessionCounter.h"
 

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Physics2D.h"
-#include "platform/PrefsStore.h"
-#include "platform/Skeleton.h"
-#include "platform/Sprite.h"
+#include "platform/media/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/media/Skeleton.h"
+#include "platform/media/Sprite.h"
 #include "player/getAnimationPlayer.h"
 #include "player/player.h"
 

@@ -1,4 +1,4 @@
-#include "platform/PrefsStore.h"
+#include "platform/data/PrefsStore.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -19,13 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Analytics.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
-#include "platform/RemoteConfig.h"
-#include "platform/Web.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/net/RemoteConfig.h"
+#include "platform/net/Web.h"
 #include "services/musicBackGround.h"
 #include "state/Data.h"
 #include "state/SessionCounter.h"

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "menus/controllStart.h"
-#include "platform/AppServices.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
-#include "platform/UI.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/media/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/media/UI.h"
 
 using namespace pl;
 

@@ -9,17 +9,17 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Analytics.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/PrefsStore.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
 #include "state/ConfigRecords.h"
 #include "state/Data.h"
 #include "state/DatakeyName.h"
 #include "state/SavedKeys.h"
 #include "menus/controllStart.h"
-#include "platform/UI.h"
+#include "platform/media/UI.h"
 #include "state/SessionCounter.h"
 
 namespace {

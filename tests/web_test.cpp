@@ -1,6 +1,6 @@
 // Web requests against a loopback HTTP server, and the device services (links, vibration,
 // screen).
-#include "platform/Web.h"
+#include "platform/net/Web.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AppServices.h"
-#include "platform/Log.h"
-#include "platform/MainThread.h"
-#include "platform/Paths.h"
+#include "platform/sdk/AppServices.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -1,0 +1,472 @@
+// Templates and scenes: expanding template nodes, building object trees from JSON with their
+// references resolved, copying objects, and loading scenes by index or name.
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
+
+namespace pl {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string nodeName(const Json& node) {
+  if (node.is_object() && node.contains("name") && node["name"].is_string()) return node["name"].get<std::string>();
+  return "(unnamed)";
+}
+
+// Resolves references while one object tree is built.
+class BuildContext : public ReadContext {
+ public:
+  BuildContext(Engine& e, std::string file, const std::vector<std::pair<GameObject*, const Json*>>& built,
+               const std::unordered_map<uint64_t, GameObject*>& remap)
+      : engine_(e), file_(std::move(file)), built_(built), remap_(remap) {}
+
+  GameObject* self = nullptr;
+  std::string field;
+
+  std::string where() const override {
+    std::string w = file_ + ": object '" + (self ? self->name() : std::string("?")) + "'";
+    if (!field.empty()) w += ", field '" + field + "'";
+    return w;
+  }
+
+  GameObject* resolve(const Json& v) override {
+    if (v.is_null()) return nullptr;
+    if (v.is_string()) {
+      const std::string s = v.get<std::string>();
+      if (s == "$self") return self;
+      if (GameObject* g = findBuilt(s)) return g;
+      if (GameObject* g = engine_.find(s)) return g;
+      throw ReflectError(where() + ": unknown object '" + s + "'");
+    }
+    if (v.is_object() && v.contains("$id") && v["$id"].is_number_unsigned()) {
+      const uint64_t id = v["$id"].get<uint64_t>();
+      if (auto it = remap_.find(id); it != remap_.end()) return it->second;
+      return engine_.findById(id);  // null when the original has gone
+    }
+    if (v.is_object() && v.contains("template") && v["template"].is_string()) {
+      const std::string name = v["template"].get<std::string>();
+      if (GameObject* t = engine_.templateAsset(name)) return t;
+      throw ReflectError(where() + ": unknown template '" + name + "'");
+    }
+    detail::typeError(*this, "object reference", v);
+  }
+
+ private:
+  // "name" or "a/b/name": the first object built here whose name and parents' names match.
+  GameObject* findBuilt(const std::string& path) const {
+    std::vector<std::string> parts;
+    std::stringstream ss(path);
+    for (std::string p; std::getline(ss, p, '/');) parts.push_back(p);
+    if (parts.empty()) return nullptr;
+    for (const auto& [go, _] : built_) {
+      const GameObject* g = go;
+      bool match = true;
+      for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!g || g->name() != *it) {
+          match = false;
+          break;
+        }
+        g = g->parent();
+      }
+      if (match) return go;
+    }
+    return nullptr;
+  }
+
+  Engine& engine_;
+  std::string file_;
+  const std::vector<std::pair<GameObject*, const Json*>>& built_;
+  const std::unordered_map<uint64_t, GameObject*>& remap_;
+};
+
+const std::vector<std::string> kNodeKeys = {"name", "tag", "layer", "active", "survive", "position", "rotation",
+                                            "rotationQ", "scale", "components", "children", "template", "overrides", "$id"};
+
+}  // namespace
+
+// ---- data --------------------------------------------------------------------------------------
+
+Json Engine::expandTemplates(const Json& node, const std::string& file, int depth) {
+  if (!node.is_object()) throw ReflectError(file + ": an object entry must be a JSON object");
+  if (depth > 16) throw ReflectError(file + ": object '" + nodeName(node) + "': templates nest too deep");
+  for (auto it = node.begin(); it != node.end(); ++it)
+    if (std::find(kNodeKeys.begin(), kNodeKeys.end(), it.key()) == kNodeKeys.end())
+      throw ReflectError(file + ": object '" + nodeName(node) + "': unknown key '" + it.key() + "'");
+  Json out;
+  if (node.contains("template")) {
+    if (!node["template"].is_string()) throw ReflectError(file + ": object '" + nodeName(node) + "': template must be a name");
+    const std::string tname = node["template"].get<std::string>();
+    std::string tfile;
+    auto data = templateData(tname, tfile);
+    if (!data) throw ReflectError(file + ": object '" + nodeName(node) + "': unknown template '" + tname + "'");
+    out = expandTemplates(*data, tfile, depth + 1);
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      const std::string& k = it.key();
+      if (k == "template" || k == "overrides" || k == "children" || k == "components") continue;
+      out[k] = it.value();
+    }
+    if (node.contains("overrides")) {
+      const Json& ov = node["overrides"];
+      if (!ov.is_object()) throw ReflectError(file + ": object '" + nodeName(node) + "': overrides must be an object");
+      for (auto it = ov.begin(); it != ov.end(); ++it) {
+        bool found = false;
+        for (auto& comp : out["components"]) {
+          if (comp.value("type", "") == it.key()) {
+            for (auto f = it.value().begin(); f != it.value().end(); ++f) comp[f.key()] = f.value();
+            found = true;
+            break;
+          }
+        }
+        if (!found)
+          throw ReflectError(file + ": object '" + nodeName(node) + "': template '" + tname + "' has no component '" + it.key() + "'");
+      }
+    }
+    if (node.contains("components"))
+      for (const auto& c : node["components"]) out["components"].push_back(c);
+    if (node.contains("children"))
+      for (const auto& c : node["children"]) out["children"].push_back(expandTemplates(c, file, depth + 1));
+    return out;
+  }
+  out = node;
+  if (node.contains("children")) {
+    if (!node["children"].is_array()) throw ReflectError(file + ": object '" + nodeName(node) + "': children must be an array");
+    out["children"] = Json::array();
+    for (const auto& c : node["children"]) out["children"].push_back(expandTemplates(c, file, depth + 1));
+  }
+  return out;
+}
+
+GameObject* Engine::buildNode(const Json& node, const std::string& file, GameObject* parent,
+                              std::vector<std::pair<GameObject*, const Json*>>& built) {
+  const std::string name = nodeName(node);
+  GameObject* go = newObject(node.contains("name") ? name : std::string("object"), nullptr);
+  go->markTemplate();  // dormant until the whole tree is built
+  if (parent) go->setParent(parent, false);
+  built.push_back({go, &node});
+  auto err = [&](const std::string& what) { return ReflectError(file + ": object '" + name + "': " + what); };
+  try {
+    if (node.contains("tag")) go->setTag(node["tag"].get<std::string>());
+    if (node.contains("layer")) {
+      const int layer = node["layer"].get<int>();
+      if (layer < 0 || layer > 31) throw err("layer " + std::to_string(layer) + " is outside 0..31");
+      go->setLayer(layer);
+    }
+    if (node.contains("active")) go->setActive(node["active"].get<bool>());
+    if (node.contains("survive") && node["survive"].get<bool>()) go->setSurvivesSceneLoad(true);
+    auto vec3 = [&](const char* key, Vec3 def) {
+      if (!node.contains(key)) return def;
+      const Json& a = node[key];
+      if (!a.is_array() || a.size() < 2 || a.size() > 3) throw err(std::string(key) + " must be [x, y] or [x, y, z]");
+      return Vec3(a[0].get<float>(), a[1].get<float>(), a.size() > 2 ? a[2].get<float>() : def.z);
+    };
+    go->setLocalPosition(vec3("position", Vec3(0, 0, 0)));
+    if (node.contains("rotationQ")) {
+      const Json& q = node["rotationQ"];
+      go->setLocalRotation(Quat(q.at(3).get<float>(), q.at(0).get<float>(), q.at(1).get<float>(), q.at(2).get<float>()));
+    } else if (node.contains("rotation")) {
+      go->setLocalEulerAngles(vec3("rotation", Vec3(0, 0, 0)));
+    }
+    go->setLocalScale(vec3("scale", Vec3(1, 1, 1)));
+  } catch (const nlohmann::json::exception& e) {
+    throw err(std::string("bad value: ") + e.what());
+  }
+  if (node.contains("components")) {
+    if (!node["components"].is_array()) throw err("components must be an array");
+    for (const auto& c : node["components"]) {
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) throw err("a component needs a \"type\"");
+      const std::string type = c["type"].get<std::string>();
+      const ClassInfo* cls = ClassRegistry::get().find(type);
+      if (!cls) throw err("unknown class '" + type + "'");
+      if (!cls->create) throw err("class '" + type + "' cannot be created from data");
+      go->addComponent(cls->create());
+    }
+  }
+  if (node.contains("children"))
+    for (const auto& c : node["children"]) buildNode(c, file, go, built);
+  return go;
+}
+
+GameObject* Engine::buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
+                              const std::unordered_map<uint64_t, GameObject*>* remapIn) {
+  const Json expanded = expandTemplates(node, file, 0);
+  std::vector<std::pair<GameObject*, const Json*>> built;
+  std::unordered_map<uint64_t, GameObject*> remap = remapIn ? *remapIn : std::unordered_map<uint64_t, GameObject*>{};
+  GameObject* root = nullptr;
+  try {
+    root = buildNode(expanded, file, parent, built);
+    for (const auto& [go, j] : built)
+      if (j->contains("$id") && (*j)["$id"].is_number_unsigned()) remap[(*j)["$id"].get<uint64_t>()] = go;
+    BuildContext ctx(*this, file, built, remap);
+    for (const auto& [go, j] : built) {
+      if (!j->contains("components")) continue;
+      const Json& comps = (*j)["components"];
+      ctx.self = go;
+      for (size_t k = 0; k < comps.size(); ++k) {
+        Behaviour* b = go->components()[k].get();
+        const ClassInfo& cls = b->classInfo();
+        for (auto it = comps[k].begin(); it != comps[k].end(); ++it) {
+          if (it.key() == "type") continue;
+          const FieldInfo* f = cls.field(it.key());
+          ctx.field = cls.name + "." + it.key();
+          if (!f) throw ReflectError(ctx.where() + ": unknown field '" + it.key() + "' of class '" + cls.name + "'");
+          f->set(*b, it.value(), ctx);
+        }
+        ctx.field.clear();
+      }
+    }
+  } catch (...) {
+    // Nothing of a failed tree stays: none of it has run yet.
+    for (const auto& [go, _] : built) {
+      go->markDestroyed();
+      go->markFinalized();
+      byId_.erase(go->id());
+      for (const auto& b : go->components()) b->engineState().destroyed = true;
+    }
+    if (!built.empty() && built.front().first->parent()) built.front().first->parent()->detachChild(built.front().first);
+    needCompact_ = true;  // deleted at the end of the frame, never under a running loop
+    throw;
+  }
+  if (!asTemplate) {
+    for (const auto& [go, _] : built) go->clearTemplate();
+  }
+  return root;
+}
+
+GameObject* Engine::build(const Json& node, const std::string& file, GameObject* parent) {
+  GameObject* root = buildTree(node, file, parent, false, nullptr);
+  root->refreshActive();
+  return root;
+}
+
+std::optional<Json> Engine::templateData(const std::string& name, std::string& file) {
+  for (const auto& [prefix, source] : templateSources_) {
+    if (name.rfind(prefix, 0) == 0) return source(name, file);
+  }
+  const std::string folder = paths::contentDir() + "/templates";
+  file = paths::safeJoin(folder, name + ".json");
+  if (file.empty()) {
+    file = name;
+    return std::nullopt;
+  }
+  if (auto it = templateCache_.find(name); it != templateCache_.end()) return it->second;
+  bool ok = false;
+  const std::string text = readFile(file, ok);
+  if (!ok) return std::nullopt;
+  try {
+    Json j = Json::parse(text);
+    templateCache_[name] = j;
+    return j;
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ReflectError(file + ": malformed JSON: " + e.what());
+  }
+}
+
+void Engine::addTemplateSource(const std::string& prefix, TemplateSource source) {
+  templateSources_.insert(templateSources_.begin(), {prefix, std::move(source)});
+}
+
+bool Engine::templateExists(const std::string& name) {
+  std::string file;
+  try {
+    return templateData(name, file).has_value();
+  } catch (const std::exception&) {
+    return true;  // it exists, but does not load
+  }
+}
+
+GameObject* Engine::spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot) {
+  lastLoadError_.clear();
+  std::string file;
+  try {
+    auto data = templateData(templateName, file);
+    if (!data) {
+      lastLoadError_ = "unknown template '" + templateName + "'";
+      log::error(lastLoadError_);
+      return nullptr;
+    }
+    GameObject* root = buildTree(*data, file, parent, false, nullptr);
+    if (pos) root->setPosition(*pos);
+    if (rot) root->setRotation(*rot);
+    root->refreshActive();
+    return root;
+  } catch (const std::exception& e) {
+    lastLoadError_ = e.what();
+    log::error(std::string("template ") + templateName + " not created: " + e.what());
+    return nullptr;
+  }
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, GameObject* parent) {
+  return spawnTemplate(templateName, parent, nullptr, nullptr);
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos, const Quat& rot, GameObject* parent) {
+  return spawnTemplate(templateName, parent, &pos, &rot);
+}
+
+GameObject* Engine::templateAsset(const std::string& name) {
+  if (auto it = templateAssets_.find(name); it != templateAssets_.end()) return it->second;
+  std::string file;
+  auto data = templateData(name, file);
+  if (!data) return nullptr;
+  GameObject* root = buildTree(*data, file, nullptr, true, nullptr);
+  templateAssets_[name] = root;
+  return root;
+}
+
+Json Engine::serialize(GameObject* go) {
+  WriteContext w;
+  const Quat q = go->localRotation();
+  Json node{{"name", go->name()},
+            {"tag", go->tag()},
+            {"layer", go->layer()},
+            {"active", go->activeSelf()},
+            {"$id", go->id()},
+            {"position", {go->localPosition().x, go->localPosition().y, go->localPosition().z}},
+            {"rotationQ", {q.x, q.y, q.z, q.w}},
+            {"scale", {go->localScale().x, go->localScale().y, go->localScale().z}}};
+  Json comps = Json::array();
+  for (const auto& b : go->components()) {
+    if (b->engineState().destroyed) continue;
+    Json c{{"type", b->classInfo().name}};
+    b->classInfo().forEachField([&](const FieldInfo& f) { c[f.name] = f.get(*b, w); });
+    comps.push_back(std::move(c));
+  }
+  node["components"] = std::move(comps);
+  Json kids = Json::array();
+  for (GameObject* c : go->children())
+    if (!c->destroyed()) kids.push_back(serialize(c));
+  node["children"] = std::move(kids);
+  return node;
+}
+
+GameObject* Engine::spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot) {
+  if (!original) return nullptr;
+  try {
+    GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr);
+    if (pos) root->setPosition(*pos);
+    if (rot) root->setRotation(*rot);
+    root->refreshActive();
+    return root;
+  } catch (const std::exception& e) {
+    log::error(std::string("copy of ") + original->name() + " not created: " + e.what());
+    return nullptr;
+  }
+}
+
+GameObject* Engine::instantiate(GameObject* original, GameObject* parent) { return spawnCopy(original, parent, nullptr, nullptr); }
+
+GameObject* Engine::instantiate(GameObject* original, const Vec3& pos, const Quat& rot, GameObject* parent) {
+  return spawnCopy(original, parent, &pos, &rot);
+}
+
+// ---- scenes ------------------------------------------------------------------------------------
+
+void Engine::registerScene(int index, const std::string& name, const std::string& file) { scenes_[index] = {name, file}; }
+
+int Engine::sceneIndexOf(const std::string& name) const {
+  for (const auto& [i, s] : scenes_)
+    if (s.first == name) return i;
+  return -1;
+}
+
+void Engine::loadScene(int index) {
+  if (!scenes_.count(index)) {
+    log::error("no scene with index " + std::to_string(index));
+    return;
+  }
+  pendingScene_ = index;
+}
+
+void Engine::loadScene(const std::string& name) {
+  const int i = sceneIndexOf(name);
+  if (i < 0) {
+    log::error("no scene named " + name);
+    return;
+  }
+  pendingScene_ = i;
+}
+
+void Engine::loadSceneNow(int index) {
+  if (!scenes_.count(index)) {
+    log::error("no scene with index " + std::to_string(index));
+    return;
+  }
+  doLoadScene(index);
+}
+
+void Engine::doLoadScene(int index) {
+  // Everything but the survivors goes first.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* g = objects_[i].get();
+    if (!g->parent() && !g->destroyed() && !g->isTemplate() && !g->survivesSceneLoad()) destroy(g);
+  }
+  endOfFrame();
+  const auto& [name, rel] = scenes_[index];
+  sceneIndex_ = index;
+  sceneName_ = name;
+  ++sceneLoads_;
+  const std::string file = paths::contentDir() + "/" + rel;
+  bool ok = false;
+  const std::string text = readFile(file, ok);
+  Json doc = Json::object();
+  lastLoadError_.clear();
+  if (!ok) {
+    lastLoadError_ = file + ": scene file not found";
+    log::error("scene " + name + ": " + lastLoadError_ + "; the scene is empty");
+  } else {
+    try {
+      doc = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      lastLoadError_ = file + ": malformed JSON: " + e.what();
+      log::error("scene " + name + ": " + lastLoadError_ + "; the scene is empty");
+      doc = Json::object();
+    }
+  }
+  std::vector<GameObject*> roots;
+  if (doc.contains("objects")) {
+    // The scene's objects are built as children of a scratch root so one failure rolls back all
+    // of them; they are moved to the scene root before anything runs.
+    Json holder{{"name", "$scene"}, {"children", doc["objects"]}};
+    try {
+      GameObject* scratch = buildTree(holder, file, nullptr, true, nullptr);
+      roots = scratch->children();
+      for (GameObject* r : roots) r->setParent(nullptr, false);
+      scratch->markDestroyed();
+      scratch->markFinalized();
+      byId_.erase(scratch->id());
+      needCompact_ = true;
+      for (GameObject* r : roots) {
+        std::vector<GameObject*> sub;
+        collectSubtree(r, sub);
+        for (GameObject* g : sub) g->clearTemplate();
+      }
+    } catch (const std::exception& e) {
+      lastLoadError_ = e.what();
+      log::error(std::string("scene ") + name + " not loaded: " + e.what());
+      roots.clear();
+    }
+  }
+  for (auto* s : systems_) s->sceneLoaded(doc);
+  for (GameObject* r : roots) r->refreshActive();
+  log::info("scene " + std::to_string(index) + " " + name + " loaded");
+}
+
+}  // namespace pl

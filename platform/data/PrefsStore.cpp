@@ -1,0 +1,393 @@
+#include "platform/data/PrefsStore.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+namespace pl {
+namespace fs = std::filesystem;
+namespace {
+
+// Stored kind codes. Never renumber: they are in players' files.
+constexpr int kKindInt = 1;
+constexpr int kKindFloat = 2;
+constexpr int kKindString = 3;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs("
+    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+
+std::string errorText(sqlite3* db, int rc) {
+  std::string text = sqlite3_errstr(rc);
+  if (db) {
+    const char* msg = sqlite3_errmsg(db);
+    if (msg && text != msg) text.append(": ").append(msg);
+  }
+  return text;
+}
+
+// Result codes that mean the file's content is not a store we can read, as opposed to the file
+// being unreachable right now (locked, missing folder, no permission).
+bool isUnreadableContent(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+std::string timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore(const std::string& filePath) : path_(filePath) {
+  std::string why;
+  OpenResult result = openAndLoad(why);
+  if (result == OpenResult::Unreadable) {
+    closeDb();
+    values_.clear();
+    if (moveAside(why)) {
+      result = openAndLoad(why);
+    } else {
+      result = OpenResult::CannotOpen;
+      why = "could not move the unreadable file aside";
+    }
+  }
+  if (result != OpenResult::Ok) {
+    closeDb();
+    values_.clear();
+    log::error("prefs: cannot open store '" + path_ + "' (" + why +
+               "); values will be kept in memory for this session only");
+  }
+}
+
+PrefsStore::~PrefsStore() {
+  if (db_ && !pending_.empty()) {
+    retryPending();
+    if (!pending_.empty()) {
+      log::error("prefs: " + std::to_string(pending_.size()) +
+                 " value(s) could not be written to '" + path_ + "' before closing");
+    }
+  }
+  closeDb();
+}
+
+PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    why = errorText(db_, rc);
+    return OpenResult::CannotOpen;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 100);
+
+  auto fail = [&](int code) {
+    why = errorText(db_, code);
+    return isUnreadableContent(code) ? OpenResult::Unreadable : OpenResult::CannotOpen;
+  };
+
+  // Each set appends one page to the journal, so small pages (for a new file; an existing file
+  // keeps its own) and a lock held for the whole session (no per-statement locking, no shared-
+  // memory index) bring a set to about half its default cost. The price: another process, or a
+  // second store on the same file, cannot open it while this one is open.
+  rc = sqlite3_exec(db_, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  rc = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+
+  // journal_mode answers with the mode in effect; it stays "delete" where WAL is unsupported.
+  sqlite3_stmt* stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (!mode || std::string(mode) != "wal") {
+      log::info(std::string("prefs: WAL journal not available, using '") + (mode ? mode : "?") + "'");
+    }
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_OK) return fail(rc);
+
+  rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+
+  // A damaged file can open fine and fail later; check the pages now, while a fresh start is
+  // still harmless.
+  stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    std::string text = verdict ? verdict : "";
+    sqlite3_finalize(stmt);
+    if (text != "ok") {
+      // The report can run to many lines; one log line is enough to say what was wrong.
+      for (auto& c : text) {
+        if (c == '\n') c = ' ';
+      }
+      if (text.size() > 160) text = text.substr(0, 160) + "...";
+      why = "integrity check failed: " + text;
+      return OpenResult::Unreadable;
+    }
+  } else {
+    sqlite3_finalize(stmt);
+    return fail(rc);
+  }
+
+  rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+
+  // A "prefs" table of another shape makes this fail: the file is not ours to interpret.
+  stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    why = "unexpected table layout: " + errorText(db_, rc);
+    return OpenResult::Unreadable;
+  }
+  int skipped = 0;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    switch (sqlite3_column_int(stmt, 1)) {
+      case kKindInt:
+        values_[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2));
+        break;
+      case kKindFloat:
+        values_[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
+        break;
+      case kKindString: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        values_[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+        break;
+      }
+      default:
+        ++skipped;
+        break;
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return fail(rc);
+  if (skipped > 0) {
+    log::error("prefs: ignored " + std::to_string(skipped) + " row(s) of unknown kind in '" + path_ + "'");
+  }
+
+  rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  return OpenResult::Ok;
+}
+
+void PrefsStore::closeDb() {
+  if (upsert_) sqlite3_finalize(upsert_);
+  upsert_ = nullptr;
+  if (db_) {
+    const int rc = sqlite3_close(db_);
+    if (rc != SQLITE_OK) {
+      log::error("prefs: closing '" + path_ + "' failed: " + errorText(db_, rc));
+      sqlite3_close_v2(db_);
+    }
+  }
+  db_ = nullptr;
+}
+
+bool PrefsStore::moveAside(const std::string& why) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path_, ec)) return false;
+
+  const std::string base = path_ + ".corrupt-" + timestamp();
+  std::string aside = base;
+  for (int n = 2; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++n) {
+    aside = base + "-" + std::to_string(n);
+  }
+  fs::rename(path_, aside, ec);
+  if (ec) {
+    log::error("prefs: store file '" + path_ + "' is unreadable (" + why + ") and could not be moved to '" +
+               aside + "': " + ec.message());
+    return false;
+  }
+  // A leftover journal belongs to the old file; replaying it into the fresh one would be wrong.
+  if (fs::exists(path_ + "-wal", ec)) fs::rename(path_ + "-wal", aside + "-wal", ec);
+  fs::remove(path_ + "-shm", ec);
+  fs::remove(path_ + "-journal", ec);
+  log::error("prefs: store file '" + path_ + "' is unreadable (" + why + "); moved it aside to '" + aside +
+             "' and started a fresh store");
+  return true;
+}
+
+int PrefsStore::getInt(const std::string& key, int def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (const auto* i = std::get_if<std::int32_t>(&it->second)) return *i;
+  if (const auto* f = std::get_if<float>(&it->second)) {
+    if (std::isnan(*f)) return def;
+    constexpr double lo = std::numeric_limits<int>::min();
+    constexpr double hi = std::numeric_limits<int>::max();
+    const double d = std::trunc(static_cast<double>(*f));
+    if (d <= lo) return std::numeric_limits<int>::min();
+    if (d >= hi) return std::numeric_limits<int>::max();
+    return static_cast<int>(d);
+  }
+  return def;
+}
+
+float PrefsStore::getFloat(const std::string& key, float def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (const auto* f = std::get_if<float>(&it->second)) return *f;
+  if (const auto* i = std::get_if<std::int32_t>(&it->second)) return static_cast<float>(*i);
+  return def;
+}
+
+std::string PrefsStore::getString(const std::string& key, const std::string& def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return def;
+}
+
+bool PrefsStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+
+PrefsStore::Kind PrefsStore::kindOf(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return Kind::None;
+  switch (it->second.index()) {
+    case 0: return Kind::Int;
+    case 1: return Kind::Float;
+    default: return Kind::String;
+  }
+}
+
+void PrefsStore::setInt(const std::string& key, int value) { set(key, static_cast<std::int32_t>(value)); }
+void PrefsStore::setFloat(const std::string& key, float value) { set(key, value); }
+void PrefsStore::setString(const std::string& key, const std::string& value) { set(key, value); }
+
+void PrefsStore::set(const std::string& key, Value value) {
+  auto& slot = values_[key];
+  slot = std::move(value);
+  if (!db_) return;
+  std::string why;
+  if (writeThrough(key, slot, why)) {
+    if (!pending_.empty()) {
+      pending_.erase(key);
+      retryPending();
+    }
+  } else {
+    pending_.insert(key);
+    log::error("prefs: writing '" + key + "' to '" + path_ + "' failed (" + why +
+               "); the new value is kept in memory and will be retried");
+  }
+}
+
+bool PrefsStore::writeThrough(const std::string& key, const Value& value, std::string& why) {
+  sqlite3_stmt* st = upsert_;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (const auto* i = std::get_if<std::int32_t>(&value)) {
+    sqlite3_bind_int(st, 2, kKindInt);
+    sqlite3_bind_int(st, 3, *i);
+  } else if (const auto* f = std::get_if<float>(&value)) {
+    sqlite3_bind_int(st, 2, kKindFloat);
+    sqlite3_bind_double(st, 3, static_cast<double>(*f));
+  } else {
+    const auto& s = std::get<std::string>(value);
+    sqlite3_bind_int(st, 2, kKindString);
+    sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+  }
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc == SQLITE_DONE) return true;
+  why = errorText(db_, rc);
+  return false;
+}
+
+void PrefsStore::retryPending() {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    auto value = values_.find(*it);
+    std::string why;
+    if (value == values_.end()) {
+      it = pending_.erase(it);
+    } else if (writeThrough(value->first, value->second, why)) {
+      it = pending_.erase(it);
+    } else {
+      return;  // still failing: keep them all for the next successful write
+    }
+  }
+  log::info("prefs: earlier failed writes to '" + path_ + "' are now stored");
+}
+
+// ---- Prefs ------------------------------------------------------------------------------------
+
+std::mutex Prefs::mutex_;
+std::unique_ptr<PrefsStore> Prefs::store_;
+
+void Prefs::open(const std::string& dataDir) {
+  std::lock_guard lock(mutex_);
+  store_.reset();
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  store_ = std::make_unique<PrefsStore>((fs::path(dataDir) / kFileName).string());
+}
+
+void Prefs::close() {
+  std::lock_guard lock(mutex_);
+  store_.reset();
+}
+
+PrefsStore& Prefs::current() {
+  if (!store_) store_ = std::make_unique<PrefsStore>((fs::path(paths::dataDir()) / kFileName).string());
+  return *store_;
+}
+
+PrefsStore* Prefs::store() {
+  std::lock_guard lock(mutex_);
+  return &current();
+}
+
+int Prefs::GetInt(const std::string& key, int def) {
+  std::lock_guard lock(mutex_);
+  return current().getInt(key, def);
+}
+void Prefs::SetInt(const std::string& key, int value) {
+  std::lock_guard lock(mutex_);
+  current().setInt(key, value);
+}
+float Prefs::GetFloat(const std::string& key, float def) {
+  std::lock_guard lock(mutex_);
+  return current().getFloat(key, def);
+}
+void Prefs::SetFloat(const std::string& key, float value) {
+  std::lock_guard lock(mutex_);
+  current().setFloat(key, value);
+}
+std::string Prefs::GetString(const std::string& key, const std::string& def) {
+  std::lock_guard lock(mutex_);
+  return current().getString(key, def);
+}
+void Prefs::SetString(const std::string& key, const std::string& value) {
+  std::lock_guard lock(mutex_);
+  current().setString(key, value);
+}
+bool Prefs::HasKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return current().hasKey(key);
+}
+PrefsStore::Kind Prefs::KindOf(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return current().kindOf(key);
+}
+
+}  // namespace pl

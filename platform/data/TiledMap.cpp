@@ -1,0 +1,514 @@
+#include "platform/data/TiledMap.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+namespace pl {
+
+PL_REGISTER(TileLayer) {
+  c.field("width", &TileLayer::width);
+  c.field("height", &TileLayer::height);
+  c.field("tileWidth", &TileLayer::tileWidth);
+  c.field("tileHeight", &TileLayer::tileHeight);
+  c.field("tileset", &TileLayer::tileset);
+  c.field("firstGid", &TileLayer::firstGid);
+  c.field("gids", &TileLayer::gids);
+}
+
+uint32_t TileLayer::gidAt(int col, int row) const {
+  if (col < 0 || row < 0 || col >= width || row >= height) return 0;
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col);
+  return i < gids.size() ? gids[i] : 0;
+}
+
+std::vector<TileRect> mergeTileRuns(const std::vector<uint32_t>& gids, int width, int height) {
+  std::vector<TileRect> done;
+  std::vector<TileRect> open;  // rectangles that may still grow downwards
+  for (int row = 0; row < height; ++row) {
+    std::vector<TileRect> runs;
+    for (int col = 0; col < width;) {
+      const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col);
+      if (i >= gids.size() || gids[i] == 0) {
+        ++col;
+        continue;
+      }
+      int end = col;
+      while (end < width) {
+        const size_t k = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(end);
+        if (k >= gids.size() || gids[k] == 0) break;
+        ++end;
+      }
+      runs.push_back({col, row, end - col, 1});
+      col = end;
+    }
+    std::vector<TileRect> next;
+    for (const TileRect& r : runs) {
+      bool grown = false;
+      for (auto it = open.begin(); it != open.end(); ++it) {
+        if (it->col == r.col && it->w == r.w) {
+          TileRect g = *it;
+          ++g.h;
+          next.push_back(g);
+          open.erase(it);
+          grown = true;
+          break;
+        }
+      }
+      if (!grown) next.push_back(r);
+    }
+    for (const TileRect& r : open) done.push_back(r);
+    open = std::move(next);
+  }
+  for (const TileRect& r : open) done.push_back(r);
+  return done;
+}
+
+namespace {
+
+struct MapCtx {
+  MapCtx(const std::string& f, const TiledOptions& o) : file(f), opt(o) {}
+  const std::string& file;
+  const TiledOptions& opt;
+  float mapHeightPx = 0;
+  // The map point (Tiled pixels, y down) that lands on the root's origin.
+  float originX = 0, originY = 0;
+  int tileW = 32, tileH = 32;
+  // Every object of the map by id, with the layer it sits in.
+  std::unordered_map<long long, std::pair<const Json*, std::string>> objects;
+  std::unordered_map<long long, std::string> placedName;  // id -> placed node name
+  float ppu() const { return opt.pixelsPerUnit; }
+};
+
+[[noreturn]] void fail(const MapCtx& m, const std::string& where, const std::string& what) {
+  throw ReflectError(m.file + ": " + where + ": " + what);
+}
+
+std::string layerWhere(const Json& layer) {
+  return "layer '" + (layer.contains("name") && layer["name"].is_string() ? layer["name"].get<std::string>() : std::string("?")) + "'";
+}
+
+std::string objectClass(const Json& obj) {
+  if (obj.contains("class") && obj["class"].is_string() && !obj["class"].get<std::string>().empty())
+    return obj["class"].get<std::string>();
+  if (obj.contains("type") && obj["type"].is_string()) return obj["type"].get<std::string>();
+  return {};
+}
+
+std::string objectLabel(const Json& obj) {
+  std::string n = obj.value("name", std::string());
+  const std::string cls = objectClass(obj);
+  const long long id = obj.contains("id") && obj["id"].is_number_integer() ? obj["id"].get<long long>() : -1;
+  std::string s = "object";
+  if (!n.empty()) s += " '" + n + "'";
+  if (!cls.empty()) s += " of class '" + cls + "'";
+  if (id >= 0) s += " (id " + std::to_string(id) + ")";
+  return s;
+}
+
+float num(const MapCtx& m, const Json& j, const char* key, const std::string& where, float def = 0) {
+  if (!j.contains(key)) return def;
+  if (!j[key].is_number()) fail(m, where, std::string("'") + key + "' must be a number");
+  return j[key].get<float>();
+}
+
+Json worldPoint(const MapCtx& m, float px, float py) {
+  return Json::array({(px - m.originX) / m.ppu(), (m.originY - py) / m.ppu()});
+}
+
+// A layer's class (Tiled 1.9+ "class"): a component of its layer object.
+Json layerComponent(const MapCtx& m, const Json& layer) {
+  if (!layer.contains("class")) return nullptr;
+  if (!layer["class"].is_string()) fail(m, layerWhere(layer), "'class' must be text");
+  const std::string cls = layer["class"].get<std::string>();
+  if (cls.empty()) return nullptr;
+  if (!ClassRegistry::get().find(cls)) fail(m, layerWhere(layer), "unknown class '" + cls + "'");
+  return Json{{"type", cls}};
+}
+
+// The value of one Tiled custom property as engine field data.
+Json propertyValue(const MapCtx& m, const Json& prop, const std::string& where) {
+  const std::string type = prop.value("type", std::string("string"));
+  if (!prop.contains("value")) fail(m, where, "property '" + prop.value("name", std::string()) + "' has no value");
+  const Json& v = prop["value"];
+  if (type == "object") {
+    if (!v.is_number_integer()) fail(m, where, "property '" + prop.value("name", std::string()) + "' must name an object id");
+    const long long id = v.get<long long>();
+    if (id == 0) return nullptr;
+    auto it = m.objects.find(id);
+    if (it == m.objects.end())
+      fail(m, where, "property '" + prop.value("name", std::string()) + "' names unknown object id " + std::to_string(id));
+    const Json& target = *it->second.first;
+    const float ox = num(m, target, "x", where), oy = num(m, target, "y", where);
+    const char* shape = target.contains("polyline") ? "polyline" : target.contains("polygon") ? "polygon" : nullptr;
+    if (shape) {
+      Json pts = Json::array();
+      for (const auto& p : target[shape]) pts.push_back(worldPoint(m, ox + num(m, p, "x", where), oy + num(m, p, "y", where)));
+      return pts;
+    }
+    if (objectClass(target).empty()) return worldPoint(m, ox, oy);
+    auto placed = m.placedName.find(id);
+    if (placed == m.placedName.end()) fail(m, where, "object id " + std::to_string(id) + " is not placed");
+    return it->second.second + "/" + placed->second;
+  }
+  if (type == "class") {
+    if (v.is_object() && v.size() == 2 && v.contains("x") && v.contains("y") && v["x"].is_number() && v["y"].is_number())
+      return Json::array({v["x"], v["y"]});
+    return v;
+  }
+  if (type == "color") {
+    // "#AARRGGBB" -> [r, g, b, a]
+    if (!v.is_string()) fail(m, where, "a colour property must be text");
+    std::string s = v.get<std::string>();
+    if (!s.empty() && s[0] == '#') s.erase(0, 1);
+    if (s.size() == 6) s = "ff" + s;
+    if (s.size() != 8) return Json::array({1, 1, 1, 1});
+    auto byte = [&](int i) { return static_cast<float>(std::stoi(s.substr(static_cast<size_t>(i), 2), nullptr, 16)) / 255.0f; };
+    return Json::array({byte(2), byte(4), byte(6), byte(0)});
+  }
+  return v;
+}
+
+const Json& propertiesOf(const Json& j) {
+  static const Json empty = Json::array();
+  if (j.contains("properties") && j["properties"].is_array()) return j["properties"];
+  return empty;
+}
+
+// ---- tile layers -----------------------------------------------------------------------------
+
+Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
+  const std::string where = layerWhere(layer);
+  const std::string name = layer.value("name", std::string("tiles"));
+  if (layer.contains("chunks")) fail(m, where, "infinite maps are not supported");
+  if (!layer.contains("data") || !layer["data"].is_array())
+    fail(m, where, "tile data must be a JSON array (save the map with the CSV layer format)");
+  const int w = static_cast<int>(num(m, layer, "width", where));
+  const int h = static_cast<int>(num(m, layer, "height", where));
+  const Json& data = layer["data"];
+  if (w <= 0 || h <= 0 || data.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    fail(m, where, "tile data does not match the layer's width x height");
+  std::vector<uint32_t> gids;
+  gids.reserve(data.size());
+  for (const auto& g : data) {
+    if (!g.is_number_integer() || g.get<long long>() < 0) fail(m, where, "tile data must be tile numbers");
+    gids.push_back(static_cast<uint32_t>(g.get<long long>()));
+  }
+
+  std::string tag, collider = "box";
+  int physLayer = 0;
+  bool trigger = false, oneSided = false;
+  Json material;
+  for (const auto& p : propertiesOf(layer)) {
+    const std::string pn = p.value("name", std::string());
+    const Json v = p.contains("value") ? p["value"] : Json();
+    auto bad = [&](const char* expected) { fail(m, where, "tile property '" + pn + "' must be " + expected); };
+    if (pn == "tag") {
+      if (!v.is_string()) bad("text");
+      tag = v.get<std::string>();
+    } else if (pn == "layer") {
+      if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31) bad("an integer 0..31");
+      physLayer = v.get<int>();
+    } else if (pn == "trigger") {
+      if (!v.is_boolean()) bad("true or false");
+      trigger = v.get<bool>();
+    } else if (pn == "collider") {
+      if (!v.is_string() || (v != "box" && v != "edge" && v != "none")) bad("\"box\", \"edge\" or \"none\"");
+      collider = v.get<std::string>();
+    } else if (pn == "oneSided") {
+      if (!v.is_boolean()) bad("true or false");
+      oneSided = v.get<bool>();
+    } else if (pn == "friction" || pn == "bounciness") {
+      if (!v.is_number()) bad("a number");
+      if (material.is_null()) material = Json::object();
+      material[pn] = v;
+    } else {
+      fail(m, where, "unknown tile property '" + pn + "'");
+    }
+  }
+
+  // The tileset the layer's first tile comes from.
+  uint32_t firstTile = 0;
+  for (uint32_t g : gids)
+    if ((g & 0x1fffffffu) != 0) {
+      firstTile = g & 0x1fffffffu;
+      break;
+    }
+  std::string tilesetName;
+  int firstGid = 1;
+  if (tilesets.is_array()) {
+    for (const auto& ts : tilesets) {
+      if (!ts.is_object()) continue;
+      const int fg = ts.value("firstgid", 1);
+      if (!tilesetName.empty() && (firstTile == 0 || static_cast<uint32_t>(fg) > firstTile)) break;
+      firstGid = fg;
+      if (ts.contains("name") && ts["name"].is_string()) tilesetName = ts["name"].get<std::string>();
+      else if (ts.contains("source") && ts["source"].is_string())
+        tilesetName = std::filesystem::path(ts["source"].get<std::string>()).stem().string();
+    }
+  }
+
+  // Tiles and colliders are laid out from the map's bottom-left corner; the layer object carries
+  // the shift to the map's origin.
+  Json node{{"name", name},
+            {"layer", physLayer},
+            {"position", {-m.originX / m.ppu(), (m.originY - m.mapHeightPx) / m.ppu(), 0}}};
+  if (!tag.empty()) node["tag"] = tag;
+  Json comps = Json::array();
+  const bool visible = !(layer.contains("visible") && layer["visible"].is_boolean() && !layer["visible"].get<bool>());
+  if (visible)
+    comps.push_back({{"type", "TileLayer"},
+                     {"width", w},
+                     {"height", h},
+                     {"tileWidth", m.tileW},
+                     {"tileHeight", m.tileH},
+                     {"tileset", tilesetName},
+                     {"firstGid", firstGid},
+                     {"gids", gids}});
+  if (collider != "none") {
+    const float uw = static_cast<float>(m.tileW) / m.ppu(), uh = static_cast<float>(m.tileH) / m.ppu();
+    for (const TileRect& r : mergeTileRuns(gids, w, h)) {
+      // Rectangle in world units: left, right, bottom, top (row 0 is the top row of the map).
+      const float left = static_cast<float>(r.col) * uw, right = static_cast<float>(r.col + r.w) * uw;
+      const float top = static_cast<float>(h - r.row) * uh, bottom = static_cast<float>(h - r.row - r.h) * uh;
+      Json c;
+      if (collider == "box") {
+        c = {{"type", "BoxCollider2D"},
+             {"size", {right - left, top - bottom}},
+             {"offset", {(left + right) / 2, (top + bottom) / 2}}};
+      } else {
+        // Drawn right to left so that a one-sided edge is solid from above.
+        c = {{"type", "EdgeCollider2D"}, {"points", {{right, top}, {left, top}}}, {"oneSided", oneSided}};
+      }
+      c["isTrigger"] = trigger;
+      if (!material.is_null()) c["material"] = material;
+      comps.push_back(c);
+    }
+  }
+  if (Json lc = layerComponent(m, layer); !lc.is_null()) comps.push_back(lc);
+  node["components"] = comps;
+  return node;
+}
+
+// ---- object layers ---------------------------------------------------------------------------
+
+// The template root's component that receives `field` (and its exact type name).
+std::string componentFor(const MapCtx& m, GameObject* root, const std::string& cls, const std::string& field,
+                         const std::string& where) {
+  if (!cls.empty()) {
+    if (!ClassRegistry::get().find(cls)) fail(m, where, "unknown class '" + cls + "' in property '" + cls + "." + field + "'");
+    Behaviour* b = root ? root->getComponent(cls) : nullptr;
+    if (!b) fail(m, where, "its template has no '" + cls + "' component (property '" + cls + "." + field + "')");
+    if (!b->classInfo().field(field)) fail(m, where, "unknown field '" + field + "' of class '" + cls + "'");
+    return b->classInfo().name;
+  }
+  if (root)
+    for (const auto& b : root->components())
+      if (!b->engineState().destroyed && b->classInfo().field(field)) return b->classInfo().name;
+  fail(m, where, "unknown field '" + field + "' (no component of its template has it)");
+}
+
+Json objectNode(const MapCtx& m, const Json& obj, const std::string& nodeName) {
+  const std::string cls = objectClass(obj);
+  const std::string where = objectLabel(obj);
+  Engine* engine = Engine::current();
+  GameObject* asset = nullptr;
+  try {
+    if (!engine || !engine->templateExists(cls)) fail(m, where, "unknown class '" + cls + "' (no template of that name)");
+    asset = engine->templateAsset(cls);
+  } catch (const ReflectError& e) {
+    const std::string msg = e.what();
+    if (msg.rfind(m.file, 0) == 0) throw;
+    fail(m, where, "template '" + cls + "' does not load: " + msg);
+  }
+  if (!asset) fail(m, where, "unknown class '" + cls + "' (no template of that name)");
+
+  float x = num(m, obj, "x", where), y = num(m, obj, "y", where);
+  const float w = num(m, obj, "width", where), h = num(m, obj, "height", where);
+  if (obj.contains("gid")) x += w / 2;  // tile objects: x, y is the bottom-left corner
+  else if (!obj.value("point", false) && !obj.contains("polyline") && !obj.contains("polygon")) {
+    x += w / 2;  // rectangles and ellipses: the centre
+    y += h / 2;
+  }
+  Json node{{"name", nodeName}, {"template", cls}};
+  const Json p = worldPoint(m, x, y);
+  node["position"] = {p[0], p[1], 0};
+  const float rot = num(m, obj, "rotation", where);
+  if (rot != 0) node["rotation"] = {0, 0, -rot};  // Tiled turns clockwise
+  if (obj.contains("visible") && obj["visible"].is_boolean() && !obj["visible"].get<bool>()) node["active"] = false;
+
+  Json overrides = Json::object();
+  for (const auto& prop : propertiesOf(obj)) {
+    const std::string pn = prop.value("name", std::string());
+    std::string pc, pf = pn;
+    if (auto dot = pn.find('.'); dot != std::string::npos) {
+      pc = pn.substr(0, dot);
+      pf = pn.substr(dot + 1);
+    }
+    if (pf.empty()) fail(m, where, "property '" + pn + "' names no field");
+    const std::string comp = componentFor(m, asset, pc, pf, where);
+    overrides[comp][pf] = propertyValue(m, prop, where);
+  }
+  if (!overrides.empty()) node["overrides"] = overrides;
+  return node;
+}
+
+Json objectLayerNode(MapCtx& m, const Json& layer) {
+  const std::string where = layerWhere(layer);
+  const std::string name = layer.value("name", std::string("objects"));
+  Json node{{"name", name}, {"position", {0, 0, 0}}, {"children", Json::array()}};
+  if (Json lc = layerComponent(m, layer); !lc.is_null()) node["components"] = Json::array({lc});
+  if (layer.contains("visible") && layer["visible"].is_boolean() && !layer["visible"].get<bool>()) node["active"] = false;
+  if (!layer.contains("objects")) return node;
+  if (!layer["objects"].is_array()) fail(m, where, "'objects' must be an array");
+  for (const auto& obj : layer["objects"]) {
+    if (!obj.is_object()) fail(m, where, "an object must be a JSON object");
+    if (objectClass(obj).empty()) continue;  // geometry only
+    const long long id = obj.value("id", 0LL);
+    node["children"].push_back(objectNode(m, obj, m.placedName.at(id)));
+  }
+  return node;
+}
+
+}  // namespace
+
+Json tiledMapToNode(const Json& map, const std::string& file, const std::string& rootName, const TiledOptions& opt) {
+  MapCtx m{file, opt};
+  if (!map.is_object()) fail(m, "map", "the file is not a Tiled map (a JSON object)");
+  if (map.contains("type") && map["type"] != "map") fail(m, "map", "the file is not a Tiled map");
+  if (map.value("infinite", false)) fail(m, "map", "infinite maps are not supported");
+  if (map.contains("orientation") && map["orientation"] != "orthogonal") fail(m, "map", "only orthogonal maps are supported");
+  if (!map.contains("layers") || !map["layers"].is_array()) fail(m, "map", "'layers' must be an array");
+  const int mw = static_cast<int>(num(m, map, "width", "map"));
+  const int mh = static_cast<int>(num(m, map, "height", "map"));
+  m.tileW = static_cast<int>(num(m, map, "tilewidth", "map", 32));
+  m.tileH = static_cast<int>(num(m, map, "tileheight", "map", 32));
+  if (mw <= 0 || mh <= 0 || m.tileW <= 0 || m.tileH <= 0) fail(m, "map", "width, height and tile size must be positive");
+  m.mapHeightPx = static_cast<float>(mh * m.tileH);
+  m.originY = m.mapHeightPx;  // by default the bottom-left corner
+  for (const auto& prop : propertiesOf(map)) {
+    const std::string pn = prop.value("name", std::string());
+    if (pn != "originX" && pn != "originY") continue;
+    if (!prop.contains("value") || !prop["value"].is_number_integer())
+      fail(m, "map property '" + pn + "'", "must be a whole number of pixels");
+    (pn == "originX" ? m.originX : m.originY) = static_cast<float>(prop["value"].get<long long>());
+  }
+
+  // Index objects first: properties may name objects of later layers.
+  for (const auto& layer : map["layers"]) {
+    if (!layer.is_object() || layer.value("type", std::string()) != "objectgroup" || !layer.contains("objects") ||
+        !layer["objects"].is_array())
+      continue;
+    const std::string lname = layer.value("name", std::string("objects"));
+    std::set<std::string> used;
+    for (const auto& obj : layer["objects"]) {
+      if (!obj.is_object()) continue;
+      if (!obj.contains("id") || !obj["id"].is_number_integer())
+        fail(m, layerWhere(layer), objectLabel(obj) + " has no id");
+      const long long id = obj["id"].get<long long>();
+      if (!m.objects.emplace(id, std::make_pair(&obj, lname)).second)
+        fail(m, layerWhere(layer), "object id " + std::to_string(id) + " is used twice");
+      const std::string cls = objectClass(obj);
+      if (cls.empty()) continue;
+      std::string n = obj.value("name", std::string());
+      if (n.empty()) n = cls + "_" + std::to_string(id);
+      if (!used.insert(n).second) {
+        n += "_" + std::to_string(id);
+        used.insert(n);
+      }
+      m.placedName[id] = n;
+    }
+  }
+
+  Json root{{"name", rootName}, {"position", {0, 0, 0}}, {"children", Json::array()}};
+  // The level object and the map's own values.
+  Json level{{"name", opt.levelObject}, {"position", {0, 0, 0}}};
+  Json levelComp{{"type", opt.levelClass}};
+  const ClassInfo* levelCls = opt.levelClass.empty() ? nullptr : ClassRegistry::get().find(opt.levelClass);
+  if (!opt.levelClass.empty() && !levelCls) fail(m, "map", "unknown class '" + opt.levelClass + "'");
+  for (const auto& prop : propertiesOf(map)) {
+    std::string pn = prop.value("name", std::string());
+    if (pn == "originX" || pn == "originY") continue;  // read above
+    if (auto dot = pn.find('.'); dot != std::string::npos) {
+      const std::string pc = pn.substr(0, dot);
+      if (pc != opt.levelClass) fail(m, "map property '" + pn + "'", "unknown class '" + pc + "'");
+      pn = pn.substr(dot + 1);
+    }
+    if (!levelCls || !levelCls->field(pn))
+      fail(m, "map property '" + prop.value("name", std::string()) + "'",
+           "unknown field '" + pn + "' of class '" + opt.levelClass + "'");
+    levelComp[pn] = propertyValue(m, prop, "map property '" + pn + "'");
+  }
+  level["components"] = levelCls ? Json::array({levelComp}) : Json::array();
+  root["children"].push_back(level);
+
+  std::set<std::string> layerNames;
+  for (const auto& layer : map["layers"]) {
+    if (!layer.is_object()) fail(m, "map", "a layer must be a JSON object");
+    const std::string type = layer.value("type", std::string());
+    const std::string lname = layer.value("name", std::string());
+    if (type == "imagelayer") continue;
+    if (lname == opt.levelObject) fail(m, layerWhere(layer), "a layer may not be named like the level object");
+    if (!layerNames.insert(lname).second) fail(m, layerWhere(layer), "two layers have this name");
+    if (type == "tilelayer") root["children"].push_back(tileLayerNode(m, layer, map.contains("tilesets") ? map["tilesets"] : Json()));
+    else if (type == "objectgroup") root["children"].push_back(objectLayerNode(m, layer));
+    else fail(m, layerWhere(layer), "unsupported layer type '" + type + "'");
+  }
+  return root;
+}
+
+Json loadTiledMapFile(const std::string& path, const std::string& rootName, const TiledOptions& opt) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ReflectError(path + ": cannot read the map");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  Json map;
+  try {
+    map = Json::parse(ss.str());
+  } catch (const nlohmann::json::exception& e) {
+    throw ReflectError(path + ": malformed JSON: " + e.what());
+  }
+  try {
+    return tiledMapToNode(map, path, rootName, opt);
+  } catch (const nlohmann::json::exception& e) {
+    throw ReflectError(path + ": bad value: " + e.what());
+  }
+}
+
+namespace {
+// Marks an engine that already has a level source for a prefix.
+struct LevelSourceMark : EngineSystem {
+  std::set<std::string> prefixes;
+};
+}  // namespace
+
+void installLevelSource(Engine& engine, const std::string& prefix, const std::string& folder, const TiledOptions& opt) {
+  auto* mark = engine.system<LevelSourceMark>();
+  if (!mark) mark = engine.ownSystem<LevelSourceMark>();
+  if (!mark->prefixes.insert(prefix).second) return;
+  // Converted maps by path, for this engine's life (the source is owned by the engine).
+  auto cache = std::make_shared<std::unordered_map<std::string, Json>>();
+  engine.addTemplateSource(prefix, [prefix, folder, opt, cache](const std::string& name, std::string& file) -> std::optional<Json> {
+    const std::string shortName = name.substr(prefix.size());
+    file = paths::safeJoin(paths::contentDir() + "/" + folder, shortName + ".tmj");
+    if (file.empty() || shortName.find('/') != std::string::npos) {
+      file = name;
+      return std::nullopt;
+    }
+    if (auto it = cache->find(file); it != cache->end()) return it->second;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    Json node = loadTiledMapFile(file, shortName, opt);
+    (*cache)[file] = node;
+    return node;
+  });
+}
+
+}  // namespace pl

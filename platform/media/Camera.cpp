@@ -1,0 +1,10 @@
+#include "platform/media/Camera.h"
+
+namespace pl {
+
+PL_REGISTER(Camera) {
+  c.field("orthographicSize", &Camera::orthographicSize);
+  c.field("backgroundColor", &Camera::backgroundColor);
+}
+
+}  // namespace pl
