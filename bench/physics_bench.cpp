@@ -5,16 +5,23 @@
 // (four rows, each box touching the ground or one box below), so a Box2D step is light and the
 // layer's share shows; a tall pile would hide it under solver time.
 //
+// BM_TileOutlines times tracing a level-sized tile layer (130 x 30, a floor with pits, steps
+// and floating platforms) into solid outlines, as each level load does per solid layer.
+//
 // BM_PhysicsRatio steps both worlds in turn within one run and reports layer_us, bare_us and
 // ratio = layer / bare per step. "awake" keeps every body simulated (sleeping off), "settled"
 // lets the pile fall asleep as a level's resting objects would.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/data/TiledMap.h"
 #include "platform/physics/Physics2D.h"
 
 namespace {
@@ -126,5 +133,32 @@ void BM_BareStep(benchmark::State& state) {
   for (auto _ : state) bare.step();
 }
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMicrosecond);
+
+// A level-like ground layer: a floor six rows deep with pits and steps, and platforms above.
+std::vector<uint32_t> levelTiles(int w, int h) {
+  pl::Random::seed(7);
+  std::vector<uint32_t> g(static_cast<size_t>(w * h), 0);
+  int top = h - 6;
+  for (int c = 0; c < w; ++c) {
+    if (pl::Random::chance() < 8) top = std::clamp(top + pl::Random::rangeInclusive(-1, 1), h - 9, h - 4);
+    const bool pit = c % 17 >= 14;
+    for (int r = pit ? h : top; r < h; ++r) g[static_cast<size_t>(r * w + c)] = 1;
+    if (c % 11 < 4) g[static_cast<size_t>((top - 4) * w + c)] = 1;
+  }
+  return g;
+}
+
+void BM_TileOutlines(benchmark::State& state) {
+  constexpr int kW = 130, kH = 30;
+  const std::vector<uint32_t> tiles = levelTiles(kW, kH);
+  size_t regions = 0;
+  for (auto _ : state) {
+    const auto outlines = pl::tileOutlines(tiles, kW, kH);
+    regions = outlines.size();
+    benchmark::DoNotOptimize(outlines.data());
+  }
+  state.counters["regions"] = static_cast<double>(regions);
+}
+BENCHMARK(BM_TileOutlines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -312,30 +314,34 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
   EXPECT_EQ((*ground)["layer"], 16);
   int boxes = 0, tiles = 0;
   for (const auto& c : (*ground)["components"]) {
-    if (c["type"] == "BoxCollider2D") ++boxes;
+    if (c["type"] == "ChainCollider2D") ++boxes;
     if (c["type"] == "TileLayer")
       for (const auto& gid : c["gids"]) tiles += gid.get<int>() != 0;
   }
   EXPECT_GT(tiles, 800);
   EXPECT_LE(boxes, 16);  // floor pieces, fill and platforms, not one per tile
 
-  // Built for real: the floor from the lead-in to the first pit is one 2-tile-high box whose top
-  // is the floor top, and the pit (x 4.16 .. 5.12) stays open down to the spikes.
+  // Built for real: the floor from the lead-in to the first pit is one outline, solid two tiles
+  // down from the floor top and open above it, and the pit (x 4.16 .. 5.12) stays open down to
+  // the spikes.
   GameObject* level = engine.build(node, "C00.tmj", nullptr);
   GameObject* g = level->child("ground");
   ASSERT_NE(g, nullptr);
-  bool floor = false;
-  for (auto* box : g->getComponents<BoxCollider2D>()) {
-    const float left = g->position().x + box->offset.x - box->size.x / 2;
-    const float right = g->position().x + box->offset.x + box->size.x / 2;
-    const float top = g->position().y + box->offset.y + box->size.y / 2;
-    EXPECT_FALSE(box->isTrigger);
-    if (std::abs(top - kFloorTop) < 1e-4f && left < -8.2f && std::abs(right - 4.16f) < 1e-4f) floor = true;
-    if (top > -4.2f) {
-      EXPECT_TRUE(right <= 4.16f + 1e-4f || left >= 5.12f - 1e-4f) << "pit covered at top " << top;
-    }
+  auto solidAt = [&](float x, float y) -> ChainCollider2D* {
+    const Vec2 p(x - g->position().x, y - g->position().y);
+    for (auto* c : g->getComponents<ChainCollider2D>())
+      if (!c->isTrigger && c->containsLocal(p)) return c;
+    return nullptr;
+  };
+  ChainCollider2D* floor = solidAt(-8.1f, kFloorTop - 0.02f);
+  ASSERT_NE(floor, nullptr);
+  for (float x = -8.1f; x < 4.15f; x += 0.05f) {
+    EXPECT_EQ(solidAt(x, kFloorTop - 0.02f), floor) << x;
+    EXPECT_EQ(solidAt(x, kFloorTop - 0.62f), floor) << x;
+    EXPECT_EQ(solidAt(x, kFloorTop + 0.02f), nullptr) << x;
   }
-  EXPECT_TRUE(floor);
+  for (float y = -4.15f; y < 4.6f; y += 0.05f)
+    for (float x = 4.17f; x < 5.12f; x += 0.05f) EXPECT_EQ(solidAt(x, y), nullptr) << "pit covered at " << x << ", " << y;
   GameObject* spikes = level->child("spikes");
   ASSERT_NE(spikes, nullptr);
   EXPECT_EQ(spikes->tag(), "chain");
@@ -377,23 +383,37 @@ TEST(TiledMap, ShippedLevelsAreFramedForTheCamera) {
     EXPECT_GT(checkCamera, 0.0f);
     EXPECT_LT(door->position().x, checkCamera + halfW - 0.5f);  // on screen when the camera stops
 
-    // Boxes in world space: left, right, bottom, top.
+    // The solid outlines' bounds in world space: left, right, bottom, top.
     struct Box { float l, r, b, t; };
     auto boxesOf = [](GameObject* layer) {
       std::vector<Box> out;
-      for (auto* c : layer->getComponents<BoxCollider2D>()) {
+      for (auto* c : layer->getComponents<ChainCollider2D>()) {
+        if (c->loops.empty()) continue;
         const Vec2 o{layer->position().x + c->offset.x, layer->position().y + c->offset.y};
-        out.push_back({o.x - c->size.x / 2, o.x + c->size.x / 2, o.y - c->size.y / 2, o.y + c->size.y / 2});
+        Box b{1e9f, -1e9f, 1e9f, -1e9f};
+        for (const Vec2& p : c->loops[0]) {
+          b.l = std::min(b.l, o.x + p.x), b.r = std::max(b.r, o.x + p.x);
+          b.b = std::min(b.b, o.y + p.y), b.t = std::max(b.t, o.y + p.y);
+        }
+        out.push_back(b);
       }
       return out;
     };
     const auto ground = boxesOf(level->child("ground"));
     const auto walls = boxesOf(level->child("walls"));
-    // The screen at x = 0: ground from its left edge to the start, deep into the fill, and the
-    // ground's bottom below the screen's.
-    EXPECT_TRUE(std::any_of(ground.begin(), ground.end(), [&](const Box& b) {
-      return b.l <= -halfW && b.r >= 0.48f && std::abs(b.t - kFloorTop) < 1e-4f && b.b <= -4.2f;
-    }));
+    // The screen at x = 0: ground from its left edge to the start, its top the floor top, solid
+    // deep into the fill, and the ground's bottom below the screen's.
+    GameObject* groundLayer = level->child("ground");
+    auto solidAt = [&](float x, float y) {
+      const Vec2 p(x - groundLayer->position().x, y - groundLayer->position().y);
+      for (auto* c : groundLayer->getComponents<ChainCollider2D>())
+        if (c->containsLocal(p)) return true;
+      return false;
+    };
+    for (float x = -halfW + 0.01f; x <= 0.48f; x += 0.05f) {
+      EXPECT_TRUE(solidAt(x, kFloorTop - 0.01f) && solidAt(x, -4.19f)) << "no floor at " << x;
+      EXPECT_FALSE(solidAt(x, kFloorTop + 0.01f)) << "floor above the floor top at " << x;
+    }
     EXPECT_LE(std::min_element(ground.begin(), ground.end(), [](const Box& a, const Box& b) { return a.b < b.b; })->b,
               -halfH);
     // Closing walls: each one's inner face inside the view at its end, up past the screen top.
@@ -452,10 +472,14 @@ TEST(TiledMap, MapOriginShiftsTilesObjectsAndReferences) {
     EXPECT_NEAR(ref.x, 0.32f + c.dx, 1e-5f);
     EXPECT_NEAR(ref.y, 0.32f + c.dy, 1e-5f);
     GameObject* ground = root->child("ground");
-    auto* box = ground->getComponent<BoxCollider2D>();
-    ASSERT_NE(box, nullptr);
-    EXPECT_NEAR(ground->position().x + box->offset.x, 0.48f + c.dx, 1e-5f);
-    EXPECT_NEAR(ground->position().y + box->offset.y, 0.16f + c.dy, 1e-5f);
+    auto* tile = ground->getComponent<ChainCollider2D>();
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->loops.size(), 1u);
+    ASSERT_EQ(tile->loops[0].size(), 4u);
+    Vec2 mid{0, 0};
+    for (const Vec2& p : tile->loops[0]) mid += p * 0.25f;
+    EXPECT_NEAR(ground->position().x + tile->offset.x + mid.x, 0.48f + c.dx, 1e-5f);
+    EXPECT_NEAR(ground->position().y + tile->offset.y + mid.y, 0.16f + c.dy, 1e-5f);
     engine.destroy(root);
     engine.step();
   }
@@ -557,6 +581,163 @@ TEST(TiledMap, ObjectPropertiesAndErrors) {
            "properties":[{"name":"wobble","type":"int","value":1}]}]}]})", "object field");
   EXPECT_NE(objField.find("'d'"), std::string::npos);
   EXPECT_NE(objField.find("wobble"), std::string::npos);
+}
+
+// ---- what the shipped maps promise a player ---------------------------------------------------
+
+// A map's tile layers as grids of filled cells, and its placed objects, read from the .tmj text.
+struct TileGrid {
+  int w = 0, h = 0;
+  std::map<std::string, std::vector<bool>> layers;
+  Json objects = Json::array();
+  bool at(const std::string& layer, int x, int y) const {
+    auto it = layers.find(layer);
+    return it != layers.end() && x >= 0 && y >= 0 && x < w && y < h && it->second[size_t(y * w + x)];
+  }
+  bool solid(int x, int y) const { return at("ground", x, y) || at("walls", x, y); }
+  // The cell a placed object's point falls in.
+  std::pair<int, int> cellOf(const std::string& type, float dy = 0) const {
+    for (const auto& o : objects)
+      if (o.value("type", "") == type)
+        return {int(o["x"].get<float>() / 32), int((o["y"].get<float>() + dy) / 32)};
+    return {-1, -1};
+  }
+};
+
+TileGrid gridOf(const Json& map) {
+  TileGrid g;
+  g.w = map["width"];
+  g.h = map["height"];
+  for (const auto& l : map["layers"]) {
+    if (l["type"] == "tilelayer") {
+      std::vector<bool> cells;
+      for (const auto& gid : l["data"]) cells.push_back(gid.get<long long>() != 0);
+      g.layers[l["name"]] = cells;
+    } else if (l["name"] == "objects") {
+      g.objects = l["objects"];
+    }
+  }
+  return g;
+}
+
+// Grids drawn as text, one character a cell: '#' ground, 'W' wall, 'm' moss, 's' sand, '@' the
+// player start (standing on the cell below), 'D' the door.
+TileGrid gridOf(const std::vector<std::string>& rows) {
+  TileGrid g;
+  g.w = int(rows[0].size());
+  g.h = int(rows.size());
+  for (const char* l : {"ground", "walls", "moss", "sand"}) g.layers[l].assign(size_t(g.w * g.h), false);
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x) {
+      const char c = rows[size_t(y)][size_t(x)];
+      const size_t i = size_t(y * g.w + x);
+      if (c == '#') g.layers["ground"][i] = true;
+      if (c == 'W') g.layers["walls"][i] = true;
+      if (c == 'm') g.layers["moss"][i] = true;
+      if (c == 's') g.layers["sand"][i] = true;
+      if (c == '@') g.objects.push_back({{"type", "playerStart"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32}});
+      if (c == 'D') g.objects.push_back({{"type", "door"}, {"x", x * 32 + 16}, {"y", y * 32}});
+    }
+  return g;
+}
+
+// Wall cells a player can land on (nothing solid above) that are not ground: "sol" walls give
+// no jumps back, so a player landing there could be stuck.
+std::vector<std::string> wallTopsWithoutGround(const TileGrid& g) {
+  std::vector<std::string> out;
+  for (int y = 1; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x)
+      if (g.at("walls", x, y) && !g.solid(x, y - 1))
+        out.push_back("wall top at column " + std::to_string(x) + ", row " + std::to_string(y));
+  return out;
+}
+
+// Jumps of the floor route (the floor row the start stands on, from the start to the door) with
+// fewer than `runUp` plain floor columns before them: pits, and blocks standing on the floor.
+// Sand and moss slow or stop the player, so they do not count as run-up.
+std::vector<std::string> jumpsWithoutRunUp(const TileGrid& g, int runUp) {
+  std::vector<std::string> out;
+  const auto [startX, floorRow] = g.cellOf("playerStart");
+  const int doorX = g.cellOf("door").first;
+  auto kind = [&](int x) {
+    if (!g.solid(x, floorRow)) return 'p';
+    return g.solid(x, floorRow - 1) ? 'w' : 'r';
+  };
+  int runFrom = startX;
+  for (int x = startX + 1; x <= doorX; ++x) {
+    const char k = kind(x), before = kind(x - 1);
+    if (k == 'r' && before != 'r') runFrom = x;
+    if (k == 'r' || k == before) continue;
+    const std::string what = std::string(k == 'p' ? "pit" : "wall") + " at column " + std::to_string(x);
+    if (before != 'r') {
+      out.push_back(what + " right after a " + (before == 'p' ? "pit" : "wall"));
+      continue;
+    }
+    int plain = 0;
+    for (int c = x - 1; c >= runFrom && !g.at("moss", c, floorRow - 1) && !g.at("sand", c, floorRow - 1); --c) ++plain;
+    if (plain < runUp) out.push_back(what + ": " + std::to_string(plain) + " plain column(s) before it");
+  }
+  return out;
+}
+
+constexpr int kRunUp = 3;  // plain floor columns the level maker leaves before every jump
+
+std::vector<std::string> shippedMaps() {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PL_SOURCE_DIR) + "/content/levels"))
+    if (e.path().extension() == ".tmj") out.push_back(e.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class ShippedMap : public ::testing::TestWithParam<std::string> {
+ protected:
+  TileGrid grid() const {
+    std::ifstream in(std::string(PL_SOURCE_DIR) + "/content/levels/" + GetParam() + ".tmj");
+    return gridOf(Json::parse(in));
+  }
+};
+
+TEST_P(ShippedMap, EveryWallTopIsGround) {
+  const auto faults = wallTopsWithoutGround(grid());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
+}
+
+TEST_P(ShippedMap, EveryFloorJumpHasARunUp) {
+  const TileGrid g = grid();
+  ASSERT_GE(g.cellOf("playerStart").first, 0);
+  ASSERT_GT(g.cellOf("door").first, g.cellOf("playerStart").first);
+  const auto faults = jumpsWithoutRunUp(g, kRunUp);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedMap, ::testing::ValuesIn(shippedMaps()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The two checks catch the faults they are for, on small grids.
+TEST(MapChecks, FindTheFaultsTheyAreFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::string> wallTops, jumps;
+  } cases[] = {
+      {"Clean", {"..........", ".@.....D..", "##########"}, {}, {}},
+      {"BareWallStep", {"..........", "......W...", ".@...WW.D.", "##########"},
+       {"wall top at column 6, row 1", "wall top at column 5, row 2"}, {}},
+      {"CappedWallStep", {"......#...", ".@...#W.D.", "##########"}, {}, {}},
+      {"MossUpToThePit", {"...........", ".@..mmm...D", "#######.###"}, {}, {"pit at column 7: 0 plain column(s) before it"}},
+      {"StartTooCloseToAPit", {"...........", ".@.mm.....D", "##...######"}, {}, {"pit at column 2: 1 plain column(s) before it"}},
+      {"RunUpOfThree", {"............", ".@.mm...#..D", "############"}, {}, {}},
+      {"SandCountsLikeMoss", {"...........", ".@..ss....D", "######.####"}, {}, {"pit at column 6: 0 plain column(s) before it"}},
+      {"WallRightAfterPit", {"............", ".@......#.D.", "#####...####"}, {}, {"wall at column 8 right after a pit"}},
+      {"PitRightAfterWall", {"............", ".@...#....D.", "######..####"}, {}, {"pit at column 6 right after a wall"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TileGrid g = gridOf(c.rows);
+    EXPECT_EQ(wallTopsWithoutGround(g), c.wallTops);
+    EXPECT_EQ(jumpsWithoutRunUp(g, kRunUp), c.jumps);
+  }
 }
 
 }  // namespace

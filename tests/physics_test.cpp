@@ -116,11 +116,22 @@ TEST_F(Physics2DTest, SolidContactBeginsOnceEndsOnceWithNormalsFromEachSide) {
   EXPECT_EQ(phys.touchingPairCount(), 0);
 }
 
+// Table rows carry a readable name, shown by ctest after the suite's name.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    return info.param.name;
+  }
+};
+
 struct KindCase {
+  const char* name;
   bool moverTrigger, standTrigger;
   const char* begin;
   const char* end;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class Physics2DKindTest : public Physics2DTest, public ::testing::WithParamInterface<KindCase> {};
 
@@ -150,10 +161,11 @@ TEST_P(Physics2DKindTest, OverlapKindFollowsTriggerFlags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Physics2DKindTest,
-                         ::testing::Values(KindCase{false, false, "contactBegin", "contactEnd"},
-                                           KindCase{true, false, "triggerBegin", "triggerEnd"},
-                                           KindCase{false, true, "triggerBegin", "triggerEnd"},
-                                           KindCase{true, true, "triggerBegin", "triggerEnd"}));
+                         ::testing::Values(KindCase{"BothSolid", false, false, "contactBegin", "contactEnd"},
+                                           KindCase{"MoverTrigger", true, false, "triggerBegin", "triggerEnd"},
+                                           KindCase{"StandTrigger", false, true, "triggerBegin", "triggerEnd"},
+                                           KindCase{"BothTriggers", true, true, "triggerBegin", "triggerEnd"}),
+                         CaseName());
 
 TEST_F(Physics2DTest, ChildColliderReportsToItsOwnObjectAndMovesWithTheBody) {
   ground();
@@ -191,10 +203,13 @@ TEST_F(Physics2DTest, GrowingCapsuleKeepsOneContactWithTheGround) {
 // ---- layers ------------------------------------------------------------------------------------
 
 struct LayerCase {
+  const char* name;
   const char* scene;
   int crateLayer, groundLayer;
   bool collide;
 };
+
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
 class Physics2DLayerTest : public Physics2DTest, public ::testing::WithParamInterface<LayerCase> {};
 
@@ -212,12 +227,13 @@ TEST_P(Physics2DLayerTest, SceneMatrixDecidesWhoCollides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, Physics2DLayerTest,
-                         ::testing::Values(LayerCase{R"({})", 11, 16, true},
-                                           LayerCase{R"({"physics": {"ignore": [[11, 16]]}})", 11, 16, false},
-                                           LayerCase{R"({"physics": {"ignore": [[16, 11]]}})", 11, 16, false},
-                                           LayerCase{R"({"physics": {"ignore": [[11, 11]]}})", 11, 11, false},
-                                           LayerCase{R"({"physics": {"ignore": [[3, 4]]}})", 3, 5, true},
-                                           LayerCase{R"({"physics": {"ignore": [[3, 4]]}})", 4, 4, true}));
+                         ::testing::Values(LayerCase{"NothingIgnored", R"({})", 11, 16, true},
+                                           LayerCase{"PairIgnored", R"({"physics": {"ignore": [[11, 16]]}})", 11, 16, false},
+                                           LayerCase{"PairIgnoredEitherOrder", R"({"physics": {"ignore": [[16, 11]]}})", 11, 16, false},
+                                           LayerCase{"SameLayerIgnored", R"({"physics": {"ignore": [[11, 11]]}})", 11, 11, false},
+                                           LayerCase{"OtherPairIgnored", R"({"physics": {"ignore": [[3, 4]]}})", 3, 5, true},
+                                           LayerCase{"OneSideOfIgnoredPair", R"({"physics": {"ignore": [[3, 4]]}})", 4, 4, true}),
+                         CaseName());
 
 TEST_F(Physics2DTest, MalformedLayerSettingsAreLoggedAndSkipped) {
   phys.setLayerCollision(1, 2, false);
@@ -475,7 +491,10 @@ TEST_P(Physics2DMirrorTest, MirroredObjectFlipsItsColliderOffsets) {
   EXPECT_TRUE(phys.raycast({-1, 1}, {1, 0}, 2).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, Physics2DMirrorTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Bodies, Physics2DMirrorTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) -> std::string {
+                           return info.param == 0 ? "Static" : info.param == 1 ? "Kinematic" : "Dynamic";
+                         });
 
 TEST_F(Physics2DTest, ColliderParentedUnderABodyJoinsItAndLeavesWhenTheBodyGoes) {
   ground();
@@ -503,6 +522,7 @@ TEST_F(Physics2DTest, ColliderParentedUnderABodyJoinsItAndLeavesWhenTheBodyGoes)
 // ---- ray casts ----------------------------------------------------------------------------------
 
 struct RayCase {
+  const char* name;
   Vec2 dir;
   float length;
   uint32_t mask;
@@ -511,6 +531,8 @@ struct RayCase {
   float distance;
   std::vector<std::string> all;
 };
+
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 
 class Physics2DRayTest : public Physics2DTest, public ::testing::WithParamInterface<RayCase> {};
 
@@ -537,14 +559,15 @@ TEST_P(Physics2DRayTest, MaskLengthAndTriggers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rays, Physics2DRayTest,
-    ::testing::Values(RayCase{{1, 0}, 10, kAllLayers, false, "wallA", 1.9f, {"wallA", "wallB"}},
-                      RayCase{{2, 0}, 10, kAllLayers, true, "zone", 0.9f, {"zone", "wallA", "wallB"}},
-                      RayCase{{1, 0}, 10, layerBit(4), false, "wallB", 3.9f, {"wallB"}},
-                      RayCase{{1, 0}, 10, layerBit(3), true, "zone", 0.9f, {"zone", "wallA"}},
-                      RayCase{{1, 0}, 1.5f, kAllLayers, false, nullptr, 0, {}},
-                      RayCase{{1, 0}, 1.95f, kAllLayers, false, "wallA", 1.9f, {"wallA"}},
-                      RayCase{{-1, 0}, 10, kAllLayers, true, nullptr, 0, {}},
-                      RayCase{{0, 0}, 10, kAllLayers, true, nullptr, 0, {}}));
+    ::testing::Values(RayCase{"TriggerIgnored", {1, 0}, 10, kAllLayers, false, "wallA", 1.9f, {"wallA", "wallB"}},
+                      RayCase{"TriggersHitUnnormalisedDir", {2, 0}, 10, kAllLayers, true, "zone", 0.9f, {"zone", "wallA", "wallB"}},
+                      RayCase{"MaskOneLayer", {1, 0}, 10, layerBit(4), false, "wallB", 3.9f, {"wallB"}},
+                      RayCase{"MaskWithTriggers", {1, 0}, 10, layerBit(3), true, "zone", 0.9f, {"zone", "wallA"}},
+                      RayCase{"TooShort", {1, 0}, 1.5f, kAllLayers, false, nullptr, 0, {}},
+                      RayCase{"JustLongEnough", {1, 0}, 1.95f, kAllLayers, false, "wallA", 1.9f, {"wallA"}},
+                      RayCase{"AwayFromEverything", {-1, 0}, 10, kAllLayers, true, nullptr, 0, {}},
+                      RayCase{"ZeroDirection", {0, 0}, 10, kAllLayers, true, nullptr, 0, {}}),
+    CaseName());
 
 TEST_F(Physics2DTest, RaySeesAShapeThatMovedWithItsBody) {
   GameObject* c = crate("crate", 3);
@@ -611,3 +634,87 @@ TEST_F(Physics2DTest, ConcavePolygonIsSolidWhereItsOutlineIs) {
 }
 
 }  // namespace
+
+// ---- outlines ---------------------------------------------------------------------------------
+
+namespace {
+// A static outline object: a long floor 0.64 deep from x = -6 to 6 with a one-tile step up over
+// [0, 1.28], its top at y = 0 (step top 0.32), and a hole in the fill. The points run clockwise,
+// so the collider has to turn them over.
+GameObject* outlineFloor(Engine& engine, bool mirrored = false) {
+  GameObject* g = engine.createObject("ground");
+  if (mirrored) g->setLocalEulerAngles(Vec3(0, 180, 0));
+  auto* c = g->addComponent<ChainCollider2D>();
+  c->loops = {{{-6, -0.64f}, {-6, 0}, {0, 0}, {0, 0.32f}, {1.28f, 0.32f}, {1.28f, 0}, {6, 0}, {6, -0.64f}},
+              {{-2, -0.5f}, {-1, -0.5f}, {-1, -0.2f}, {-2, -0.2f}}};
+  g->addComponent<ContactLog>();
+  return g;
+}
+}  // namespace
+
+TEST_F(Physics2DTest, BoxSlidesAlongAnOutlineAndLandsOnItsStepOnce) {
+  outlineFloor(engine);
+  GameObject* b = box("slider", {-5, 0.2f}, {0.3f, 0.3f}, BodyType::Dynamic);
+  b->getComponent<BoxCollider2D>()->material = PhysicsMaterial{0, 0};
+  frames(30);
+  ASSERT_NEAR(y(b), 0.15f, 0.02f);
+  auto* rb = b->getComponent<RigidBody2D>();
+  rb->setVelocity({3, 0});
+  // Frictionless on the flat up to the step's face: the speed stays.
+  while (b->position().x < -0.5f) {
+    engine.step(Time::kFixedStep);
+    ASSERT_NEAR(rb->velocity().x, 3.0f, 0.01f) << "at x " << b->position().x;
+    ASSERT_NEAR(y(b), 0.15f, 0.02f);
+  }
+  EXPECT_EQ(count("slider:contactBegin:ground"), 1);
+  // Lifted onto the step: it lands on the outline's top, not inside the solid.
+  b->setPosition(Vec3(0.6f, 1.0f, 0));
+  rb->setVelocity({0, 0});
+  frames(60);
+  EXPECT_NEAR(y(b), 0.32f + 0.15f, 0.02f);
+  EXPECT_NEAR(b->position().x, 0.6f, 0.01f);
+}
+
+TEST_F(Physics2DTest, OutlineIsSolidFromOutsideAndItsHoleStaysOpen) {
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+    GameObject* g = outlineFloor(engine, mirrored);
+    engine.step(Time::kFixedStep);
+    const float m = mirrored ? -1.0f : 1.0f;
+    // From above: the floor top, the step top, and a ray from inside the hole hits the hole's wall.
+    auto down = phys.raycast({m * -3, 1}, {0, -1}, 3);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_NEAR(down->point.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(down->normal.y, 1.0f, 1e-3f);
+    auto step = phys.raycast({m * 0.6f, 1}, {0, -1}, 3);
+    ASSERT_TRUE(step.has_value());
+    EXPECT_NEAR(step->point.y, 0.32f, 1e-3f);
+    auto inHole = phys.raycast({m * -1.5f, -0.35f}, {0, -1}, 1);
+    ASSERT_TRUE(inHole.has_value());
+    EXPECT_NEAR(inHole->point.y, -0.5f, 1e-3f);
+    EXPECT_NEAR(inHole->normal.y, 1.0f, 1e-3f);
+    // Side face of the step, hit from the left of the unmirrored layout.
+    auto side = phys.raycast({m * -1, 0.16f}, {m, 0}, 3);
+    ASSERT_TRUE(side.has_value());
+    EXPECT_NEAR(side->point.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(side->normal.x, -m, 1e-3f);
+    // The solid as the local outline says.
+    auto* c = g->getComponent<ChainCollider2D>();
+    EXPECT_TRUE(c->containsLocal({-3, -0.1f}));
+    EXPECT_TRUE(c->containsLocal({0.6f, 0.2f}));
+    EXPECT_TRUE(c->containsLocal({0, 0}));  // on the outline
+    EXPECT_FALSE(c->containsLocal({-1.5f, -0.35f}));  // in the hole
+    EXPECT_FALSE(c->containsLocal({-3, 0.1f}));
+    EXPECT_FALSE(c->containsLocal({7, -0.3f}));
+    engine.destroy(g);
+    engine.step(Time::kFixedStep);
+  }
+}
+
+TEST_F(Physics2DTest, DegenerateOutlineIsLoggedNotBuilt) {
+  GameObject* g = engine.createObject("bad");
+  g->addComponent<ChainCollider2D>()->loops = {{{0, 0}, {1, 0}}};
+  engine.step(Time::kFixedStep);
+  EXPECT_TRUE(g->getComponent<ChainCollider2D>()->fixtures().empty());
+  EXPECT_NE(log::captured().find("too small or malformed"), std::string::npos);
+}

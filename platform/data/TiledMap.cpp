@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/JsonLimits.h"
 
 namespace pl {
 
@@ -71,6 +72,112 @@ std::vector<TileRect> mergeTileRuns(const std::vector<uint32_t>& gids, int width
   return done;
 }
 
+std::vector<TileOutline> tileOutlines(const std::vector<uint32_t>& gids, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const int W = width, H = height;
+  // Cells by (x, y) with y up from the bottom row.
+  auto solid = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= W || y >= H) return false;
+    const size_t i = static_cast<size_t>(H - 1 - y) * static_cast<size_t>(W) + static_cast<size_t>(x);
+    return i < gids.size() && gids[i] != 0;
+  };
+  // Regions: labels in order of the first tile from the top left.
+  std::vector<int> label(static_cast<size_t>(W) * static_cast<size_t>(H), -1);
+  auto cell = [&](int x, int y) -> int& { return label[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)]; };
+  int regions = 0;
+  std::vector<std::pair<int, int>> stack;
+  for (int y = H - 1; y >= 0; --y)
+    for (int x = 0; x < W; ++x) {
+      if (!solid(x, y) || cell(x, y) >= 0) continue;
+      cell(x, y) = regions;
+      stack.push_back({x, y});
+      while (!stack.empty()) {
+        const auto [cx, cy] = stack.back();
+        stack.pop_back();
+        const int nb[4][2] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
+        for (const auto& n : nb)
+          if (solid(n[0], n[1]) && cell(n[0], n[1]) < 0) {
+            cell(n[0], n[1]) = regions;
+            stack.push_back({n[0], n[1]});
+          }
+      }
+      ++regions;
+    }
+
+  // Boundary edges with the solid on their left: per corner, a bit for each direction an edge
+  // leaves it in (0 east, 1 north, 2 west, 3 south), and the region of the edge's tile.
+  const int VW = W + 1;
+  auto vid = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(VW) + static_cast<size_t>(x); };
+  std::vector<uint8_t> out(static_cast<size_t>(VW) * static_cast<size_t>(H + 1), 0);
+  std::vector<int> edgeRegion(out.size() * 4, -1);
+  auto addEdge = [&](int x, int y, int d, int region) {
+    out[vid(x, y)] |= static_cast<uint8_t>(1u << d);
+    edgeRegion[vid(x, y) * 4 + static_cast<size_t>(d)] = region;
+  };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (!solid(x, y)) continue;
+      const int r = cell(x, y);
+      if (!solid(x, y - 1)) addEdge(x, y, 0, r);
+      if (!solid(x + 1, y)) addEdge(x + 1, y, 1, r);
+      if (!solid(x, y + 1)) addEdge(x + 1, y + 1, 2, r);
+      if (!solid(x - 1, y)) addEdge(x, y + 1, 3, r);
+    }
+
+  const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+  std::vector<TileOutline> result(static_cast<size_t>(regions));
+  std::vector<std::vector<std::vector<TilePoint>>> holes(static_cast<size_t>(regions));
+  // Start each loop from its lowest, then leftmost corner: edges are visited row by row.
+  for (int y = 0; y <= H; ++y)
+    for (int x = 0; x <= W; ++x)
+      for (int d0 = 0; d0 < 4; ++d0) {
+        if (!(out[vid(x, y)] & (1u << d0))) continue;
+        const int region = edgeRegion[vid(x, y) * 4 + static_cast<size_t>(d0)];
+        std::vector<TilePoint> loop;
+        int px = x, py = y, d = d0;
+        out[vid(px, py)] &= static_cast<uint8_t>(~(1u << d));
+        for (;;) {
+          loop.push_back({px, py});
+          px += dx[d];
+          py += dy[d];
+          // Where two tiles meet only at this corner, turning left keeps to the tile the edge
+          // came along, so such tiles stay apart.
+          const uint8_t avail = static_cast<uint8_t>(out[vid(px, py)] | ((px == x && py == y) ? (1u << d0) : 0u));
+          int next = -1;
+          for (int turn : {1, 0, 3})
+            if (avail & (1u << ((d + turn) % 4))) {
+              next = (d + turn) % 4;
+              break;
+            }
+          if (next < 0) break;  // cannot happen on a closed boundary
+          if (px == x && py == y && next == d0) break;
+          out[vid(px, py)] &= static_cast<uint8_t>(~(1u << next));
+          d = next;
+        }
+        // Keep the corners only.
+        std::vector<TilePoint> corners;
+        const size_t n = loop.size();
+        for (size_t i = 0; i < n; ++i) {
+          const TilePoint& a = loop[(i + n - 1) % n];
+          const TilePoint& b = loop[i];
+          const TilePoint& c = loop[(i + 1) % n];
+          if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) != 0) corners.push_back(b);
+        }
+        long long area2 = 0;
+        for (size_t i = 0; i < corners.size(); ++i) {
+          const TilePoint& a = corners[i];
+          const TilePoint& b = corners[(i + 1) % corners.size()];
+          area2 += static_cast<long long>(a.x) * b.y - static_cast<long long>(b.x) * a.y;
+        }
+        if (region < 0 || corners.size() < 4) continue;
+        if (area2 > 0) result[static_cast<size_t>(region)].loops.insert(result[static_cast<size_t>(region)].loops.begin(), std::move(corners));
+        else holes[static_cast<size_t>(region)].push_back(std::move(corners));
+      }
+  for (size_t r = 0; r < result.size(); ++r)
+    for (auto& h : holes[r]) result[r].loops.push_back(std::move(h));
+  return result;
+}
+
 namespace {
 
 struct MapCtx {
@@ -116,7 +223,10 @@ std::string objectLabel(const Json& obj) {
 float num(const MapCtx& m, const Json& j, const char* key, const std::string& where, float def = 0) {
   if (!j.contains(key)) return def;
   if (!j[key].is_number()) fail(m, where, std::string("'") + key + "' must be a number");
-  return j[key].get<float>();
+  // Map numbers are pixels, tiles and degrees: beyond a billion is damage, not a level.
+  const double v = j[key].get<double>();
+  if (!(std::fabs(v) <= 1e9)) fail(m, where, std::string("'") + key + "' is out of range: " + j[key].dump());
+  return static_cast<float>(v);
 }
 
 Json worldPoint(const MapCtx& m, float px, float py) {
@@ -202,7 +312,7 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
     gids.push_back(static_cast<uint32_t>(g.get<long long>()));
   }
 
-  std::string tag, collider = "box";
+  std::string tag, collider;
   int physLayer = 0;
   bool trigger = false, oneSided = false;
   Json material;
@@ -220,7 +330,8 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
       if (!v.is_boolean()) bad("true or false");
       trigger = v.get<bool>();
     } else if (pn == "collider") {
-      if (!v.is_string() || (v != "box" && v != "edge" && v != "none")) bad("\"box\", \"edge\" or \"none\"");
+      if (!v.is_string() || (v != "outline" && v != "box" && v != "edge" && v != "none"))
+        bad("\"outline\", \"box\", \"edge\" or \"none\"");
       collider = v.get<std::string>();
     } else if (pn == "oneSided") {
       if (!v.is_boolean()) bad("true or false");
@@ -233,6 +344,8 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
       fail(m, where, "unknown tile property '" + pn + "'");
     }
   }
+
+  if (collider.empty()) collider = trigger ? "box" : "outline";
 
   // The tileset the layer's first tile comes from.
   uint32_t firstTile = 0;
@@ -272,8 +385,20 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
                      {"tileset", tilesetName},
                      {"firstGid", firstGid},
                      {"gids", gids}});
-  if (collider != "none") {
-    const float uw = static_cast<float>(m.tileW) / m.ppu(), uh = static_cast<float>(m.tileH) / m.ppu();
+  const float uw = static_cast<float>(m.tileW) / m.ppu(), uh = static_cast<float>(m.tileH) / m.ppu();
+  if (collider == "outline") {
+    for (const TileOutline& region : tileOutlines(gids, w, h)) {
+      Json loops = Json::array();
+      for (const auto& loop : region.loops) {
+        Json pts = Json::array();
+        for (const TilePoint& p : loop) pts.push_back({static_cast<float>(p.x) * uw, static_cast<float>(p.y) * uh});
+        loops.push_back(pts);
+      }
+      Json c{{"type", "ChainCollider2D"}, {"loops", loops}, {"isTrigger", trigger}};
+      if (!material.is_null()) c["material"] = material;
+      comps.push_back(c);
+    }
+  } else if (collider != "none") {
     for (const TileRect& r : mergeTileRuns(gids, w, h)) {
       // Rectangle in world units: left, right, bottom, top (row 0 is the top row of the map).
       const float left = static_cast<float>(r.col) * uw, right = static_cast<float>(r.col + r.w) * uw;
@@ -471,7 +596,7 @@ Json loadTiledMapFile(const std::string& path, const std::string& rootName, cons
   ss << in.rdbuf();
   Json map;
   try {
-    map = Json::parse(ss.str());
+    map = json::parseLimited(ss.str());
   } catch (const nlohmann::json::exception& e) {
     throw ReflectError(path + ": malformed JSON: " + e.what());
   }

@@ -14,14 +14,19 @@
 //     (TiledOptions::levelClass); the map's custom properties set its fields by name
 //     ("field" or "levelControll.field"), except the reserved "originX" and "originY".
 //   - one child per tile layer, named after the layer, holding a TileLayer component (the tile
-//     data for drawing) and merged static BoxCollider2D colliders: tiles are joined into
-//     horizontal runs and runs of the same span in neighbouring rows into one rectangle, so a
-//     floor or a wall is one box, never one box per tile. Layer properties (all optional):
+//     data for drawing) and its static colliders. A solid layer gets one ChainCollider2D per
+//     region of tiles joined through their sides: the region's outline (and its holes) as
+//     one-sided loops, so a body runs along a floor of many tiles and over steps without
+//     catching on seams. A trigger layer gets merged BoxCollider2D rectangles instead: tiles
+//     joined into horizontal runs and runs of the same span in neighbouring rows into one
+//     rectangle, so a zone is a few boxes, never one box per tile. Layer properties (all
+//     optional):
 //       "tag" (string)     the object's tag, e.g. "boderDown", "sol", "sand ", "moss", "ice"
 //       "layer" (int)      the physics layer 0..31 (16 ground, 8 camera markers)
 //       "trigger" (bool)   colliders are triggers (zones, markers)
-//       "collider" (string) "box" (default), "edge" (one line along the top of each run) or
-//                          "none" (drawn only)
+//       "collider" (string) "outline" (default for solid layers), "box" (default for trigger
+//                          layers), "edge" (one line along the top of each run) or "none"
+//                          (drawn only)
 //       "oneSided" (bool)  with "edge": solid from above only
 //       "friction", "bounciness" (float) the colliders' physics material
 //     Any other property name is an error. The layer object sits at the origin's shift, so the
@@ -89,6 +94,22 @@ struct TileRect {
 // Non-empty tiles of a width x height grid merged into rectangles: horizontal runs first,
 // then runs of the same span in consecutive rows.
 std::vector<TileRect> mergeTileRuns(const std::vector<uint32_t>& gids, int width, int height);
+
+// The outline of one region of solid tiles (tiles joined through their sides; tiles touching
+// only at a corner are separate regions). Points are tile corners: x in columns from the left,
+// y in rows up from the grid's bottom edge. loops[0] is the outer outline, counter-clockwise
+// (the solid on its left); the other loops are holes, clockwise. Corners only: no point lies
+// on a straight stretch.
+struct TilePoint {
+  int x = 0, y = 0;
+  bool operator==(const TilePoint&) const = default;
+};
+struct TileOutline {
+  std::vector<std::vector<TilePoint>> loops;
+};
+// The regions of the non-empty tiles of a width x height grid (row by row from the top), in
+// the order of their first tile from the top left.
+std::vector<TileOutline> tileOutlines(const std::vector<uint32_t>& gids, int width, int height);
 
 // Converts a parsed Tiled map into an engine object node named `rootName`. `file` is used in
 // error messages. Classes are checked against the current engine's templates. Throws ReflectError.

@@ -3,9 +3,10 @@
 //
 //   RigidBody2D       a physics body on an object: dynamic, kinematic or static.
 //   Collider          the shapes: BoxCollider2D, CircleCollider2D, CapsuleCollider2D,
-//                     PolygonCollider2D, EdgeCollider2D. A collider belongs to the body of the
-//                     nearest RigidBody2D on its object or on an ancestor (it becomes part of that
-//                     body and moves with it); with none it is static, on a body of its own.
+//                     PolygonCollider2D, EdgeCollider2D, ChainCollider2D (outlines). A
+//                     collider belongs to the body of the nearest RigidBody2D on its object or
+//                     on an ancestor (it becomes part of that body and moves with it); with
+//                     none it is static, on a body of its own.
 //   Physics2D         the engine system: world, gravity, layer collision matrix, ray casts.
 //
 // Contact events (Behaviour::onContactBegin/End, onTriggerBegin/End) go to the behaviours of
@@ -60,6 +61,12 @@ namespace pl {
 class Physics2D;
 class RigidBody2D;
 class Collider;
+
+// An axis-aligned box in world units.
+struct Bounds2D {
+  Vec2 min{0, 0}, max{0, 0};
+  Vec2 center() const { return (min + max) * 0.5f; }
+};
 
 // Friction and bounciness of a collider's surface. Box2D mixes two surfaces' friction as the
 // geometric mean and takes the larger bounciness.
@@ -203,6 +210,7 @@ struct ColliderShapes {
   struct Chain {
     std::vector<Vec2> points;
     bool oneSided;
+    bool loop = false;  // closed, solid on the left of the point order (a one-sided Box2D loop)
   };
   std::vector<Polygon> polygons;
   std::vector<Circle> circles;
@@ -229,6 +237,9 @@ class Collider : public Behaviour {
   // Touching state as of the last physics step.
   bool isTouching(const Collider* other) const;
   bool isTouchingLayers(uint32_t layerMask = kAllLayers) const;
+  // The world-space box around all of this collider's shapes as built for the physics world,
+  // whatever their kind; none while the collider has no shapes (disabled, not yet built).
+  std::optional<Bounds2D> worldBounds() const;
   // Rebuilds the shapes now (they are also rebuilt before the next step after any change).
   void refresh();
 
@@ -358,6 +369,32 @@ class EdgeCollider2D : public Collider {
  private:
   std::vector<Vec2> built_;
   bool builtOneSided_ = false;
+};
+
+// Solid ground given by its outline: closed loops of one-sided edges, so a body slides along any
+// flat stretch without catching on the seams between pieces (level tiles). loops[0] is the outer
+// outline and any further loops are holes in it; their point order is normalised when built
+// (the outline counter-clockwise, the holes clockwise), so the solid side always faces out. The
+// inside has no area for Box2D: bodies collide with the outline only (a body placed inside
+// stays inside), overlap queries see only the outline (containsLocal answers for the inside),
+// and as a trigger it notices bodies crossing the outline. Loops must not cross themselves or
+// each other.
+class ChainCollider2D : public Collider {
+  PL_CLASS(ChainCollider2D)
+ public:
+  std::vector<std::vector<Vec2>> loops;
+  void setLoops(std::vector<std::vector<Vec2>> l);
+  void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
+  // Whether a point of the object's local space lies in the solid: inside the outline and
+  // outside every hole (points on an edge count as inside).
+  bool containsLocal(const Vec2& p) const;
+
+ protected:
+  bool shapeChanged() const override { return loops != built_; }
+  void shapeApplied() override { built_ = loops; }
+
+ private:
+  std::vector<std::vector<Vec2>> built_;
 };
 
 // ---- the system ---------------------------------------------------------------------------
