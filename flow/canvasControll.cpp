@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "flow/SceneLinks.h"
+#include "ads/ads.h"
 #include "flow/countDown.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
@@ -102,6 +102,13 @@ PL_REGISTER(canvasControll) {
 }
 
 namespace {
+// The ad scheduler's banners, when there is one.
+void showBottomBanner() {
+  if (auto* a = ads::instance) a->showBanner();
+}
+void hideBannerIngame() {
+  if (auto* a = ads::instance) a->hideBannerIngame();
+}
 
 bool showing(const pl::Ref<pl::GameObject>& go) { return go && go->activeSelf(); }
 void setShown(const pl::Ref<pl::GameObject>& go, bool on) {
@@ -173,8 +180,8 @@ void canvasControll::CheckShowBannerIngame() {
 void canvasControll::showPanelEndGame() {
   pl::Time::setTimeScale(0);
   setShown(panelEndGame, true);
-  pl::links::call("ads", "hideBannerIngame");
-  pl::links::call("ads", "showBanner");
+  hideBannerIngame();
+  showBottomBanner();
   gameControll* gc = gameControll::instance;
   const bool skip = gc && gc->countLose >= gc->loseToSkipLevel && gc->levelLuu <= 99;
   setShown(btSkipLevel, skip);
@@ -234,7 +241,7 @@ void canvasControll::timeOut() {
   if (lc)
     stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc ? gc->levelLuu : 0)}, {"name_level", name}});
   const std::string key = savedKeys::levelKey("count_lose", name);
-  pl::Prefs::SetInt(key, pl::Prefs::GetInt(key, 0) + 1);
+  pl::Prefs::AddInt(key, 1);
 }
 
 // ---- stars
@@ -276,37 +283,37 @@ pl::Routine canvasControll::waitOffETL() {
 // ---- return from the background
 
 void canvasControll::activeInPause() {
-  if (pl::links::flag("ads", "afterCloseADS")) {
-    pl::links::set("ads", "afterCloseADS", false);
+  if (ads* a = ads::instance; a && a->afterCloseADS) {
+    a->afterCloseADS = false;
     setShown(panelPause, false);
     setShown(panelOptions, false);
-    pl::links::call("ads", "showBannerIngame");  // it waits 0.5 s itself
+    a->showBannerIngame();  // it waits 0.5 s itself
     pl::Time::setTimeScale(1);
     return;
   }
-  if (showing(panelPause)) pl::links::call("ads", "showBanner");
+  if (showing(panelPause)) showBottomBanner();
 
   const bool levelComplete = showing(panelLevelComplete);
   const bool iceOrGift = iceBonusShowing() || showing(panelGiftBox);
   if (showing(panelSetting)) {
     setShown(panelPause, false);
-    pl::links::call("ads", "showBanner");
+    showBottomBanner();
   } else if (showing(panelLose)) {
     setShown(panelLose, false);
     setShown(panelPause, false);
     setShown(panelLose, true);
-    pl::links::call("ads", "showBanner");
+    showBottomBanner();
     pl::Time::setTimeScale(1);
     if (countDown* cd = panelLose->getComponent<countDown>()) cd->Being(cd->Duration);
   } else if (!levelComplete && showing(panelBonus)) {
-    pl::links::call("ads", "hideBannerIngame");
-    pl::links::call("ads", "showBanner");
+    hideBannerIngame();
+    showBottomBanner();
     pl::Time::setTimeScale(1);
     setShown(panelLose, false);
     setShown(panelPause, false);
   } else if (!levelComplete && !iceOrGift && showing(panelEndGame)) {
     setShown(panelPause, false);
-    pl::links::call("ads", "showBanner");
+    showBottomBanner();
   } else if (!levelComplete && !iceOrGift && !showing(panelRate)) {
     // the pause menu stays
   } else if (!levelComplete) {

@@ -71,7 +71,7 @@ void countDown::OnEnd() {
   const std::string name = lc ? lc->nameLV : (gc ? gc->chuoi : std::string());
   stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc ? gc->levelLuu : 0)}, {"level_name", name}});
   const std::string key = savedKeys::levelKey("count_lose", name);
-  pl::Prefs::SetInt(key, pl::Prefs::GetInt(key, 0) + 1);
+  pl::Prefs::AddInt(key, 1);
   // Hiding the panel ends this countdown with it.
   if (cc && cc->panelLose) cc->panelLose->setActive(false);
   else gameObject()->setActive(false);

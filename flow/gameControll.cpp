@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "flow/SceneLinks.h"
+#include "ads/controllEvent.h"
 #include "flow/canvasControll.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Time.h"
@@ -237,8 +237,8 @@ const char* kFallback = "Levels/L00";
 
 // "loading_end" carries its time as a number to the analytics client.
 void sendLoadingEnd(double seconds) {
-  if (auto* e = pl::Engine::current(); e && !e->findComponents("controllEvent").empty()) {
-    pl::links::call("controllEvent", "LogEvent1ParamValueLong", {"loading_end", "loading_time", pl::paramText(seconds)});
+  if (auto* f = controllEvent::instance) {
+    f->LogEvent1ParamValueLong("loading_end", "loading_time", static_cast<float>(seconds));
     return;
   }
   const pl::Params params{{"loading_time", seconds}};
@@ -251,11 +251,16 @@ void sendLoadingEnd(double seconds) {
 void gameControll::awake() {
   claimInstance();
   if (!Ad) Ad.reset(gameObject()->getComponent<pl::AudioSource>());
-  // A store that never received a configuration still reads the key's default of 1: put the
-  // built-in values in first (a detached copy of the services object holds them).
+  // A store that never received a configuration still reads the key's default of 1: store the
+  // configuration the live services object holds (built-in values, or what it fetched since).
+  // Without one (the gameplay scene on its own) the built-in values go in, so play can start.
   if (Data::TimeBetweenTwoShowsInter.get() == 1) {
-    musicBackGround builtIn;
-    builtIn.SaveDataConfig();
+    if (auto* m = musicBackGround::instance) {
+      m->SaveDataConfig();
+    } else {
+      musicBackGround builtIn;
+      builtIn.SaveDataConfig();
+    }
   }
 }
 
@@ -313,8 +318,12 @@ void gameControll::streamL() {
 }
 
 void gameControll::getDataFire() {
-  dataFire rec{static_cast<int>(priceOfBullets), static_cast<int>(increase)};
-  if (!pl::json::tryParse(Data::Price_of_bullet.get(), rec, "shot price")) {
+  // The price grows per paid shot and may pass the int range as a float: clamp before converting.
+  auto whole = [](float f) { return std::isfinite(f) ? static_cast<int>(std::clamp(f, -2147483520.0f, 2147483520.0f)) : 0; };
+  dataFire rec{whole(priceOfBullets), whole(increase)};
+  const std::string text = Data::Price_of_bullet.get();
+  if (text == "_") pl::log::info("shot price: no record received yet; using the built-in values");
+  if (text == "_" || !pl::json::tryParse(text, rec, "shot price")) {
     gia = priceOfBullets;  // the current price and growth stay
     return;
   }
@@ -325,7 +334,9 @@ void gameControll::getDataFire() {
 
 void gameControll::getDataPoint() {
   bonus_point p;
-  if (!pl::json::tryParse(Data::Point_structure.get(), p, "point values")) return;
+  const std::string text = Data::Point_structure.get();
+  if (text == "_") return pl::log::info("point values: no record received yet; using the built-in values");
+  if (!pl::json::tryParse(text, p, "point values")) return;
   point_monter = p.monter;
   point_coin = p.coin;
   point_otherItem = p.otherItem;

@@ -5,13 +5,11 @@
 // home), the pause, settings and rating panels, the on-screen buttons relayed to the player,
 // and the HUD texts for lives, coins, shot price and score.
 //
-// Objects nobody may have built (the ad scheduler `ads`, weapons, the coin-box hint animation)
-// are reached through pl::links by name; the display `canvasControll`, the camera and the player
-// through their instance statics. Everything is tested for before use.
+// Other parts are reached through their instance statics (the ad scheduler `ads`, the display
+// `canvasControll`, the camera, the player), each tested for before use.
 #include <string>
 #include <vector>
 
-#include "flow/SceneLinks.h"
 #include "platform/media/Audio.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"

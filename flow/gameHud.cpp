@@ -3,9 +3,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
+#include "objects/getAnimBtBox.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/PrefsStore.h"
 
@@ -18,9 +18,12 @@ std::string numberText(float v) {
   return s.str();
 }
 
-// The coin-box hint animation on `go` (class getAnimBtBox): "idle" rests, "scale" pulses.
-void hint(const pl::Ref<pl::GameObject>& go, const char* op) {
-  if (go) pl::links::call(go->getComponent("getAnimBtBox"), op);
+// The coin-box hint animation on `go`, when it has one: resting or pulsing.
+void hint(const pl::Ref<pl::GameObject>& go, bool pulse) {
+  getAnimBtBox* box = go ? go->getComponent<getAnimBtBox>() : nullptr;
+  if (!box) return;
+  if (pulse) box->scale();
+  else box->idle();
 }
 
 bool shown(const pl::Ref<pl::GameObject>& go) { return go && go->activeInHierarchy(); }
@@ -33,7 +36,7 @@ void gameControll::updateHeart() {
 }
 
 void gameControll::updatePoint(int p) {
-  point += p;
+  point = pl::addSaturated(point, p);
   if (auto* c = canvasControll::instance; c && c->textPoint) c->textPoint->text = std::to_string(point);
 }
 
@@ -47,17 +50,17 @@ void gameControll::updateTextPrice() {
 }
 
 void gameControll::getAnimBox() {
-  hint(imgBoxCoin, "scale");
-  hint(imageCoinBig, "scale");
+  hint(imgBoxCoin, true);
+  hint(imageCoinBig, true);
 }
 
 void gameControll::upDateCoin() {
   countCoin = pl::Prefs::GetInt("coin", 0);
   if (textCoin) textCoin->text = countCoin >= 1000000 ? std::string("99999") : std::to_string(countCoin);
   if (shown(imgBoxCoin) && shown(imageCoinBig)) {
-    const char* op = priceOfBullets * 2 <= static_cast<float>(countCoin) ? "idle" : "scale";
-    hint(imgBoxCoin, op);
-    hint(imageCoinBig, op);
+    const bool pulse = priceOfBullets * 2 > static_cast<float>(countCoin);
+    hint(imgBoxCoin, pulse);
+    hint(imageCoinBig, pulse);
   }
   if (pl::Prefs::GetInt("count_infinite", 0) > 0) return;  // free shots: the button stays as it is
   canvasControll* c = canvasControll::instance;

@@ -6,8 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "flow/AdsLink.h"
-#include "flow/SceneLinks.h"
+#include "ads/ads.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
@@ -15,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/core/Time.h"
 #include "platform/media/Tween.h"
@@ -34,17 +34,30 @@ void setShown(const pl::Ref<pl::GameObject>& go, bool on) {
   if (go) go->setActive(on);
 }
 
-using adsLink::hideBannerIngame;
-using adsLink::hideBottomBanner;
-using adsLink::interLoaded;
-using adsLink::showBannerIngame;
-using adsLink::showBottomBanner;
-using adsLink::showInter;
-using adsLink::videoLoaded;
-
-double adsTime(pl::Behaviour* ads, const char* field) {
-  auto v = pl::links::get(ads, field);
-  return v && v->is_number() ? v->get<double>() : 0.0;
+// ---- the ad scheduler, when there is one
+bool videoLoaded() { return ads::instance && ads::instance->videoLoadEd; }
+bool interLoaded() { return ads::instance && ads::instance->interLoadED; }
+void hideBottomBanner() {
+  if (auto* a = ads::instance) a->hideBanner();
+}
+void showBottomBanner() {
+  if (auto* a = ads::instance) a->showBanner();
+}
+void hideBannerIngame() {
+  if (auto* a = ads::instance) a->hideBannerIngame();
+}
+void showBannerIngame() {
+  if (auto* a = ads::instance) a->showBannerIngame();
+}
+void requestInterstitial() {
+  if (auto* a = ads::instance) a->RequestInterstitial();
+}
+void requestRewarded(const std::string& position) {
+  if (auto* a = ads::instance) a->RequestRewarded(position);
+}
+// The general interstitial with its stored close action.
+void showInter(const std::string& closeAction) {
+  if (auto* a = ads::instance) a->showInter(closeAction);
 }
 
 // ---- level identity
@@ -89,7 +102,8 @@ std::string connectivityUrlSetting() {
   std::ifstream in(file, std::ios::binary);
   if (!in) return "";
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const pl::Json j = pl::Json::parse(text, nullptr, false);
+  std::string why;
+  const pl::Json j = pl::json::parseLimited(text, why);
   if (j.is_discarded() || !j.is_object()) return "";
   auto it = j.find("connectivity_url");
   if (it == j.end()) return "";
@@ -109,10 +123,10 @@ void gameControll::clickSound() {
 }
 
 bool gameControll::interGapsPassed() const {
-  pl::Behaviour* ads = pl::links::find("ads");
-  if (!ads) return true;  // nothing to show; the requests below are skipped as well
+  ads* a = ads::instance;
+  if (!a) return true;  // nothing to show; the requests below are skipped as well
   const double now = pl::Time::time();
-  return now > adsTime(ads, "timeShowInter") && now > adsTime(ads, "timeShowInter1");
+  return now > a->timeShowInter && now > a->timeShowInter1;
 }
 
 void gameControll::moveTextError() {
@@ -136,13 +150,16 @@ void gameControll::moveTextError() {
 void gameControll::btSaveMe() {
   if (auto* c = canvas()) setShown(c->panelLose, false);
   stateEvents::sendEvent("gameplay_saveme", {{"level", std::to_string(levelLuu)}, {"level_name", templateName(*this)}});
-  adsLink::markReward("video_save");
+  if (auto* a = ads::instance) {
+    a->resetBool();
+    a->video_save = true;
+  }
   if (videoLoaded()) {
     hideBottomBanner();
-    adsLink::call("showVideo", {"Action_video_save", "popup_saveme", "saveme"});
+    ads::instance->showVideo("ads.Action_video_save", "popup_saveme", "saveme");
     return;
   }
-  adsLink::call("RequestRewarded", {"popup_saveme"});
+  requestRewarded("popup_saveme");
   moveTextError();
   startRoutine(waitEndPanelAfterSaveMe());
 }
@@ -177,9 +194,9 @@ void gameControll::btClosePanelLose() {
   clickSound();
   canvasControll* c = canvas();
   if (c) setShown(c->panelLose, false);
-  adsLink::setFlag("loadInterWhenClosePopup");
+  if (auto* a = ads::instance) a->loadInterWhenClosePopup = true;
   if (interGapsPassed()) {
-    if (!interLoaded()) adsLink::call("RequestInterstitial");
+    if (!interLoaded()) requestInterstitial();
     showInter("gameControll.Drum");
   }
   if (c) c->showPanelEndGame();
@@ -191,19 +208,22 @@ void gameControll::btClosePanelLose() {
 // ---------------------------------------------------------------- skip level
 
 void gameControll::skipLevel() {
-  adsLink::markReward("skipLevel");
+  if (auto* a = ads::instance) {
+    a->resetBool();
+    a->skipLevel = true;
+  }
   if (videoLoaded()) {
     hideBottomBanner();
-    adsLink::call("showVideo", {"Action_skipLevel", "skip_level", "skip_level"});
+    ads::instance->showVideo("ads.Action_skipLevel", "skip_level", "skip_level");
     return;
   }
-  adsLink::call("RequestRewarded", {"skip_level"});
+  requestRewarded("skip_level");
   actionAfterSkipLevel();
 }
 
 void gameControll::actionAfterSkipLevel() {
   if (auto* cam = cameraFollow::instance) cam->activeC = false;
-  pl::Prefs::SetInt("lU", pl::Prefs::GetInt("lU", 1) + 1);
+  pl::Prefs::AddInt("lU", 1, 1);
   levelUnlock = pl::Prefs::GetInt("lU", 1);
   pl::Time::setTimeScale(1);
   canvasControll* c = canvas();
@@ -228,8 +248,8 @@ void gameControll::actionAfterSkipLevel() {
 void gameControll::restartCore() {
   // The interstitial, when due, shows over the restarted level; nothing waits for it.
   if (interGapsPassed()) {
-    adsLink::setFlag("loadInterWhenRestart");
-    if (!interLoaded()) adsLink::call("RequestInterstitial");
+    if (auto* a = ads::instance) a->loadInterWhenRestart = true;
+    if (!interLoaded()) requestInterstitial();
     showInter("gameControll.Drum_");
   }
   priceOfBullets = gia;
@@ -272,8 +292,8 @@ void gameControll::NextLevel() {
 
   if (maxLevel > static_cast<float>(levelLuu)) {
     if (interGapsPassed()) {
-      adsLink::setFlag("interNextLevel");
-      if (!interLoaded()) adsLink::call("RequestInterstitial");
+      if (auto* a = ads::instance) a->interNextLevel = true;
+      if (!interLoaded()) requestInterstitial();
       showInter("ads.InterNextLevel");
     }
     if (campaignPlay()) {
@@ -375,14 +395,14 @@ void gameControll::closePopupCommon(pl::GameObject* panel, bool hideFirst) {
     showInter("gameControll.ActionAfInterForBT");
   } else if (interGapsPassed()) {
     ActionAfInterForBT();
-    adsLink::call("RequestInterstitial");
+    requestInterstitial();
   } else {
     ActionAfInterForBT();
   }
   if (hideFirst) return;
   if (panel) panel->setActive(false);
   pl::Time::setTimeScale(1);
-  adsLink::setFlag("loadInterWhenClosePopup");
+  if (auto* a = ads::instance) a->loadInterWhenClosePopup = true;
 }
 
 void gameControll::btClosePause() {
@@ -442,13 +462,13 @@ void gameControll::btLater() {
 
 void gameControll::btFire() {
   if (notFire) return;
-  if (player::instance) pl::links::call(player::instance, "fire");
+  if (auto* p = player::instance) p->fire();
   notFire = true;
   invoke("clearNotFire", timeDelayFire);
 }
 
 void gameControll::btFire_Ice() {
-  if (player::instance) pl::links::call(player::instance, "fireIce");
+  if (auto* p = player::instance) p->fireIce();
 }
 
 void gameControll::btRunLeftDown() {
@@ -498,7 +518,7 @@ void gameControll::btTryAgain() {
       if (gc->textOfPopupNoInternet) gc->textOfPopupNoInternet->text = "NO INTERNET CONNECTION";
       return;
     }
-    adsLink::call("RequestRewarded", {"no_internet"});
+    requestRewarded("no_internet");
     gc->stopRoutine(gc->tryAgainCo_);
     gc->tryAgainCo_ = gc->startRoutine(gc->waitTryAgain());
   });
@@ -513,8 +533,8 @@ pl::Routine gameControll::waitTryAgain() {
 
 void gameControll::setIN_or_NotIn() {
   // This launch's country is found by the services object; unknown until it answers.
-  const auto country = pl::links::get("musicBackGround", "coumtry");
-  applyCountryRule(country && country->is_string() ? country->get<std::string>() : std::string());
+  const musicBackGround* m = musicBackGround::instance;
+  applyCountryRule(m ? m->coumtry : std::string());
 }
 
 void gameControll::applyCountryRule(const std::string& current) {

@@ -1,12 +1,13 @@
 // The in-level reward panels of the flow controller: the per-level best score, the end-of-level
 // coin roulette (take the drawn amount, or triple it with a video), the gift box (coins for a
 // video), the ice-bullet refill and the princess panel's close. Videos and banners go through
-// the ad scheduler by name (adsLink), so without one every video takes its not-ready path.
+// the ad scheduler when there is one; without it every video takes its not-ready path.
 #include <string>
 
 #include "flow/gameControll.h"
 
-#include "flow/AdsLink.h"
+#include "ads/ads.h"
+#include "bosses/Princess.h"
 #include "flow/canvasControll.h"
 #include "flow/levelControll.h"
 #include "platform/core/Log.h"
@@ -69,7 +70,7 @@ void resetCoinText(float restY) {
 }
 
 void addCoins(int n) {
-  pl::Prefs::SetInt("coin", pl::Prefs::GetInt("coin", 0) + n);
+  pl::Prefs::AddInt("coin", n);
   if (auto* lc = levelControll::instance) lc->updateCoinInLevel(n);
 }
 
@@ -79,9 +80,33 @@ void stopLevelTimer() {
 
 // The ad scheduler's gift-box reward, or the configured one without a scheduler.
 int giftBoxCoins() {
-  const auto v = pl::links::get("ads", "coinReward");
-  if (v && v->is_number()) return static_cast<int>(v->get<double>());
+  if (auto* a = ads::instance) return static_cast<int>(a->coinReward);
   return Data::CoinReward.get();
+}
+
+// ---- the ad scheduler, when there is one
+bool videoLoaded() { return ads::instance && ads::instance->videoLoadEd; }
+void hideBottomBanner() {
+  if (auto* a = ads::instance) a->hideBanner();
+}
+void showBottomBanner() {
+  if (auto* a = ads::instance) a->showBanner();
+}
+void hideBannerIngame() {
+  if (auto* a = ads::instance) a->hideBannerIngame();
+}
+void showBannerIngame() {
+  if (auto* a = ads::instance) a->showBannerIngame();
+}
+void requestRewarded(const std::string& position) {
+  if (auto* a = ads::instance) a->RequestRewarded(position);
+}
+// Clears the pending reward kinds and marks one (a flag of the scheduler).
+void markReward(bool ads::*kind) {
+  if (auto* a = ads::instance) {
+    a->resetBool();
+    a->*kind = true;
+  }
 }
 
 }  // namespace
@@ -103,7 +128,9 @@ void gameControll::savePoint() {
 
 void gameControll::getDataCoinBonus() {
   dataCoinBomus rec;
-  if (!pl::json::tryParse(Data::Coin_bonus.get(), rec, "coin bonus")) return;
+  const std::string text = Data::Coin_bonus.get();
+  if (text == "_") return pl::log::info("coin bonus: no record received yet; using the built-in values");
+  if (!pl::json::tryParse(text, rec, "coin bonus")) return;
   coin_bonus1 = rec.coin_buonus1;
   coin_bonus2 = rec.coin_buonus2;
   coin_bonus3 = rec.coin_buonus3;
@@ -215,8 +242,8 @@ pl::Routine gameControll::waitNoBonus() {
   canvasControll* c = canvas();
   if (c) setShown(c->panelBonus, false);
   if (c) setShown(c->panelLevelComplete, true);
-  adsLink::hideBottomBanner();
-  adsLink::hideBannerIngame();
+  hideBottomBanner();
+  hideBannerIngame();
   savePoint();
   stopLevelTimer();
   addCoins(coin_bonus);
@@ -228,14 +255,14 @@ pl::Routine gameControll::waitNoBonus() {
 void gameControll::btBonus() {
   hideBonusButtons();
   stopRoutine(bonusCo_);
-  adsLink::markReward("video_bonus");
-  if (adsLink::videoLoaded()) {
+  markReward(&ads::video_bonus);
+  if (videoLoaded()) {
     if (auto* c = canvas()) setShown(c->panelBonus, false);
-    adsLink::hideBottomBanner();
-    adsLink::call("showVideo", {"Action_video_bonus", "popup_bonus", "coin"});
+    hideBottomBanner();
+    ads::instance->showVideo("gameControll.Action_video_bonus", "popup_bonus", "coin");
     return;
   }
-  adsLink::call("RequestRewarded", {"popup_bonus"});
+  requestRewarded("popup_bonus");
   moveTextErrorBonus();
 }
 
@@ -257,8 +284,8 @@ void gameControll::Action_video_bonus() {
   stateEvents::sendEvent("ad_video_reward", {{"ad_video_position", "popup_bonus"}, {"ad_video_rewardType", "coin"}});
   canvasControll* c = canvas();
   if (c) setShown(c->panelBonus, true);
-  adsLink::hideBannerIngame();
-  adsLink::showBottomBanner();
+  hideBannerIngame();
+  showBottomBanner();
   riseCoinText(coinsText(3 * coin_bonus), vtTextPlust);
   if (c) setShown(c->pNoBonus, false);
   stopLevelTimer();
@@ -273,18 +300,15 @@ pl::Routine gameControll::waitVideoBonus() {
   co_await pl::WaitRealSeconds{0.002};
   canvasControll* c = canvas();
   if (c) setShown(c->panelBonus, false);
-  adsLink::hideBottomBanner();
+  hideBottomBanner();
   // No interstitial right after a video.
-  if (pl::Behaviour* ads = pl::links::find("ads")) {
-    const auto gap = pl::links::get(ads, "timeBetweenTwoShowsVideoAndInter");
-    const double g = gap && gap->is_number() ? gap->get<double>() : 0.0;
-    pl::links::set(ads, "timeShowInter1", pl::Time::time() + g);
-  }
+  if (auto* a = ads::instance)
+    a->timeShowInter1 = static_cast<float>(pl::Time::time() + static_cast<double>(a->timeBetweenTwoShowsVideoAndInter));
   addCoins(3 * coin_bonus);
   upDateCoin();
   if (c) setShown(c->panelLevelComplete, true);
-  adsLink::hideBottomBanner();
-  adsLink::hideBannerIngame();
+  hideBottomBanner();
+  hideBannerIngame();
   stopLevelTimer();
   if (c) setShown(c->pNoBonus, true);
   if (auto* lc = levelControll::instance) lc->saveCoinInLevel();
@@ -302,21 +326,21 @@ void gameControll::videoBonusClosed() {
 void gameControll::btBox() {
   canvasControll* c = canvas();
   if (c) setShown(c->panelGiftBox, true);
-  adsLink::hideBannerIngame();
-  adsLink::showBottomBanner();
+  hideBannerIngame();
+  showBottomBanner();
   if (c) setText(c->textCoinReward, "+" + std::to_string(giftBoxCoins()));
   pl::Time::setTimeScale(0);
 }
 
 void gameControll::watchVideoGiftBox() {
-  adsLink::markReward("video_giftBox");
+  markReward(&ads::video_giftBox);
   if (auto* c = canvas()) setShown(c->panelGiftBox, false);
-  adsLink::hideBottomBanner();
-  if (adsLink::videoLoaded()) {
-    adsLink::call("showVideo", {"Action_video_giftBox", "popup_giftBox", "coin"});
+  hideBottomBanner();
+  if (videoLoaded()) {
+    ads::instance->showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin");
   } else {
-    adsLink::showBannerIngame();
-    adsLink::call("RequestRewarded", {"popup_giftBox"});
+    showBannerIngame();
+    requestRewarded("popup_giftBox");
     moveTextErrorGiftBox();
   }
   pl::Time::setTimeScale(1);
@@ -333,17 +357,17 @@ void gameControll::moveTextErrorGiftBox() { moveTextError(); }
 // ---------------------------------------------------------------- ice-bullet refill
 
 void gameControll::videoBonusBullectIce() {
-  adsLink::markReward("videoBonusBullectIce");
-  if (adsLink::videoLoaded()) {
+  markReward(&ads::videoBonusBullectIce);
+  if (videoLoaded()) {
     setShown(panelBonusBullectIce, false);
-    adsLink::hideBottomBanner();
-    adsLink::call("showVideo", {"Action_videoBonusBullectIce", "popup_bullect_ice", "bullect_ice"});
+    hideBottomBanner();
+    ads::instance->showVideo("ads.Action_videoBonusBullectIce", "popup_bullect_ice", "bullect_ice");
     return;
   }
-  adsLink::hideBottomBanner();
-  adsLink::showBannerIngame();
+  hideBottomBanner();
+  showBannerIngame();
   setShown(panelBonusBullectIce, false);
-  adsLink::call("RequestRewarded", {"popup_bullect_ice"});
+  requestRewarded("popup_bullect_ice");
   moveTextError();
 }
 
@@ -365,8 +389,8 @@ void gameControll::activeGiveBullectIce() {
 
 void gameControll::closePamelPanelPrincess() {
   if (auto* c = canvas()) setShown(c->panelPrincess_, false);
-  pl::links::call("Princess", "off");
+  if (auto* p = Princess::instance) p->off();
   pl::Time::setTimeScale(1);
-  adsLink::hideBottomBanner();
-  adsLink::showBannerIngame();
+  hideBottomBanner();
+  showBannerIngame();
 }

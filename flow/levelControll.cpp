@@ -4,7 +4,8 @@
 
 #include "state/Data.h"
 #include "state/Events.h"
-#include "flow/SceneLinks.h"
+#include "ads/ads.h"
+#include "bosses/Princess.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "platform/sdk/Analytics.h"
@@ -12,6 +13,9 @@
 #include "platform/data/JsonMapper.h"
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
+#include "objects/addHeart.h"
+#include "objects/arrow.h"
+#include "objects/fan.h"
 #include "player/player.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -75,6 +79,7 @@ PL_REGISTER(levelControll) {
   c.op("applyMapConfig", &levelControll::applyMapConfig);
   c.op("applyObjectGroups", &levelControll::applyObjectGroups);
   c.op("restartInterTimer", &levelControll::restartInterTimer);
+  c.op("openPauseMenu", &levelControll::openPauseMenu);
 }
 
 namespace {
@@ -87,10 +92,7 @@ bool parseInt(const std::string& s, int& out) {
 int levelLuu() { return gameControll::instance ? gameControll::instance->levelLuu : 0; }
 bool eligible() { return gameControll::instance && gameControll::instance->IN_or_NotIn; }
 
-// The general interstitial: shown with no close action of its own.
-void showInterstitial() {
-  if (!pl::links::call("ads", "showInter")) pl::links::call("ads", "showInter", {""});
-}
+
 }  // namespace
 
 void levelControll::awake() {
@@ -151,9 +153,11 @@ bool levelControll::parseInterSettings() {
 void levelControll::start() {
   gameControll* gc = gameControll::instance;
   // 1. Banners.
-  pl::links::call("ads", "hideBanner");
-  if (pl::links::flag("ads", "bannerTop")) pl::links::call("ads", "showBannerIngame");
-  else pl::links::call("ads", "RequestBanner1");
+  if (auto* a = ads::instance) {
+    a->hideBanner();
+    if (a->bannerTop) a->showBannerIngame();
+    else a->RequestBanner1();
+  }
   // 2. Ad eligibility (the flow controller's country rule, when it has one).
   if (gc) gc->setIN_or_NotIn();
   // 3. Level label and coins.
@@ -174,10 +178,10 @@ void levelControll::start() {
   // 5. The player counts losses by level name.
   if (player::instance) player::instance->nameLV = nameLV;
   // 6. Extra heart and princess switched off by the options.
-  if (show_heart == "false" && pl::Engine::current() && pl::ClassRegistry::get().find("heart"))
-    for (pl::Behaviour* b : pl::engine().findComponents("heart", false)) b->gameObject()->setActive(false);
-  if (show_princess == "false" && pl::Engine::current() && pl::ClassRegistry::get().find("princess"))
-    for (pl::Behaviour* b : pl::engine().findComponents("princess", false)) b->gameObject()->setActive(false);
+  if (show_heart == "false")
+    if (auto* h = addHeart::instance) h->off();
+  if (show_princess == "false")
+    if (auto* p = Princess::instance) p->off();
   // 7. Object groups.
   applyObjectGroups();
   // 8. Level name.
@@ -209,12 +213,14 @@ void levelControll::showInterInGame() {
   // A panel that pauses the game sets the time scale to 0: no interstitial over it.
   const bool panelOpen = pl::Time::timeScale() == 0;
   const int r = pl::Random::chance();
-  if (!pl::links::flag("ads", "interLoadED")) {
-    pl::links::call("ads", "RequestInterstitial");
+  ads* a = ads::instance;
+  if (!a || !a->interLoadED) {
+    if (a) a->RequestInterstitial();
   } else if (eligible() && !panelOpen && levelLuu() >= levelStartS) {
     if (Data::Percentage_show_inter.get() >= r) {
-      pl::links::call("player", "btRunUp");
-      showInterstitial();
+      if (auto* p = player::instance) p->btRunUp();
+      // Closing it brings the banners back, as after the pause panel.
+      a->showInter("gameControll.ActionAfInterForBT");
     }
   }
   restartInterTimer();
@@ -232,12 +238,12 @@ void levelControll::createFruistCollect() {
 
 void levelControll::fanFly() {
   for (auto& f : fans)
-    if (f) pl::links::call(f->getComponent("fan"), "moveVT");
+    if (fan* c = f ? f->getComponent<fan>() : nullptr) c->moveVT();
 }
 
 void levelControll::arrowNotHide() {
   for (auto& a : arrows)
-    if (a) pl::links::call(a->getComponent("arrow"), "notHide");
+    if (arrow* c = a ? a->getComponent<arrow>() : nullptr) c->notHide();
 }
 
 void levelControll::destroyGirdBGTam() {
@@ -247,32 +253,31 @@ void levelControll::destroyGirdBGTam() {
 
 void levelControll::OnApplicationPause(bool paused) {
   if (paused) return;
-  if (pl::links::flag("ads", "afterCloseADS")) {
-    pl::links::set("ads", "afterCloseADS", false);
+  ads* a = ads::instance;
+  if (a && a->afterCloseADS) {
+    a->afterCloseADS = false;
     return;
   }
   gameControll* gc = gameControll::instance;
-  pl::Behaviour* ads = pl::links::find("ads");
-  bool appOpenReady = false;
-  if (ads && ads->classInfo().op("CheckShowAd")) {
-    try {
-      const pl::Json r = ads->callOp("CheckShowAd");
-      appOpenReady = r.is_boolean() && r.get<bool>();
-    } catch (const std::exception&) {
-    }
-  }
-  if (appOpenReady && gc && pl::Time::time() > gc->timeShowAppOpen) {
-    pl::links::set(ads, "position_App", std::string("gameplay"));
-    pl::links::call(ads, "hideBanner");
-    pl::links::call(ads, "hideBannerIngame");
-    if (!pl::links::call(ads, "ShowAdIfAvailable", {"openPauseMenu"})) pl::links::call(ads, "ShowAdIfAvailable");
+  if (a && a->CheckShowAd() && gc && pl::Time::time() > gc->timeShowAppOpen) {
+    ads::position_App = "gameplay";
+    a->hideBanner();
+    a->hideBannerIngame();
+    a->ShowAdIfAvailable("levelControll.openPauseMenu");
     return;
   }
-  pl::links::call(ads, "hideBannerIngame");
+  openPauseMenu();
+}
+
+void levelControll::openPauseMenu() {
+  if (auto* a = ads::instance) a->hideBannerIngame();
   pl::Time::setTimeScale(0);
-  if (gc) {
-    if (gc->panelPause) gc->panelPause->setActive(true);
-    if (gc->panelOptions) gc->panelOptions->setActive(true);
-    pl::links::call(gc, "checkPanelStay");
-  }
+  gameControll* gc = gameControll::instance;
+  canvasControll* c = canvasControll::instance;
+  pl::GameObject* pause = c && c->panelPause ? c->panelPause.get() : (gc ? gc->panelPause.get() : nullptr);
+  pl::GameObject* options = c && c->panelOptions ? c->panelOptions.get() : (gc ? gc->panelOptions.get() : nullptr);
+  if (pause) pause->setActive(true);
+  if (options) options->setActive(true);
+  // The display decides which panel stays.
+  if (c) c->activeInPause();
 }

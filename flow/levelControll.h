@@ -51,6 +51,10 @@ class levelControll : public pl::Registered<levelControll> {
   void showInterInGame();
   pl::Routine waitInterInGame();
   void OnApplicationPause(bool paused);
+  // The return from the background without an app-open ad (also that ad's close action): the
+  // in-game banner hides, the game pauses, the pause and options panels show and the display
+  // decides which panel stays.
+  void openPauseMenu();
 
   // Steps of the level start, callable on their own.
   void applyMapConfig();       // options of the map configuration entry named nameLV

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "flow/SceneLinks.h"
+#include "ads/ads.h"
+#include "menus/shop.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/media/CameraRules.h"
 #include "platform/core/Engine.h"
@@ -124,7 +125,7 @@ void controllStart::showButtons(bool on) {
 }
 
 void controllStart::btSetting() {
-  interstitialGate([this] { ActionOpenSetting(); });
+  interstitialGate("controllStart.ActionOpenSetting", [this] { ActionOpenSetting(); });
 }
 
 void controllStart::ActionOpenSetting() {
@@ -177,41 +178,51 @@ void controllStart::loadS(float n) {
 }
 
 void controllStart::btOpenShop() {
-  interstitialGate([this] { ActionOpenShop(); });
+  interstitialGate("controllStart.ActionOpenShop", [this] { ActionOpenShop(); });
 }
 
 void controllStart::ActionOpenShop() { OpenShop_(); }
 
 void controllStart::OpenShop_() {
   show(panelShop, true);
-  pl::links::call("shop", "openShop");
+  if (auto* s = shop::instance) s->openShop();
 }
 
 void controllStart::closeShop() {
-  pl::links::call("shop", "off");
+  if (auto* s = shop::instance) s->off();
   show(panelShop, false);
 }
 
 void controllStart::btWatchVideo() {
-  interstitialGate([this] { ActionOpenGiftBox(); });
+  interstitialGate("controllStart.ActionOpenGiftBox", [this] { ActionOpenGiftBox(); });
 }
 
 void controllStart::ActionOpenGiftBox() {
   show(panelGifBox, true);
   int reward = Data::CoinReward.get();
-  if (auto v = pl::links::get("ads", "coinReward"); v && v->is_number()) reward = v->get<int>();
+  if (auto* a = ads::instance) reward = static_cast<int>(a->coinReward);
   if (texrCoinGiftBox) texrCoinGiftBox->text = "+" + std::to_string(reward);
 }
 
 void controllStart::video() {
   show(panelGifBox, false);
-  pl::links::call("ads", "resetBool");
-  pl::links::set("ads", "video_giftBox", true);
-  // Showing the video and its reward belong to the ad scheduler; without one no video is ready.
-  const bool loaded = pl::links::flag("ads", "videoLoadEd");
-  if (loaded && pl::links::call("ads", "showGiftBoxVideo")) return;
-  pl::links::call("ads", "RequestRewarded", {"popup_giftBox"});
-  if (panelShop && panelShop->activeInHierarchy() && pl::links::call("shop", "moveTextError")) return;
+  ads* a = ads::instance;
+  if (a) {
+    a->resetBool();
+    a->video_giftBox = true;
+  }
+  // The reward (coinReward coins) is granted by the scheduler's reward action.
+  if (a && a->videoLoadEd) {
+    a->hideBanner();
+    a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "_");
+    return;
+  }
+  if (a) a->RequestRewarded("popup_giftBox");
+  if (panelShop && panelShop->activeInHierarchy())
+    if (auto* s = shop::instance) {
+      s->moveTextError();
+      return;
+    }
   moveTextError();
 }
 
@@ -243,12 +254,12 @@ void controllStart::OpenFaceBook() {
 void controllStart::btUnlock() { pl::Prefs::SetInt("lU", 10); }
 
 void controllStart::OpenPopupSpin() {
-  interstitialGate([this] { ActionOpenSpin(); });
+  interstitialGate("controllStart.ActionOpenSpin", [this] { ActionOpenSpin(); });
 }
 void controllStart::ActionOpenSpin() { show(popupSpin, true); }
 
 void controllStart::OpenPopupDaily() {
-  interstitialGate([this] { ActionOpenDaily(); });
+  interstitialGate("controllStart.ActionOpenDaily", [this] { ActionOpenDaily(); });
 }
 void controllStart::ActionOpenDaily() { show(popupDaily, true); }
 
@@ -257,19 +268,22 @@ bool controllStart::CheckShowShop() {
   return !open(panelShop) && !open(popupDaily) && !open(popupSpin);
 }
 
-void controllStart::interstitialGate(const std::function<void()>& action) {
-  // With an ad scheduler in the scene the gate may show an interstitial first; that part lives
-  // with the scheduler. Here both outcomes without an ad on screen run the action at once.
-  pl::Behaviour* ads = pl::links::find("ads");
-  if (ads) {
-    const double now = pl::Time::realtimeSinceStartup();
-    auto t0 = pl::links::get(ads, "timeShowInter");
-    auto t1 = pl::links::get(ads, "timeShowInter1");
-    const bool gapsPassed = t0 && t1 && t0->is_number() && t1->is_number() && now > t0->get<double>() &&
-                            now > t1->get<double>();
-    if (gapsPassed && !(pl::links::get(ads, "interLoadED").value_or(false) == true)) pl::links::call(ads, "RequestInterstitial");
+void controllStart::interstitialGate(const std::string& closeAction, const std::function<void()>& action) {
+  // The scheduler's rule for menu buttons: with both gaps passed a loaded interstitial shows and
+  // the action runs when it closes; with none loaded the action runs now and one is requested.
+  ads* a = ads::instance;
+  if (!a) {
+    action();
+    return;
+  }
+  const double now = pl::Time::realtimeSinceStartup();
+  const bool gapsPassed = now > a->timeShowInter && now > a->timeShowInter1;
+  if (gapsPassed && a->interLoadED) {
+    a->showInter(closeAction);
+    return;
   }
   action();
+  if (gapsPassed) a->RequestInterstitial();
 }
 
 void ControllerBtStart::StartRun() {

@@ -60,8 +60,9 @@ class controllStart : public pl::Registered<controllStart> {
 
   pl::Routine waitShowLink();
 
-  // The ad scheduler's rule for menu buttons; runs `action` at once while there is no scheduler.
-  static void interstitialGate(const std::function<void()>& action);
+  // The ad scheduler's rule for menu buttons: `action` runs now, or when the interstitial shown
+  // first closes (then through the stored action `closeAction`, "controllStart.Action...").
+  static void interstitialGate(const std::string& closeAction, const std::function<void()>& action);
 
  private:
   bool loading_ = false;

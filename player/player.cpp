@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "flow/SceneLinks.h"
 #include "flow/gameControll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/core/Time.h"
 #include "platform/media/Tween.h"
@@ -132,6 +132,7 @@ PL_REGISTER(player) {
       "zoomXCo", [](player& p) { return static_cast<int>(p.zoomXCo.value); }, nullptr);
   c.property<int>(
       "zoomYCo", [](player& p) { return static_cast<int>(p.zoomYCo.value); }, nullptr);
+  player::describeWeapons(c);  // playerWeapons.cpp
 }
 
 namespace {
@@ -165,7 +166,7 @@ void player::awake() {
   const std::string shop = Data::Config_shop.get();
   bool parsed = false;
   try {
-    const pl::Json j = pl::Json::parse(shop);
+    const pl::Json j = pl::json::parseLimited(shop);
     if (j.is_object() && j.contains("amount_ball_free") && j["amount_ball_free"].is_number()) {
       amount_ball_free = j["amount_ball_free"].get<float>();
       parsed = true;
@@ -180,8 +181,7 @@ void player::start() {
   RefreshSkin();
   gameObject()->setLayer(11);
   zoomAtLevelStart();
-  // The infinite-bullet button belongs to the weapons; it restores itself when present.
-  pl::links::call(this, "restoreBulletButton");
+  restoreBulletButton();
   if (pl::Time::timeScale() == 0) pl::Time::setTimeScale(1);
 }
 

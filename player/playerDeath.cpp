@@ -4,7 +4,7 @@
 // charge that grows the player at level start, the zoom item and the floating reward text.
 #include <string>
 
-#include "flow/SceneLinks.h"
+#include "ads/ads.h"
 #include "flow/canvasControll.h"
 #include "flow/countDown.h"
 #include "flow/gameControll.h"
@@ -63,12 +63,10 @@ countDown* findCountDown() {
 
 // Swaps the in-game banner for the normal one before a panel opens.
 void bannersForPanel() {
-  pl::links::call("ads", "hideBannerIngame");
-  pl::links::call("ads", "showBanner");
-}
-
-double numberOr(const std::optional<pl::Json>& v, double def) {
-  return (v && v->is_number()) ? v->get<double>() : def;
+  if (auto* a = ads::instance) {
+    a->hideBannerIngame();
+    a->showBanner();
+  }
 }
 
 }  // namespace
@@ -146,7 +144,7 @@ pl::Routine player::waitDie() {
     if (cv) cv->StopTime();
     stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc->levelLuu)}, {"level_name", name}});
     const std::string key = savedKeys::levelKey("count_lose", name);
-    pl::Prefs::SetInt(key, pl::Prefs::GetInt(key, 0) + 1);
+    pl::Prefs::AddInt(key, 1);
     btRunUp();
     if (cv) setActive(cv->btSkipLevel, gc->countLose >= gc->loseToSkipLevel && gc->levelLuu < 100);
   } else {
@@ -197,16 +195,14 @@ pl::Routine player::waitPlayerIdle() {
   gameControll* gc = gameControll::instance;
   if (gc && gc->countHeart > 0 && gc->showInterWhenDie) {
     btRunUp();
-    if (pl::Behaviour* ads = pl::links::find("ads")) {
+    if (ads* a = ads::instance) {
       const double now = pl::Time::time();
-      const double gap0 = numberOr(pl::links::get(ads, "timeShowInter"), 0);
-      const double gap1 = numberOr(pl::links::get(ads, "timeShowInter1"), 0);
-      if (now > gap0 && now > gap1) {
-        if (!pl::links::flag("ads", "interLoadED")) pl::links::call(ads, "RequestInterstitial");
+      if (now > a->timeShowInter && now > a->timeShowInter1) {
+        if (!a->interLoadED) a->RequestInterstitial();
         // Closing the interstitial brings the in-game banner back.
-        if (!pl::links::call(ads, "showInter", {"showBannerIngame"})) pl::links::call(ads, "showInter");
+        a->showInter("ads.showBannerIngame");
       }
-      pl::links::set(ads, "loadInterWhenPlayerDie", true);
+      a->loadInterWhenPlayerDie = true;
     }
   }
 
@@ -339,8 +335,11 @@ void player::zoomAtLevelStart() {
 void player::touchZoomItem(pl::GameObject* item) {
   pendingItem = item;
   notActiveZoom = true;
-  pl::links::call("ads", "resetBool");
-  pl::links::set("ads", "videoZoom", true);
+  ads* a = ads::instance;
+  if (a) {
+    a->resetBool();
+    a->videoZoom = true;
+  }
 
   gameControll* gc = gameControll::instance;
   const int level = gc ? gc->levelLuu : 0;
@@ -348,12 +347,12 @@ void player::touchZoomItem(pl::GameObject* item) {
     // The first levels give the growth for free.
     zoom();
     if (item) item->setActive(false);
-  } else if (!pl::links::flag("ads", "videoLoadEd")) {
-    pl::links::call("ads", "RequestRewarded", {"zoom_player"});
+  } else if (!a || !a->videoLoadEd) {
+    if (a) a->RequestRewarded("zoom_player");
   } else if (gc && gc->IN_or_NotIn && level >= Data::Bonus_vd_at_startlevel.get()) {
     btRunUp();
-    pl::links::call("ads", "hideBannerIngame");
-    pl::links::call("ads", "showVideo", {"Action_videoZoom", "zoom_player", "zoom_player"});
+    a->hideBannerIngame();
+    a->showVideo("ads.Action_videoZoom", "zoom_player", "zoom_player");
   }
   if (gc) gc->updatePoint(gc->point_otherItem);
   startRoutine(waitZoomLock());

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "ads/ads.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -134,6 +135,7 @@ PL_REGISTER(musicBackGround) {
   c.op("FetchDataAsync", &musicBackGround::FetchDataAsync);
   c.op("ShowData", &musicBackGround::ShowData);
   c.op("SaveDataConfig", &musicBackGround::SaveDataConfig);
+  c.op("OnLoadImageFromWeb", &musicBackGround::OnLoadImageFromWeb);
 }
 
 bool musicBackGround::isInitialized() const { return remote_ && remote_->initialized; }
@@ -210,8 +212,7 @@ void musicBackGround::ShowData() {
     if (auto ids = rc.getString("id_ads")) {
       id_ads = *ids;
       Data::IdAds.set(id_ads);
-      if (auto* engine = pl::Engine::current())
-        for (auto* scheduler : engine->findComponents("ads")) scheduler->callOp("SetID");
+      if (auto* a = ads::instance) a->SetID();
     }
   } catch (const std::exception& e) {
     pl::log::error(std::string("remote config: id_ads: ") + e.what());
@@ -259,4 +260,8 @@ void musicBackGround::SaveDataConfig() {
   for (const auto& e : kNumbers) e.stored->set(truncated(this->*e.field));
   for (const auto& e : kStrings) e.stored->set(this->*e.field);
   for (const auto& e : kSwitches) e.stored->set(this->*e.field);
+}
+
+void musicBackGround::OnLoadImageFromWeb() {
+  pl::log::info("musicBackGround: OnLoadImageFromWeb: the more-games download is not built yet");
 }

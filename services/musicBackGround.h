@@ -75,6 +75,12 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   pl::Routine waitPlayMb1();
   pl::Routine waitPlayMb2();
 
+  // ---- country: this launch's code (empty until the lookup answers) and the first launch's
+  std::string coumtry;
+  std::string coumtry_first;
+  // Refreshes the more-games cache (the cross-promotion download is not built yet).
+  void OnLoadImageFromWeb();
+
   // The saved "session" of this launch.
   int session = 0;
   // Set once the readiness check succeeded and the fetch was started.

@@ -1,40 +1,19 @@
 #include "state/Events.h"
 
-#include <exception>
-
+#include "ads/controllEvent.h"
 #include "platform/sdk/Analytics.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 
 namespace stateEvents {
 namespace {
 
-// The forwarder's operation for this many text parameters, with its argument list.
+// Through the live forwarder, for up to two text parameters; false when there is none.
 bool viaForwarder(const std::string& name, const TextParams& params) {
-  pl::Engine* engine = pl::Engine::current();
-  if (!engine || params.size() > 2) return false;
-  auto live = engine->findComponents("controllEvent");
-  if (live.empty()) return false;
-  std::vector<std::string> args{name};
-  const char* op = "LogEvent0ParamValue";
-  if (params.size() == 1) {
-    op = "LogEvent1ParamValueString";
-    args.push_back(params[0].first);
-    args.push_back(params[0].second);
-  } else if (params.size() == 2) {
-    op = "LogEvent2ParamValue";
-    args.push_back(params[0].first);
-    args.push_back(params[1].first);
-    args.push_back(params[0].second);
-    args.push_back(params[1].second);
-  }
-  try {
-    live.front()->callOp(op, args);
-    return true;
-  } catch (const std::exception& e) {
-    pl::log::error("event " + name + ": controllEvent." + op + " failed: " + e.what());
-    return false;
-  }
+  controllEvent* f = controllEvent::instance;
+  if (!f || params.size() > 2) return false;
+  if (params.empty()) f->LogEvent0ParamValue(name);
+  else if (params.size() == 1) f->LogEvent1ParamValueString(name, params[0].first, params[0].second);
+  else f->LogEvent2ParamValue(name, params[0].first, params[1].first, params[0].second, params[1].second);
+  return true;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 
+#include "menus/controllStart.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
@@ -36,17 +37,7 @@ std::string localToday() {
 
 // The start screen loads the gameplay scene by itself after a delay (when it is there).
 void askStartScreenToLoad() {
-  pl::Engine* engine = pl::Engine::current();
-  if (!engine) return;
-  auto screens = engine->findComponents("controllStart");
-  if (screens.empty()) return;
-  char delay[16];
-  std::snprintf(delay, sizeof delay, "%.1f", kFirstLaunchLoadDelay);
-  try {
-    screens.front()->callOp("loadScenes", {delay});
-  } catch (const std::exception& e) {
-    pl::log::error(std::string("session counter: controllStart.loadScenes failed: ") + e.what());
-  }
+  if (auto* s = controllStart::instance) s->loadScenes(static_cast<float>(kFirstLaunchLoadDelay));
 }
 
 }  // namespace

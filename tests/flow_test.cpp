@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "flow/SceneLinks.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
@@ -307,7 +306,10 @@ TEST_P(SaveMeWithoutVideo, EndPanelHalfASecondOfRealTimeLater) {
 // Threshold 2: the skip button follows the stored loss count of the level; never on level 100.
 INSTANTIATE_TEST_SUITE_P(StoredLossCount, SaveMeWithoutVideo,
                          ::testing::Values(SaveMeCase{0, 3, false}, SaveMeCase{1, 3, true}, SaveMeCase{4, 3, true},
-                                           SaveMeCase{4, 99, true}, SaveMeCase{4, 100, false}));
+                                           SaveMeCase{4, 99, true}, SaveMeCase{4, 100, false}),
+                         [](const ::testing::TestParamInfo<SaveMeCase>& i) {
+                           return "Lost" + std::to_string(i.param.storedLossesBefore) + "AtLevel" + std::to_string(i.param.level);
+                         });
 
 struct RunOutCase {
   bool sawTheVideo;
@@ -341,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(Attempts, RunOutOfLives,
                          ::testing::Values(RunOutCase{true, 0, 3, true, false, false},
                                            RunOutCase{true, 1, 3, true, false, true},
                                            RunOutCase{true, 1, 100, true, false, false},
-                                           RunOutCase{false, 1, 3, false, true, false}));
+                                           RunOutCase{false, 1, 3, false, true, false}),
+                         [](const ::testing::TestParamInfo<RunOutCase>& i) {
+                           return std::string(i.param.sawTheVideo ? "SawVideo" : "NoVideo") + "Lost" +
+                                  std::to_string(i.param.countLoseBefore) + "Level" + std::to_string(i.param.level);
+                         });
 
 TEST_F(FlowScene, SaveMeVideoClosedWithoutRewardFollowsTheLossCount) {
   gc_->countLose = 1;
@@ -427,7 +433,10 @@ TEST_P(Restart, CoreAndTheTwoDifferences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, Restart,
-                         ::testing::Values(RestartCase{true, 2, true}, RestartCase{false, 0, false}));
+                         ::testing::Values(RestartCase{true, 2, true}, RestartCase{false, 0, false}),
+                         [](const ::testing::TestParamInfo<RestartCase>& i) {
+                           return std::string(i.param.counting ? "BtRestart" : "BtRestart1");
+                         });
 
 // ---------------------------------------------------------------- next level and home
 
@@ -506,7 +515,8 @@ TEST_P(Rating, StarsUpToTheTapAndTheStoreOnlyAboveThree) {
   EXPECT_EQ(opened, index > 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, Rating, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Buttons, Rating, ::testing::Values(0, 1, 2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Star" + std::to_string(i.param + 1); });
 
 TEST_F(FlowScene, RateLaterClosesWithoutRating) {
   cv_->panelRate->setActive(true);
@@ -601,7 +611,11 @@ INSTANTIATE_TEST_SUITE_P(
     Balance, Coins,
     ::testing::Values(CoinCase{1000000, 0, 0, "99999", true, "default"}, CoinCase{5000000, 2, 0, "99999", true, "3"},
                       CoinCase{999999, 1, 0, "999999", true, "darts"}, CoinCase{10, 1, 0, "10", true, "darts"},
-                      CoinCase{9, 0, 0, "9", false, "keep"}, CoinCase{0, 0, 2, "0", true, "keep"}));
+                      CoinCase{9, 0, 0, "9", false, "keep"}, CoinCase{0, 0, 2, "0", true, "keep"}),
+    [](const ::testing::TestParamInfo<CoinCase>& i) {
+      return "Coins" + std::to_string(i.param.coins) + "Bullet" + std::to_string(i.param.idBullet) +
+             (i.param.infinite ? "Infinite" + std::to_string(i.param.infinite) : std::string());
+    });
 
 TEST_F(FlowScene, HeartTextOnlyUpToFourAndScore) {
   gc_->countHeart = 4;
@@ -730,6 +744,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CountryCase{"IN_VN,TH", "TH", "TH", true}, CountryCase{"IN_VN,TH", "VN", "TH", false},
                       CountryCase{"OUT_VN", "TH", "TH", true}, CountryCase{"out_th", "TH", "TH", false},
                       CountryCase{"IN_TH", "TH", "TH", true}, CountryCase{"_", "TH", "TH", true},
-                      CountryCase{"_", "VN", "TH", false}, CountryCase{"VN", "TH", "TH", false}));
+                      CountryCase{"_", "VN", "TH", false}, CountryCase{"VN", "TH", "TH", false}),
+    [](const ::testing::TestParamInfo<CountryCase>& i) {
+      std::string list;
+      for (char ch : i.param.list) list += ch == ',' ? std::string("_or_") : std::string(1, ch);
+      return "List_" + list + "_First" + i.param.first + "_Now" + i.param.current;
+    });
 
 }  // namespace

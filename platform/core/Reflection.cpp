@@ -158,4 +158,28 @@ void Codec<Call>::read(Call& c, const Json& j, ReadContext& ctx) {
   c = std::move(out);
 }
 
+bool parseStoredAction(const std::string& text, StoredAction& out) {
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) return false;
+  out.className = text.substr(0, dot);
+  out.op = text.substr(dot + 1);
+  return true;
+}
+
+bool storedActionResolves(const std::string& text, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (text.empty()) return true;
+  StoredAction a;
+  if (!parseStoredAction(text, a)) return fail("'" + text + "' is not \"Class.op\"");
+  const ClassInfo* cls = ClassRegistry::get().find(a.className);
+  if (!cls) return fail("'" + text + "': unknown class '" + a.className + "'");
+  const OpInfo* op = cls->op(a.op);
+  if (!op) return fail("'" + text + "': class '" + a.className + "' has no operation '" + a.op + "'");
+  if (op->arity != 0) return fail("'" + text + "': operation takes " + std::to_string(op->arity) + " argument(s)");
+  return true;
+}
+
 }  // namespace pl

@@ -207,6 +207,18 @@ struct Codec<Call> {
   static void read(Call& c, const Json& j, ReadContext& ctx);
 };
 
+// A stored action: an operation without arguments kept as the text "Class.op" (the close and
+// reward actions handed to the ad scheduler). Empty text means no action.
+struct StoredAction {
+  std::string className;
+  std::string op;
+};
+// Splits "Class.op" at its first '.'; false when either side is empty.
+bool parseStoredAction(const std::string& text, StoredAction& out);
+// True for empty text, or for a registered class with an operation of that name taking no
+// arguments; otherwise false, with the reason in `why` when given.
+bool storedActionResolves(const std::string& text, std::string* why = nullptr);
+
 // ---- class descriptions ----------------------------------------------------------------------
 
 struct FieldInfo {

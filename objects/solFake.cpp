@@ -1,0 +1,3 @@
+#include "objects/solFake.h"
+
+PL_REGISTER(solFake) {}
