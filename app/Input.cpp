@@ -28,7 +28,8 @@ void Input::notifyButton(const std::string& op, const std::string& className) {
 }
 
 void Input::press(Engine& engine, input::Action a) {
-  const auto ops = held_.press(a);
+  auto ops = held_.press(a);
+  if (a == input::Action::Pause) ops = pauseOrResume(std::move(ops));
   input::callHandlers(engine, ops);
   notify(ops);
 }

@@ -5,8 +5,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "flow/canvasControll.h"
+#include "flow/gameControll.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/InputMap.h"
 
 union SDL_Event;
@@ -15,6 +19,25 @@ typedef struct _SDL_GameController SDL_GameController;
 namespace pl::app {
 
 class Renderer;
+
+// Whether the pause panel is up (the display's, or the flow controller's own when there is no
+// display controller).
+inline bool pausePanelShown() {
+  GameObject* panel = nullptr;
+  if (auto* cc = canvasControll::instance) panel = cc->panelPause.get();
+  if (!panel)
+    if (auto* gc = gameControll::instance) panel = gc->panelPause.get();
+  return panel && panel->activeInHierarchy();
+}
+
+// The pause control toggles, as the pause and resume buttons do: pressed while the pause panel
+// is up, its pause call becomes the resume button's.
+inline std::vector<std::string> pauseOrResume(std::vector<std::string> ops) {
+  if (pausePanelShown())
+    for (auto& op : ops)
+      if (op == input::handlersFor(input::Action::Pause).down) op = "btPlay";
+  return ops;
+}
 
 class Input {
  public:

@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
@@ -149,13 +153,47 @@ std::vector<int16_t> synthesize(const std::string& c, int rate) {
 
 // ---- mixer output
 
-bool MixerAudioOut::open() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log::error(std::string("audio: no audio device: ") + SDL_GetError());
-    return false;
+namespace {
+
+// Silences the process's standard error while it lives. Sound libraries (ALSA above all) print
+// their own lines there when a device is missing; the game reports one log line instead.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    log::error(std::string("audio: cannot open the mixer: ") + Mix_GetError());
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+bool MixerAudioOut::open() {
+  std::string failure;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      failure = std::string("no audio device: ") + SDL_GetError();
+    } else if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      failure = std::string("cannot open the mixer: ") + Mix_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+  if (!failure.empty()) {
+    log::error("audio: " + failure + "; running without sound");
     return false;
   }
   int rate = 44100, channels = 2;
@@ -164,6 +202,7 @@ bool MixerAudioOut::open() {
   if (format != AUDIO_S16SYS || channels != 2) {
     log::error("audio: the mixer opened in an unexpected format; sound is off");
     Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   Mix_AllocateChannels(32);

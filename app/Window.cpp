@@ -27,7 +27,9 @@ int runWindow(const Options& opt) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if ((!x11 || !*x11) && (!wl || !*wl) && !driver) {
+  // An empty SDL_VIDEODRIVER names no driver: SDL would then settle on one that needs no
+  // display and run unseen, so it counts as unset.
+  if ((!x11 || !*x11) && (!wl || !*wl) && (!driver || !*driver)) {
     std::cerr << "pocketleap: no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless or --screenshot FILE\n";
     return 1;
   }

@@ -3,21 +3,25 @@
 // goal door with the level-complete sequence.
 #include <nlohmann/json.hpp>
 
-#include "flow/SceneLinks.h"
+#include "ads/ads.h"
+#include "enemies/brown.h"
 #include "flow/canvasControll.h"
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
+#include "objects/solFake.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "player/StompRules.h"
 #include "player/cameraFollow.h"
 #include "player/player.h"
+#include "services/musicBackGround.h"
 #include "state/Data.h"
 #include "state/Events.h"
 
@@ -28,16 +32,21 @@ float dyTo(const player& p, const pl::GameObject* other) {
   return p.gameObject()->position().y - other->position().y;
 }
 
-// The component of a moving platform that carries `move` (class "brown", or any with the field).
-pl::Behaviour* platformOf(pl::GameObject* go) {
-  if (pl::Behaviour* b = go->getComponent("brown")) return b;
-  for (const auto& b : go->components())
-    if (!b->engineState().destroyed && b->classInfo().field("move")) return b.get();
-  return nullptr;
-}
-
 void setCameraActive() {
   if (auto* cam = cameraFollow::instance) cam->activeC = true;
+}
+
+// A camera marker's horizontal extent in the world: the bounds of the collider the player
+// touched (a marker drawn on a tile layer belongs to an object at the map's origin, so the
+// object's own x says nothing about where the marker is), else the object's x.
+struct MarkerSpan {
+  float left, right;
+};
+MarkerSpan markerSpan(const pl::Contact& c) {
+  if (c.otherCollider)
+    if (const auto b = c.otherCollider->worldBounds()) return {b->min.x, b->max.x};
+  const float x = c.other->position().x;
+  return {x, x};
 }
 
 int levelLuu() { return gameControll::instance ? gameControll::instance->levelLuu : 0; }
@@ -77,7 +86,7 @@ void player::onContactBegin(const pl::Contact& c) {
     } else if (tag == "bb1") {
       if (dyTo(*this, other) >= 0.4f) {
         rideCarrier(other);
-        pl::links::set(platformOf(other), "move", true);
+        if (brown* b = other->getComponent<brown>()) b->move = true;
       }
     }
   }
@@ -109,7 +118,7 @@ void player::onContactBegin(const pl::Contact& c) {
     if (runningLeft) dirX = -1;
     else if (runningRight) dirX = 1;
     if (rb) rb->setGravityScale(3);
-    if (other->getComponent("solFake")) countJump = 0;
+    if (other->getComponent<solFake>()) countJump = 0;
     isJumping = false;
   } else if (tag == "fan") {
     if (gameObject()->position().y > other->position().y) {
@@ -133,9 +142,10 @@ void player::onContactEnd(const pl::Contact& c) {
   } else if (tag == "rockHead") {
     touchRockHead = false;
   } else if (tag == "bb1") {
-    pl::Behaviour* platform = platformOf(other);
-    pl::links::set(platform, "move", false);
-    pl::links::call(platform, "move1");
+    if (brown* b = other->getComponent<brown>()) {
+      b->move = false;
+      b->move1();
+    }
     leaveCarrier();
   }
 }
@@ -164,9 +174,11 @@ void player::onTriggerBegin(const pl::Contact& c) {
   } else if (tag == "door" && !cD) {
     finishLevel();
   } else if (tag == "borderDownFake" && other->layer() == 8) {
-    if (me.x < it.x) setCameraActive();
+    // Left of the marker: not yet past its right side (met walking right, or revived in it).
+    if (me.x < markerSpan(c).right) setCameraActive();
   } else if (tag == "sol" && other->layer() == 8) {
-    if (me.x > it.x) setCameraActive();
+    // Right of the marker: not yet past its left side.
+    if (me.x > markerSpan(c).left) setCameraActive();
   } else if (tag == "sand ") {
     touchSand = true;
     moveSpeed = moveSpeed / 2.5f;
@@ -198,10 +210,9 @@ void player::onTriggerBegin(const pl::Contact& c) {
   } else if (tag == "zoom") {
     if (!notActiveZoom) touchZoomItem(other);
   } else if (tag == "infinite_bullet") {
-    // The bullet item belongs to the weapons; without them it is left alone.
-    if (!notActiveEnegy && classInfo().op("touchBulletItem")) {
+    if (!notActiveEnegy) {
       pendingItem.reset(other);
-      pl::links::call(this, "touchBulletItem");
+      touchBulletItem();
     }
   }
 }
@@ -250,10 +261,10 @@ void player::collectFruit(pl::GameObject* item, bool asTrigger) {
   pickUp(item);
   auto* gc = gameControll::instance;
   if (asTrigger) {
-    pl::Prefs::SetInt("coin", pl::Prefs::GetInt("coin", 0) + 1);
+    pl::Prefs::AddInt("coin", 1);
     if (gc) gc->updatePoint(gc->point_coin);
   } else {
-    pl::Prefs::SetInt("coin", (gc ? gc->countCoin : pl::Prefs::GetInt("coin", 0)) + 1);
+    pl::Prefs::SetInt("coin", pl::addSaturated(gc ? gc->countCoin : pl::Prefs::GetInt("coin", 0), 1));
   }
   if (gc) gc->upDateCoin();
   if (auto* lc = levelControll::instance) lc->countCoinInLevel += 1;
@@ -261,7 +272,7 @@ void player::collectFruit(pl::GameObject* item, bool asTrigger) {
 
 void player::collectCoin(pl::GameObject* item) {
   pickUp(item);
-  pl::Prefs::SetInt("coin", pl::Prefs::GetInt("coin", 0) + 100);
+  pl::Prefs::AddInt("coin", 100);
   if (auto* gc = gameControll::instance) gc->upDateCoin();
   if (auto* lc = levelControll::instance) lc->countCoinInLevel += 100;
 }
@@ -289,13 +300,13 @@ void player::finishLevel() {
   gameObject()->setLayer(13);
   // 4. The more-games picture for the next screens.
   try {
-    const pl::Json mg = pl::Json::parse(Data::Config_show_more_game.get());
-    const int next = pl::Prefs::GetInt("lU", 1) + 1;
+    const pl::Json mg = pl::json::parseLimited(Data::Config_show_more_game.get());
+    const int next = pl::addSaturated(pl::Prefs::GetInt("lU", 1), 1);
     const bool show = mg.value("show_popup", true);
     const int atComplete = mg.value("levelStartShow_gamecomplete", 5);
     const int atOver = mg.value("levelStartShow_gameover", 5);
     if (show && (next >= atComplete || next >= atOver) && pl::AppServices::internetReachable())
-      pl::links::call("musicBackGround", "OnLoadImageFromWeb");
+      if (auto* m = musicBackGround::instance) m->OnLoadImageFromWeb();
   } catch (const std::exception& e) {
     pl::log::info(std::string("player: more-games record not read: ") + e.what());
   }
@@ -333,15 +344,16 @@ pl::Routine player::waitLevelComplete() {
   cD = false;
   const int r = pl::Random::chance();
   auto* gc = gameControll::instance;
-  if (pl::links::flag("ads", "interLoadED")) {
+  ads* a = ads::instance;
+  if (a && a->interLoadED) {
     if (gc && gc->IN_or_NotIn && Data::Bonus_it_at_endlevel.get() < gc->levelLuu &&
         r < Data::Percentage_show_inter.get()) {
-      pl::links::set("ads", "interInLevelComplete", true);
-      pl::links::call("ads", "showInter", {"player.actionAfterInterLC"});
+      a->interInLevelComplete = true;
+      a->showInter("player.actionAfterInterLC");
       co_return;
     }
-  } else {
-    pl::links::call("ads", "RequestInterstitial");
+  } else if (a) {
+    a->RequestInterstitial();
   }
   unlockNextLevel(true);
   showBonusPanel();
@@ -356,7 +368,7 @@ void player::unlockNextLevel(bool checkPlayType) {
   auto* gc = gameControll::instance;
   if (!gc) return;
   if (gc->maxLevel > gc->levelLuu && (!checkPlayType || Data::TypePlay.get() == 1) && gc->levelUnlock == gc->levelLuu) {
-    pl::Prefs::SetInt("lU", gc->levelUnlock + 1);
+    pl::Prefs::SetInt("lU", pl::addSaturated(gc->levelUnlock, 1));
     gc->levelUnlock = pl::Prefs::GetInt("lU", 1);
   }
 }
@@ -364,8 +376,10 @@ void player::unlockNextLevel(bool checkPlayType) {
 void player::showBonusPanel() {
   auto* cv = canvasControll::instance;
   if (cv && cv->panelBonus) cv->panelBonus->setActive(true);
-  pl::links::call("ads", "hideBannerIngame");
-  pl::links::call("ads", "showBanner");
+  if (auto* a = ads::instance) {
+    a->hideBannerIngame();
+    a->showBanner();
+  }
   if (cv && cv->btNoBonus) cv->btNoBonus->setActive(false);
   if (auto* gc = gameControll::instance) gc->randomBonusCoin();
   if (cv) cv->StopTime();
@@ -378,8 +392,10 @@ pl::Routine player::waitRate() {
   if (pl::Prefs::GetInt("isRate", 0) == 0 && gc->levelLuu % 5 == 0 && gc->maxLevel > gc->levelLuu) {
     if (auto* cv = canvasControll::instance)
       if (cv->panelRate) cv->panelRate->setActive(true);
-    pl::links::call("ads", "hideBannerIngame");
-    pl::links::call("ads", "showBanner");
+    if (auto* a = ads::instance) {
+      a->hideBannerIngame();
+      a->showBanner();
+    }
     pl::Time::setTimeScale(0);
   }
 }

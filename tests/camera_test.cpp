@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/EngineTest.h"
+#include "tests/GameplaySceneTest.h"
 #include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "flow/canvasControll.h"
@@ -104,7 +107,7 @@ TEST_F(Cam, SlerpKeepsLengthAndEndsAtTarget) {
   EXPECT_NEAR(opposite.x, 0, 1e-4);
 }
 
-TEST_F(Cam, StopsAtLeftEndFacingLeftAndRestartsOnlyByMarkerOrCheckpoint) {
+TEST_F(Cam, StopsAtLeftEndFacingLeftAndWalkingRightDoesNotRestartIt) {
   addPlayerAndLevel(20);
   player_->gameObject()->setPosition({0.05f, 0, 0});
   cam_->gameObject()->setPosition({0.05f, 1.5f, -10});
@@ -122,11 +125,80 @@ TEST_F(Cam, StopsAtLeftEndFacingLeftAndRestartsOnlyByMarkerOrCheckpoint) {
   runSeconds(1);
   EXPECT_FALSE(cam_->activeC);
   EXPECT_LT(camPos().x, 0.1f);
-  // A release marker sets activeC again.
+  // Once switched on again (a release marker, a revival) it follows.
   cam_->activeC = true;
   runSeconds(3);
   EXPECT_GT(camPos().x, 2.5f);
 }
+
+// ---- camera-release markers met by the player
+
+// A marker as a tile layer makes it: the object sits at the map's origin far to the left and
+// its trigger (a box, or the outline of the tiles) lies where the marker is drawn, here x 1.28
+// to 1.60.
+struct MarkerCase {
+  const char* name;
+  const char* tag;
+  float playerX;
+  bool releases;
+  bool outline = false;
+};
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+
+class Marker : public Cam, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(Marker, ReleasesTheCameraFromTheRightSide) {
+  const MarkerCase& m = GetParam();
+  addPlayerAndLevel(20);
+  GameObject* layer = engine_->createObject("markerLayer");
+  layer->setPosition({-10.88f, -5, 0});
+  layer->setTag(m.tag);
+  layer->setLayer(8);
+  Collider* box = nullptr;
+  if (m.outline) {
+    auto* chain = layer->addComponent<ChainCollider2D>();
+    chain->loops = {{{12.16f, 0}, {12.48f, 0}, {12.48f, 6.72f}, {12.16f, 6.72f}}};
+    box = chain;
+  } else {
+    auto* b = layer->addComponent<BoxCollider2D>();
+    b->size = {0.32f, 6.72f};
+    b->offset = {12.32f, 3.36f};
+    box = b;
+  }
+  box->isTrigger = true;
+  engine_->step();
+  ASSERT_TRUE(box->worldBounds());
+  ASSERT_NEAR(box->worldBounds()->center().x, 1.44f, 0.02f);
+
+  cam_->activeC = false;
+  player_->gameObject()->setPosition({m.playerX, -2, 0});
+  Contact c;
+  c.other = layer;
+  c.otherCollider = box;
+  player_->onTriggerBegin(c);
+  EXPECT_EQ(cam_->activeC, m.releases);
+
+  // The same marker on another physics layer is plain scenery.
+  cam_->activeC = false;
+  layer->setLayer(12);
+  player_->onTriggerBegin(c);
+  EXPECT_FALSE(cam_->activeC);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftAndRight, Marker,
+    ::testing::Values(MarkerCase{"leftMarkerMetFromTheLeft", "borderDownFake", 1.19f, true},
+                      MarkerCase{"leftMarkerRevivedInside", "borderDownFake", 1.4f, true},
+                      MarkerCase{"leftMarkerMetFromTheRight", "borderDownFake", 1.69f, false},
+                      MarkerCase{"rightMarkerMetFromTheRight", "sol", 1.69f, true},
+                      MarkerCase{"rightMarkerInside", "sol", 1.4f, true},
+                      MarkerCase{"rightMarkerMetFromTheLeft", "sol", 1.19f, false},
+                      MarkerCase{"leftOutlineMetFromTheLeft", "borderDownFake", 1.19f, true, true},
+                      MarkerCase{"leftOutlineMetFromTheRight", "borderDownFake", 1.69f, false, true},
+                      MarkerCase{"rightOutlineMetFromTheRight", "sol", 1.69f, true, true},
+                      MarkerCase{"rightOutlineMetFromTheLeft", "sol", 1.19f, false, true}),
+    [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Cam, StopsPastTheRightEndFacingRight) {
   addPlayerAndLevel(5);
@@ -263,6 +335,129 @@ TEST_F(Flag, FirstFlagNeverAnimates) {
   runSeconds(2);
   EXPECT_EQ(anim_->getInteger("stateCheckP"), 0);
   EXPECT_EQ(skel_->currentAnimation(), "idle");
+}
+
+// ---- the camera in the first level: its markers are tile layers of the map
+
+class FirstLevelCamera : public GameplaySceneTest {
+ protected:
+  void SetUp() override {
+    GameplaySceneTest::SetUp();
+    engine_->loadSceneNow(1);
+    ASSERT_EQ(engine_->lastLoadError(), "");
+    engine_->runFrames(30);
+    p_ = player::instance;
+    cam_ = cameraFollow::instance;
+    ASSERT_NE(p_, nullptr);
+    ASSERT_NE(cam_, nullptr);
+    ASSERT_NE(levelControll::instance, nullptr);
+    // The left release marker: the tile column the map draws on its "cameraLeft" layer.
+    GameObject* left = engine_->find("C00/cameraLeft");
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(left->tag(), "borderDownFake");
+    ASSERT_EQ(left->layer(), 8);
+    auto* box = left->getComponent<BoxCollider2D>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->worldBounds());
+    leftMarker_ = *box->worldBounds();
+    // The player starts left of it, and the layer's object is nowhere near it.
+    ASSERT_LT(px(), leftMarker_.min.x);
+    ASSERT_LT(left->position().x, px() - 5);
+  }
+  float px() const { return p_->gameObject()->position().x; }
+  float camX() const { return cam_->gameObject()->position().x; }
+  // Steps until `done` holds or `seconds` pass; whether it held.
+  bool runUntil(const std::function<bool()>& done, double seconds) {
+    for (int i = 0; i < int(seconds * 60); ++i) {
+      if (done()) return true;
+      engine_->step();
+    }
+    return done();
+  }
+  bool walkRightTo(float x, double seconds = 6) {
+    p_->btRunRDown();
+    const bool ok = runUntil([&] { return px() >= x; }, seconds);
+    p_->btRunUp();
+    return ok;
+  }
+  bool walkLeftTo(float x, double seconds = 6) {
+    p_->btRunLDown();
+    const bool ok = runUntil([&] { return px() <= x; }, seconds);
+    p_->btRunUp();
+    return ok;
+  }
+
+  player* p_ = nullptr;
+  cameraFollow* cam_ = nullptr;
+  Bounds2D leftMarker_;
+};
+
+TEST_F(FirstLevelCamera, WalkingLeftAtTheStartStopsItAndTheLeftMarkerReleasesIt) {
+  EXPECT_TRUE(cam_->activeC);
+  ASSERT_TRUE(walkLeftTo(-0.6f));
+  EXPECT_FALSE(cam_->activeC);
+  EXPECT_LT(camX(), 0.1f);
+  // Walking right up to the marker leaves the camera where it stopped.
+  ASSERT_TRUE(walkRightTo(leftMarker_.min.x - 0.3f));
+  EXPECT_FALSE(cam_->activeC);
+  EXPECT_LT(camX(), 0.1f);
+  // Crossing the marker switches following on, and the camera catches up.
+  ASSERT_TRUE(walkRightTo(leftMarker_.max.x + 0.3f));
+  EXPECT_TRUE(cam_->activeC);
+  ASSERT_TRUE(walkRightTo(3.0f));
+  engine_->runFrames(60);
+  EXPECT_NEAR(camX(), px(), 0.3f);
+}
+
+TEST_F(FirstLevelCamera, AfterADeathAtTheFirstPitTheLeftMarkerReleasesItAgain) {
+  // Run into the first pit (no flag touched yet), with the camera following.
+  p_->btRunRDown();
+  ASSERT_TRUE(runUntil([&] { return p_->isDie; }, 8));
+  p_->btRunUp();
+  EXPECT_GT(camX(), 2.0f);
+  ASSERT_TRUE(runUntil([&] { return !p_->isDie && px() < 1.0f && p_->gameObject()->layer() != 18; }, 6));
+  engine_->runFrames(60);
+  // Revived at the level start: the camera is back at the start and not following.
+  EXPECT_FALSE(cam_->activeC);
+  EXPECT_FLOAT_EQ(camX(), 0);
+  ASSERT_TRUE(walkRightTo(leftMarker_.min.x - 0.3f));
+  EXPECT_FALSE(cam_->activeC);
+  ASSERT_TRUE(walkRightTo(leftMarker_.max.x + 0.3f));
+  EXPECT_TRUE(cam_->activeC);
+  // About 300 px further right the camera is with the player.
+  ASSERT_TRUE(walkRightTo(3.3f));
+  engine_->runFrames(60);
+  EXPECT_NEAR(camX(), px(), 0.3f);
+}
+
+TEST_F(FirstLevelCamera, PastTheRightEndItStopsAndTheRightMarkerReleasesItOnTheWayBack) {
+  GameObject* right = engine_->find("C00/camera");
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(right->tag(), "sol");
+  ASSERT_EQ(right->layer(), 8);
+  auto* box = right->getComponent<BoxCollider2D>();
+  ASSERT_TRUE(box && box->worldBounds());
+  const Bounds2D marker = *box->worldBounds();
+  const float end = levelControll::instance->checkCamera;
+  ASSERT_LT(marker.max.x, end + 0.5f);
+
+  // Past the first pit, then on to beyond the camera's right end.
+  p_->gameObject()->setPosition({8, p_->gameObject()->position().y, 0});
+  engine_->runFrames(30);
+  ASSERT_TRUE(walkRightTo(marker.max.x + 1.5f));
+  engine_->runFrames(120);
+  EXPECT_FALSE(cam_->activeC);
+  EXPECT_GT(camX(), end);
+  EXPECT_LT(camX(), end + 0.5f);
+  // Back to just short of the marker: still stopped.
+  ASSERT_TRUE(walkLeftTo(marker.max.x + 0.3f));
+  EXPECT_FALSE(cam_->activeC);
+  // Into it from the right: following again, and the camera comes along to the left.
+  ASSERT_TRUE(walkLeftTo(marker.min.x - 0.3f));
+  EXPECT_TRUE(cam_->activeC);
+  ASSERT_TRUE(walkLeftTo(8.5f));
+  engine_->runFrames(60);
+  EXPECT_NEAR(camX(), px(), 0.3f);
 }
 
 }  // namespace

@@ -5,20 +5,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
+#include "app/Input.h"
+#include "flow/canvasControll.h"
+#include "flow/gameControll.h"
 #include "platform/media/CameraRules.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputMap.h"
 #include "platform/media/UI.h"
+#include "tests/GameplaySceneTest.h"
 
 namespace {
 
@@ -198,6 +204,51 @@ TEST(FrontendInput, BackgroundAndBackNotifyBehaviours) {
   EXPECT_EQ(s.probe->pauseCalls, 2);
 }
 
+// The pause control in the gameplay scene: each press goes through the held state and the
+// pause toggle, as the window's key and gamepad handling does.
+struct PauseControlCase {
+  const char* name;
+  Action action;
+};
+void PrintTo(const PauseControlCase& c, std::ostream* os) { *os << c.name; }
+
+class FrontendPause : public GameplaySceneTest, public ::testing::WithParamInterface<PauseControlCase> {
+ protected:
+  void press(pl::input::HeldState& held, Action a) {
+    pl::input::callHandlers(*engine_, pl::app::pauseOrResume(held.press(a)));
+    pl::input::callHandlers(*engine_, held.release(a));
+  }
+};
+
+TEST_P(FrontendPause, SecondPressResumesAsTheResumeButtonDoes) {
+  engine_->loadSceneNow(1);
+  ASSERT_EQ(engine_->lastLoadError(), "");
+  engine_->runFrames(10);
+  canvasControll* cc = canvasControll::instance;
+  ASSERT_TRUE(cc && cc->panelPause);
+  pl::input::HeldState held;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    press(held, GetParam().action);
+    EXPECT_TRUE(cc->panelPause->activeSelf());
+    EXPECT_EQ(pl::Time::timeScale(), 0);
+    engine_->runFrames(5);
+    press(held, GetParam().action);
+    EXPECT_FALSE(cc->panelPause->activeSelf());
+    EXPECT_EQ(pl::Time::timeScale(), 1);
+  }
+  // The on-screen pause button and then the key: the key resumes too.
+  pl::input::callHandler(*engine_, "btPause");
+  ASSERT_TRUE(cc->panelPause->activeSelf());
+  press(held, GetParam().action);
+  EXPECT_FALSE(cc->panelPause->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyAndPad, FrontendPause,
+                         ::testing::Values(PauseControlCase{"escapeKey", pl::input::actionForKey("Escape")},
+                                           PauseControlCase{"padStart", pl::input::actionForPadButton("start")}),
+                         [](const ::testing::TestParamInfo<PauseControlCase>& info) { return std::string(info.param.name); });
+
 // ---- screenshot of the real binary
 
 struct Png {
@@ -247,19 +298,38 @@ TEST(FrontendScreenshot, DrawsTheSceneIntoANonBlankPng) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(FrontendScreenshot, NoDisplayIsAOneLineErrorNotACrash) {
-  const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \"") + PL_BINARY +
-                          "\" --data-dir \"" + std::filesystem::temp_directory_path().string() + "/pl_frontend_nodisplay\" 2>&1";
+// Without a display the window says so in one line and exits, whatever SDL_VIDEODRIVER holds
+// when it names no driver.
+struct NoDisplayCase {
+  const char* name;
+  const char* env;  // `env` arguments after the display variables are removed
+};
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class FrontendNoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(FrontendNoDisplay, IsAOneLineErrorNotACrashOrAHang) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/pl_frontend_nodisplay_" + std::to_string(::getpid());
+  const std::string cmd = std::string("timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY ") + GetParam().env + " \"" + PL_BINARY +
+                          "\" --data-dir \"" + dir + "\" 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
   char buf[256];
   while (fgets(buf, sizeof buf, p)) out += buf;
   const int status = pclose(p);
-  EXPECT_NE(status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 124) << "still running after 30 s";
+  EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(out.find("no display"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Environment, FrontendNoDisplay,
+                         ::testing::Values(NoDisplayCase{"driverUnset", "-u SDL_VIDEODRIVER"},
+                                           NoDisplayCase{"driverEmpty", "SDL_VIDEODRIVER="}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 // A level drawn through the console's screenshot: the player's pixels are where the player's
 // position and the camera's put them on screen.
@@ -333,6 +403,39 @@ TEST(FrontendWindow, OpensOnADisplayAndPlaysIntoTheGameplayScene) {
   EXPECT_NE(log.find("window: started"), std::string::npos) << log;
   // The first launch's loading bar runs 3.7 s of game time; 300 frames are 5 s.
   EXPECT_NE(log.find("scene 1 gamePlay loaded"), std::string::npos) << log;
+  std::filesystem::remove_all(dir);
+}
+
+// With no sound device the window runs on silently: nothing from the sound libraries on the
+// terminal, one line in the log. SDL's ALSA driver is asked for by name, so the check also holds
+// on a machine whose other sound servers would answer; with a sound card it opens quietly.
+TEST(FrontendWindow, NoSoundDeviceIsOneLogLineAndNothingOnTheTerminal) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_audio_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' env SDL_AUDIODRIVER=alsa ASAN_OPTIONS=detect_leaks=0 \"" +
+                          std::string(PL_BINARY) + "\" --frames 30 --data-dir \"" + dir.string() + "\" 2>\"" +
+                          (dir / "stderr").string() + "\" >/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream errFile(dir / "stderr");
+  const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
+  std::ifstream logFile(dir / "pocketleap.log");
+  std::string line, audioLines;
+  int audio = 0;
+  bool started = false;
+  while (std::getline(logFile, line)) {
+    if (line.find("audio:") != std::string::npos) {
+      ++audio;
+      audioLines += line + "\n";
+    }
+    started = started || line.find("window: started") != std::string::npos;
+  }
+  EXPECT_TRUE(started);
+  EXPECT_LE(audio, 1) << audioLines;
+  if (audio == 1) {
+    EXPECT_NE(audioLines.find("without sound"), std::string::npos) << audioLines;
+  }
   std::filesystem::remove_all(dir);
 }
 

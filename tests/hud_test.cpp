@@ -405,10 +405,15 @@ TEST_F(SaveMe, CountsTenToZeroAndEndsAboutElevenSecondsLater) {
   EXPECT_FALSE(cc_->btClosePanelLose->activeSelf());
   std::vector<std::string> shown{cd_->uiText->text};
   std::vector<float> fills{cd_->uiFill->fillAmount};
-  bool closeShownBy3 = false;
+  // The close button stays hidden for 3 s of scaled time and is shown from then on.
+  bool closeShownBefore3 = false, closeShownBy3 = false, closeHiddenAfter3 = false;
   while (!cc_->panelEndGame->activeSelf() && Time::time() - t0 < 15) {
     engine_->step();
-    if (Time::time() - t0 < 3.05) closeShownBy3 = closeShownBy3 || cc_->btClosePanelLose->activeSelf();
+    const double t = Time::time() - t0;
+    const bool shownNow = cc_->btClosePanelLose->activeSelf();
+    if (t < 2.95) closeShownBefore3 = closeShownBefore3 || shownNow;
+    else if (t < 3.05) closeShownBy3 = closeShownBy3 || shownNow;
+    else if (cc_->panelLose->activeSelf()) closeHiddenAfter3 = closeHiddenAfter3 || !shownNow;
     if (cd_->uiText->text != shown.back()) {
       shown.push_back(cd_->uiText->text);
       fills.push_back(cd_->uiFill->fillAmount);
@@ -418,7 +423,9 @@ TEST_F(SaveMe, CountsTenToZeroAndEndsAboutElevenSecondsLater) {
   EXPECT_FLOAT_EQ(fills.front(), 1.0f);
   EXPECT_FLOAT_EQ(fills[5], 0.5f);
   EXPECT_FLOAT_EQ(fills.back(), 0.0f);
-  EXPECT_TRUE(closeShownBy3);
+  EXPECT_FALSE(closeShownBefore3) << "close button shown before 3 s";
+  EXPECT_TRUE(closeShownBy3) << "close button not shown at 3 s";
+  EXPECT_FALSE(closeHiddenAfter3) << "close button hidden again while the panel is up";
   const double took = Time::time() - t0;
   EXPECT_GT(took, 11.1);  // each step waits one frame past its second
   EXPECT_LT(took, 11.3);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "menus/controllStart.h"
@@ -109,19 +110,44 @@ TEST_F(StartScreen, RentalsEndAtTheStartScreenOfTheirLastSession) {
   }
 }
 
-TEST_F(StartScreen, CoinsAndLevelLabel) {
-  Prefs::SetInt("coin", 99999);
+TEST_F(StartScreen, LevelLabelShowsTheLevelReached) {
   Prefs::SetInt("lU", 7);
-  controllStart* cs = launch();
-  EXPECT_EQ(text("Canvas/coins/textCoin"), "99999");
+  launch();
   EXPECT_EQ(text("Canvas/textLevel"), "LEVEL 7");
-  Prefs::SetInt("coin", 123456);
-  cs->updateCoin();
-  EXPECT_EQ(text("Canvas/coins/textCoin"), "99999");
-  Prefs::SetInt("coin", 1234);
-  cs->updateCoin();
-  EXPECT_EQ(text("Canvas/coins/textCoin"), "1234");
 }
+
+// The coin text shows the saved balance, capped at "99999" from 100000 coins on.
+struct CoinTextCase {
+  const char* name;
+  int coins;
+  const char* shown;
+};
+void PrintTo(const CoinTextCase& c, std::ostream* os) { *os << c.name; }
+
+
+class StartScreenCoins : public StartScreen, public ::testing::WithParamInterface<CoinTextCase> {};
+
+TEST_P(StartScreenCoins, ShownOnLaunchAndOnUpdate) {
+  const CoinTextCase& c = GetParam();
+  Prefs::SetInt("coin", c.coins);
+  controllStart* cs = launch();
+  ASSERT_NE(cs, nullptr);
+  EXPECT_EQ(text("Canvas/coins/textCoin"), c.shown);
+  Prefs::SetInt("coin", 5);
+  cs->updateCoin();
+  ASSERT_EQ(text("Canvas/coins/textCoin"), "5");
+  Prefs::SetInt("coin", c.coins);
+  cs->updateCoin();
+  EXPECT_EQ(text("Canvas/coins/textCoin"), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cap, StartScreenCoins,
+    ::testing::Values(CoinTextCase{"zero", 0, "0"}, CoinTextCase{"some", 1234, "1234"},
+                      CoinTextCase{"justUnderTheCap", 99998, "99998"}, CoinTextCase{"lastUncapped", 99999, "99999"},
+                      CoinTextCase{"atTheCap", 100000, "99999"}, CoinTextCase{"justOverTheCap", 100001, "99999"},
+                      CoinTextCase{"farOver", 123456, "99999"}),
+    [](const ::testing::TestParamInfo<CoinTextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartScreen, LinkButtonShowsTwoSecondsInUnlessTheLinkIsASpace) {
   for (const char* url : {"https://example.org/page", " "}) {

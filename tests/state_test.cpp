@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -316,31 +317,62 @@ TEST_F(StateTest, LaunchesOnOneDateAndAcrossMidnight) {
   EXPECT_EQ(builtInCopies, 1);  // only the very first launch stores the built-in configuration
 }
 
-TEST_F(StateTest, MilestoneEventsFollowTheSessionAndDayNumbers) {
-  // Launches continuing from a stored history: (stored session, stored day, new date?) -> events.
-  struct Case {
-    int session, day;
-    bool newDate;
-    std::vector<std::string> events;
-  };
-  const std::vector<Case> cases = {
-      {4, 5, false, {"campaign_session_5", "general_user_active day=5 session=5"}},
-      {9, 2, true, {"campaign_session_10", "campaign_day_3", "general_user_active day=3 session=10"}},
-      {10, 13, true, {"campaign_day_14", "general_user_active day=14 session=11"}},
-      {24, 27, true, {"campaign_session_25", "campaign_day_28", "general_user_active day=28 session=25"}},
-      {25, 28, true, {"general_user_active day=29 session=26"}},
-  };
+// A launch continuing a stored history reaches session `session` (and, on a new date, day
+// `day`); the milestone events it sends are exactly the listed ones.
+struct MilestoneCase {
+  const char* name;
+  int session;       // the session number this launch reaches
+  int day;           // the day number it reaches (on a new date), or -1 for the same date
+  bool sessionEvent;  // sends "campaign_session_<session>"
+  bool dayEvent;      // sends "campaign_day_<day>"
+};
+void PrintTo(const MilestoneCase& c, std::ostream* os) { *os << c.name; }
+
+
+class Milestones : public StateTest, public ::testing::WithParamInterface<MilestoneCase> {};
+
+TEST_P(Milestones, LaunchSendsExactlyTheMilestonesReached) {
+  const MilestoneCase& c = GetParam();
   sessionCounter::setDateSource([] { return std::string("10-10-2024"); });
-  for (const auto& c : cases) {
-    Prefs::SetInt("firstTimeDay", 1);
-    Prefs::SetInt("first_save", 1);
-    Prefs::SetInt("session", c.session);
-    Prefs::SetInt("day", c.day);
-    Prefs::SetString("save_date", c.newDate ? "09-10-2024" : "10-10-2024");
-    sessionCounter::countLaunch();
-    EXPECT_EQ(events(), c.events) << "from session " << c.session;
-  }
+  Prefs::SetInt("firstTimeDay", 1);
+  Prefs::SetInt("first_save", 1);
+  Prefs::SetInt("session", c.session - 1);
+  const bool newDate = c.day >= 0;
+  const int day = newDate ? c.day : 5;
+  Prefs::SetInt("day", newDate ? c.day - 1 : day);
+  Prefs::SetString("save_date", newDate ? "09-10-2024" : "10-10-2024");
+  sessionCounter::countLaunch();
+
+  std::vector<std::string> expected;
+  if (c.sessionEvent) expected.push_back("campaign_session_" + std::to_string(c.session));
+  if (c.dayEvent) expected.push_back("campaign_day_" + std::to_string(day));
+  expected.push_back("general_user_active day=" + std::to_string(day) + " session=" + std::to_string(c.session));
+  EXPECT_EQ(events(), expected);
 }
+
+// Every session milestone (1, 3, 5, 7, 10, 20, 25) and every day milestone (1, 3, 7, 14, 28),
+// each with the numbers either side, which send nothing of their own.
+INSTANTIATE_TEST_SUITE_P(
+    SessionAndDay, Milestones,
+    ::testing::Values(
+        MilestoneCase{"session1", 1, -1, true, false}, MilestoneCase{"session2", 2, -1, false, false},
+        MilestoneCase{"session3", 3, -1, true, false}, MilestoneCase{"session4", 4, -1, false, false},
+        MilestoneCase{"session5", 5, -1, true, false}, MilestoneCase{"session6", 6, -1, false, false},
+        MilestoneCase{"session7", 7, -1, true, false}, MilestoneCase{"session8", 8, -1, false, false},
+        MilestoneCase{"session9", 9, -1, false, false}, MilestoneCase{"session10", 10, -1, true, false},
+        MilestoneCase{"session11", 11, -1, false, false}, MilestoneCase{"session19", 19, -1, false, false},
+        MilestoneCase{"session20", 20, -1, true, false}, MilestoneCase{"session21", 21, -1, false, false},
+        MilestoneCase{"session24", 24, -1, false, false}, MilestoneCase{"session25", 25, -1, true, false},
+        MilestoneCase{"session26", 26, -1, false, false}, MilestoneCase{"session50", 50, -1, false, false},
+        MilestoneCase{"day1", 40, 1, false, true}, MilestoneCase{"day2", 40, 2, false, false},
+        MilestoneCase{"day3", 40, 3, false, true}, MilestoneCase{"day4", 40, 4, false, false},
+        MilestoneCase{"day6", 40, 6, false, false}, MilestoneCase{"day7", 40, 7, false, true},
+        MilestoneCase{"day8", 40, 8, false, false}, MilestoneCase{"day13", 40, 13, false, false},
+        MilestoneCase{"day14", 40, 14, false, true}, MilestoneCase{"day15", 40, 15, false, false},
+        MilestoneCase{"day27", 40, 27, false, false}, MilestoneCase{"day28", 40, 28, false, true},
+        MilestoneCase{"day29", 40, 29, false, false}, MilestoneCase{"session7Day7", 7, 7, true, true},
+        MilestoneCase{"session25Day28", 25, 28, true, true}),
+    [](const ::testing::TestParamInfo<MilestoneCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, LocalDateFormat) {
   EXPECT_EQ(sessionCounter::formatDate(5, 3, 2024), "05-03-2024");
@@ -355,22 +387,36 @@ TEST_F(StateTest, LocalDateFormat) {
 
 // ---- the start screen's automatic load on the first launch -------------------------------------
 namespace {
-TEST_F(StateTest, FirstLaunchAsksTheStartScreenToLoadAfterThreeAndAHalfSeconds) {
-  pl::Engine engine;
-  auto* screen = engine.createObject("start")->addComponent<controllStart>();
-  auto* bar = engine.createObject("bar")->addComponent<pl::UISlider>();
-  screen->sliderLoadding.reset(bar);
-  engine.step();
-  sessionCounter::countLaunch();
-  ASSERT_TRUE(pl::Prefs::HasKey("startLoading"));
-  const float started = pl::Prefs::GetFloat("startLoading", -1);
-  // The bar fills for 3.5 + 0.2 s of real time.
-  engine.runFrames(60 * 3);
-  EXPECT_LT(bar->value, 0.97f);
-  EXPECT_GT(bar->value, 0.7f);
-  // A later launch in the same run does not ask again.
-  sessionCounter::countLaunch();
-  EXPECT_EQ(pl::Prefs::GetFloat("startLoading", -1), started);
+TEST_F(StateTest, FirstLaunchLoadsTheGameplaySceneBehindA3Point7SecondBar) {
+  // The small start and gameplay scenes of the start-screen fixture.
+  const std::string content = pl::paths::contentDir();
+  pl::paths::setContentDir(std::string(PL_SOURCE_DIR) + "/tests/fixtures/start");
+  {
+    pl::Engine engine;
+    engine.loadSceneNow(0);
+    ASSERT_EQ(engine.lastLoadError(), "");
+    engine.step();
+    controllStart* screen = controllStart::instance;
+    ASSERT_NE(screen, nullptr);
+    pl::UISlider* bar = screen->sliderLoadding.get();
+    ASSERT_NE(bar, nullptr);
+    sessionCounter::countLaunch();
+    ASSERT_TRUE(pl::Prefs::HasKey("startLoading"));
+    const float started = pl::Prefs::GetFloat("startLoading", -1);
+    // The bar fills for 3.5 + 0.2 s of real time and then the gameplay scene loads.
+    engine.runFrames(60 * 3);
+    EXPECT_LT(bar->value, 0.97f);
+    EXPECT_GT(bar->value, 0.7f);
+    engine.runFrames(39);  // 3.65 s
+    EXPECT_EQ(engine.sceneIndex(), 0) << "loaded before the bar was full";
+    // A later launch in the same run does not ask again.
+    sessionCounter::countLaunch();
+    EXPECT_EQ(pl::Prefs::GetFloat("startLoading", -1), started);
+    engine.runFrames(6);  // 3.75 s
+    EXPECT_EQ(engine.sceneIndex(), 1) << "not loaded once the bar was full";
+    EXPECT_NE(engine.find("marker"), nullptr);
+  }
+  pl::paths::setContentDir(content);
 }
 }  // namespace
 
