@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 
 #include "app/Options.h"
 #include "app/Replay.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics2D.h"
+#include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/media/UI.h"
 #include "platform/net/Web.h"
@@ -258,6 +260,7 @@ CommandResult Console::execute(const std::string& command) {
       return gameButton(replayHandlerOp(*action, *control));
     }
     if (name == "call") return call(args);
+    if (name == "spawn") return spawn(args);
     if (name == "click") return click(args);
     if (name == "get") return getField(args);
     if (name == "set") return setField(args);
@@ -326,7 +329,7 @@ CommandResult Console::until(const std::string& args) {
   } else if (kind == "text") {
     const auto [objName, value] = head(rest);
     if (objName.empty()) return CommandResult::failure("until text needs NAME VALUE");
-    holds = [this, objName, value] {
+    holds = [this, objName = objName, value = value] {
       GameObject* go = engine_.find(objName);
       UIText* t = go ? textOf(go) : nullptr;
       return t && oneLine(t->text) == value;
@@ -363,19 +366,70 @@ CommandResult Console::gameButton(const std::string& op) {
 
 std::optional<CommandResult> Console::liveMember(const std::string& target, const std::string& usage,
                                                 Behaviour*& object, std::string& cls, std::string& member) const {
-  if (!splitMember(target, cls, member)) return CommandResult::failure(usage);
+  // NAME:CLASS.MEMBER names the object; class and member names never hold a ':'.
+  const size_t colon = target.rfind(':');
+  const std::string objectName = colon == std::string::npos ? std::string() : target.substr(0, colon);
+  const std::string rest = colon == std::string::npos ? target : target.substr(colon + 1);
+  if (colon != std::string::npos && objectName.empty()) return CommandResult::failure(usage);
+  if (!splitMember(rest, cls, member)) return CommandResult::failure(usage);
   if (!ClassRegistry::get().find(cls)) return CommandResult::failure("unknown class " + cls);
+  if (!objectName.empty()) {
+    GameObject* go = engine_.find(objectName);
+    if (!go) return CommandResult::failure("no object " + objectName);
+    object = go->getComponent(cls);
+    if (!object) return CommandResult::failure(objectName + " has no " + cls);
+    return std::nullopt;
+  }
   std::string err;
   object = liveObject(cls, err);
   if (!object) return CommandResult::failure(err);
   return std::nullopt;
 }
 
+CommandResult Console::spawn(const std::string& args) {
+  static const std::string usage = "spawn needs TEMPLATE X Y [NAME]";
+  const std::vector<std::string> parts = splitSpaces(args);
+  if (parts.size() != 3 && parts.size() != 4) return CommandResult::failure(usage);
+  const std::string& templateName = parts[0];
+  double x = 0, y = 0;
+  if (templateName.empty() || !parseDouble(parts[1], x) || !parseDouble(parts[2], y)) return CommandResult::failure(usage);
+  // Far-off points overflow the physics world's single-precision coordinates.
+  constexpr double kFar = 1e6;
+  if (std::fabs(x) > kFar || std::fabs(y) > kFar) return CommandResult::failure("spawn X and Y must lie within 1000000");
+  if (templateName.find("..") != std::string::npos) return CommandResult::failure("unknown template " + templateName);
+  std::string name;
+  if (parts.size() == 4) {
+    name = parts[3];
+    // A name must find its object again: no path separators, no class separator.
+    if (name.empty() || name.find_first_of("/:") != std::string::npos)
+      return CommandResult::failure("spawn NAME may not be empty or hold '/' or ':'");
+    if (engine_.find(name)) return CommandResult::failure("object " + name + " exists");
+  } else {
+    for (int n = 1;; ++n) {
+      name = templateName + "-" + std::to_string(n);
+      if (!engine_.find(name)) break;
+    }
+  }
+  if (!engine_.templateExists(templateName)) return CommandResult::failure("unknown template " + templateName);
+  // Inside the current level, so it goes with the level; without one, at the scene root.
+  GameObject* level = nullptr;
+  std::string err;
+  if (Behaviour* lc = liveObject("levelControll", err)) level = lc->gameObject();
+  const Vec3 at{static_cast<float>(x), static_cast<float>(y), 0};
+  GameObject* go = engine_.instantiate(templateName, at, identityRotation(), level);
+  if (!go) {
+    const std::string why = engine_.lastLoadError();
+    return CommandResult::failure(why.empty() ? "template " + templateName + " not created" : why);
+  }
+  go->setName(name);
+  return CommandResult::success(name);
+}
+
 CommandResult Console::call(const std::string& args) {
   const auto [target, argText] = head(args);
   Behaviour* b = nullptr;
   std::string cls, op;
-  if (auto failed = liveMember(target, "call needs CLASS.OPERATION", b, cls, op)) return *failed;
+  if (auto failed = liveMember(target, "call needs [NAME:]CLASS.OPERATION", b, cls, op)) return *failed;
   if (!b->classInfo().op(op)) return CommandResult::failure("class " + cls + " has no operation " + op);
   const Json result = b->callOp(op, splitSpaces(argText));
   return CommandResult::success(result.is_null() ? "" : jsonLine(result));
@@ -395,7 +449,7 @@ CommandResult Console::click(const std::string& name) {
 CommandResult Console::getField(const std::string& args) {
   Behaviour* b = nullptr;
   std::string cls, field;
-  if (auto failed = liveMember(args, "get needs CLASS.FIELD", b, cls, field)) return *failed;
+  if (auto failed = liveMember(args, "get needs [NAME:]CLASS.FIELD", b, cls, field)) return *failed;
   const FieldInfo* f = b->classInfo().field(field);
   if (!f) return CommandResult::failure("class " + cls + " has no field " + field);
   WriteContext w;
@@ -406,9 +460,11 @@ CommandResult Console::setField(const std::string& args) {
   const auto [target, valueText] = head(args);
   Behaviour* b = nullptr;
   std::string cls, field;
-  if (auto failed = liveMember(target, "set needs CLASS.FIELD VALUE", b, cls, field)) return *failed;
+  if (auto failed = liveMember(target, "set needs [NAME:]CLASS.FIELD VALUE", b, cls, field)) return *failed;
   const FieldInfo* f = b->classInfo().field(field);
   if (!f) return CommandResult::failure("class " + cls + " has no field " + field);
+  if (std::string why = json::textLimitError(valueText); !why.empty())
+    return CommandResult::failure("set " + target + ": value " + json::shortQuote(valueText) + " refused: " + why);
   Json value = Json::parse(valueText, nullptr, false);
   if (value.is_discarded()) value = valueText;
   ConsoleReadContext ctx(engine_, "set " + target);
@@ -438,6 +494,8 @@ CommandResult Console::setPref(const std::string& args) {
   } else if (kind == "float") {
     double v = 0;
     if (!parseDouble(value, v)) return CommandResult::failure("'" + value + "' is not a number");
+    if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+      return CommandResult::failure("'" + value + "' is out of the float range");
     Prefs::SetFloat(key, static_cast<float>(v));
   } else if (kind == "string") {
     Prefs::SetString(key, value);

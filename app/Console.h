@@ -48,10 +48,12 @@ class Console {
   CommandResult advance(long long frames);
   CommandResult until(const std::string& args);
   CommandResult gameButton(const std::string& op);
-  // CLASS.MEMBER to the class's live object, the class and the member name; a failure says why.
+  // CLASS.MEMBER to the class's live object, or NAME:CLASS.MEMBER to the CLASS component of the
+  // object named NAME; also the class and the member name. A failure says why.
   std::optional<CommandResult> liveMember(const std::string& target, const std::string& usage, Behaviour*& object,
                                           std::string& cls, std::string& member) const;
   CommandResult call(const std::string& args);
+  CommandResult spawn(const std::string& args);
   CommandResult click(const std::string& name);
   CommandResult getField(const std::string& args);
   CommandResult setField(const std::string& args);

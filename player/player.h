@@ -71,9 +71,12 @@ class player : public pl::Registered<player> {
   pl::Ref<pl::GameObject> initParent;
   // Splash effects: template assets ({"template": NAME}) copied at the feet.
   pl::Ref<pl::GameObject> sandOnBS, mossOn, iceOn;
-  // Weapons: bullet templates and the muzzle point.
+  // Weapons: bullet templates ({"template": NAME}) and the last muzzle position.
+  // dan: shot type 0; bulletStraight: darts (type 1); bulletStraight1, bulletTop, bulletBelow: the
+  // triple shot (type 2); bullect_ice_*: the three ice bullets of a volley.
   pl::Ref<pl::GameObject> dan, bulletStraight, bulletTop, bulletBelow, bulletStraight1, bullect_ice_straight,
-      bullect_ice_below, bullect_ice_top, firePoint;
+      bullect_ice_below, bullect_ice_top;
+  pl::Vec2 firePoint{0, 0};
   pl::Ref<pl::GameObject> afterDie;
   pl::Ref<pl::GameObject> FU;
   pl::Ref<pl::GameObject> pendingItem;  // zoom or infinite-bullet item whose video is pending
@@ -161,6 +164,29 @@ class player : public pl::Registered<player> {
   void stopZoomSteps();
   pl::RoutineId zoomXCo, zoomYCo;
 
+  // ---- weapons (playerWeapons.cpp)
+  // One shot of the saved bullet type ("idBullet"): paid with coins, or free while
+  // "count_infinite" lasts. A paid shot the coins cannot cover fires nothing.
+  void fire();
+  // One volley of three ice bullets from the saved "bullectIce" stock; an empty stock pauses the
+  // game and opens the ice bonus panel instead.
+  void fireIce();
+  // The fire button in its free-shot look, showing the free shots left.
+  void infiniteBullet();
+  // Adds amount_ball_free free shots.
+  void infiniteBulletPluse();
+  // Level start: the free-shot look when free shots are saved.
+  void restoreBulletButton();
+  // The infinite-bullet item in pendingItem was touched: free shots at once on the first levels,
+  // else the rewarded-video offer.
+  void touchBulletItem();
+  // Lifts the bullet item's 4 s lockout.
+  pl::Routine waitBulletItemLock();
+  // The grown player's second dart, 0.15 s after the first, from the stored firePoint.
+  pl::Routine waitSecondDart(float direction);
+  // Reflection of the weapon fields and operations (called from the player's registration).
+  static void describeWeapons(pl::ClassBuilder<player>& c);
+
  private:
   // Starts a 0.01 s / 0.4 s repeating splash unless it already runs.
   void startRepeating(const char* op);
@@ -170,4 +196,9 @@ class player : public pl::Registered<player> {
   void spawnEffect(const pl::Ref<pl::GameObject>& effect, const pl::Vec3& at);
   void unlockNextLevel(bool checkPlayType);
   void showBonusPanel();
+  // Weapons: a copy of a bullet template at `at` flying in `direction` (-1 left, +1 right).
+  pl::GameObject* spawnBullet(const pl::Ref<pl::GameObject>& bullet, const pl::Vec2& at, float direction);
+  // After a paid shot or the last free one: pulse the coin box when two more shots are not
+  // covered, hide the fire button when one is not.
+  void checkCoinsForNextShot(int coins);
 };

@@ -305,7 +305,7 @@ TEST_F(ConsoleTest, RecordedReplayPlaysBackToTheSameOutcomeTwice) {
   const std::string file = dir_ + "/run.replay";
   ASSERT_TRUE(rec.save(file, err)) << err;
 
-  const std::string outcome = R"({"level":"C00","result":"timeout","seconds":10.75,"coins":null,"hearts":null})";
+  const std::string outcome = R"({"level":null,"asked":"C00","result":"timeout","seconds":10.75,"coins":null,"hearts":null})";
   const Outcome a = launch("--replay " + quoted(file), "dataA");
   const Outcome b = launch("--replay " + quoted(file), "dataB");
   EXPECT_EQ(a.status, 0);
@@ -317,11 +317,11 @@ TEST_F(ConsoleTest, RecordedReplayPlaysBackToTheSameOutcomeTwice) {
 TEST_F(ConsoleTest, ReplayExitStatusFollowsTheExpectedResult) {
   const Outcome wrong = launch("--replay " + quoted(write("won.replay", "level 4\nexpect won\n")));
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.lines, std::vector<std::string>{R"({"level":4,"result":"timeout","seconds":10,"coins":null,"hearts":null})"});
+  EXPECT_EQ(wrong.lines, std::vector<std::string>{R"({"level":null,"asked":4,"result":"timeout","seconds":10,"coins":null,"hearts":null})"});
 
   const Outcome unchecked = launch("--replay " + quoted(write("free.replay", "level 4\nframe 6 hold jump\n")));
   EXPECT_EQ(unchecked.status, 0);
-  EXPECT_EQ(unchecked.lines, std::vector<std::string>{R"({"level":4,"result":"timeout","seconds":10.1,"coins":null,"hearts":null})"});
+  EXPECT_EQ(unchecked.lines, std::vector<std::string>{R"({"level":null,"asked":4,"result":"timeout","seconds":10.1,"coins":null,"hearts":null})"});
 
   const Outcome malformed = launch("--replay " + quoted(write("bad.replay", "level 4\nframe 6 hold\n")));
   EXPECT_EQ(malformed.status, 2);
@@ -334,7 +334,7 @@ TEST_F(ConsoleTest, ReplayLoadsItsLevelThroughALiveFlowController) {
   contentSub_ = "/flow";
   const Outcome r = launch("--replay " + quoted(write("flow.replay", "level 1\nexpect timeout\n")));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.lines, std::vector<std::string>{R"({"level":1,"result":"timeout","seconds":10,"coins":null,"hearts":3})"});
+  EXPECT_EQ(r.lines, std::vector<std::string>{R"({"level":null,"asked":1,"result":"timeout","seconds":10,"coins":null,"hearts":3})"});
 }
 
 // ---- whole attempts on the game's own scenes ----------------------------------------------------
@@ -383,10 +383,10 @@ TEST_F(PlaythroughTest, ReplaysWinAndLoseTheSameWayOnEveryRun) {
     const char* outcome;
   } cases[] = {
       {"win", "level 1\nexpect won\nframe 0 hold right\nframe 400 release right\n",
-       R"({"level":1,"result":"won","seconds":2.216667,"coins":2,"hearts":3})"},
+       R"({"level":"L00","asked":1,"result":"won","seconds":2.216667,"coins":2,"hearts":3})"},
       // Holding left runs into the pit three times; the save-me countdown then ends the attempt.
       {"lose", "level 1\nexpect lost\nframe 0 hold left\nframe 2400 release left\n",
-       R"({"level":1,"result":"lost","seconds":21.1,"coins":0,"hearts":0})"},
+       R"({"level":"L00","asked":1,"result":"lost","seconds":21.1,"coins":0,"hearts":0})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,3 +491,52 @@ TEST_F(ConsoleTest, UnknownOptionsAndMissingValuesAreRefusedBeforeAnythingRuns) 
 }
 
 }  // namespace
+
+// Copies of templates made from the console, and NAME:CLASS.MEMBER reaching one of several live
+// objects of a class. Each copy's field set before the next frame is what its first step uses.
+TEST_F(PlaythroughTest, SpawnMakesNamedCopiesThatNameClassMembersReachOneByOne) {
+  const Outcome r = expectLines({
+      {"until scene 1 10", "ok"},
+      {"frames 2", "ok"},
+      {"spawn dan 1 20 p1", "ok p1"},
+      {"spawn dan 2 20", "ok dan-1"},
+      {"spawn dan 3 20", "ok dan-2"},
+      {"set p1:dan.speed 0", "ok"},
+      {"set dan-1:dan.speed 0", "ok"},
+      {"set dan-2:dan.speed 0.5", "ok"},
+      {"get dan.speed", "error 3 live dan objects"},
+      {"get p1:dan.speed", "ok 0"},
+      {"get dan-2:dan.speed", "ok 0.5"},
+      {"call p1:dan.danV", "ok"},
+      {"get p1:dan.brock", "ok true"},
+      {"get dan-1:dan.brock", "ok false"},
+      {"frames 30", "ok"},
+      // The pellet set to 0 before its first frame never moved; the others flew.
+      {"find p1", R"(ok {"x":1,"y":20,"active":true,"tag":"dan","layer":15})"},
+      {"find dan-1", R"(ok {"x":2,"y":20,"active":true,"tag":"dan","layer":15})"},
+      {"find dan-2", R"(ok {"x":3.2399998,"y":20,"active":true,"tag":"dan","layer":15})"},
+      {"spawn dan 1 20 p1", "error object p1 exists"},
+      {"spawn nothing 1 2", "error unknown template nothing"},
+      {"spawn dan 1", "error spawn needs TEMPLATE X Y [NAME]"},
+      {"spawn dan 1 x", "error spawn needs TEMPLATE X Y [NAME]"},
+      {"spawn dan 1e300 2", "error spawn X and Y must lie within 1000000"},
+      {"spawn ../content/dan 1 2", "error unknown template ../content/dan"},
+      {"spawn dan 1 2 a/b", "error spawn NAME may not be empty or hold '/' or ':'"},
+      {"spawn dan 1 2 a:b", "error spawn NAME may not be empty or hold '/' or ':'"},
+      {"get p9:dan.speed", "error no object p9"},
+      {"get p1:bulletsPlayer.speed", "error p1 has no bulletsPlayer"},
+      {"get :dan.speed", "error get needs [NAME:]CLASS.FIELD"},
+      {"get p1:nope.speed", "error unknown class nope"},
+      {"call p1:dan.nothing", "error class dan has no operation nothing"},
+      {"set p1:dan.nothing 1", "error class dan has no field nothing"},
+      // A copy inside the level goes with it.
+      {"spawn bulletStraight 0 20 b1", "ok b1"},
+      {"set b1:bulletsPlayer.speed 0", "ok"},
+      {"frames 1", "ok"},
+      {"find b1", R"(ok {"x":0,"y":20,"active":true,"tag":"die","layer":14})"},
+      {"call gameControll.btRestart", "ok"},
+      {"frames 2", "ok"},
+      {"find p1", "error no object p1"},
+  });
+  EXPECT_EQ(r.status, 1);  // the refused commands
+}

@@ -10,11 +10,35 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/data/JsonLimits.h"
 
 namespace pl {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Templates being loaded or built on this thread. A level map loads the templates of its
+// objects while it loads, and a template's fields may name templates: meeting a name that is
+// still loading means the template contains itself, which would otherwise recurse without end.
+class LoadingTemplate {
+ public:
+  LoadingTemplate(std::vector<std::string>& loading, const std::string& name) : loading_(loading) {
+    if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
+      std::string chain;
+      for (const auto& n : loading) chain += n + " -> ";
+      throw ReflectError("template '" + name + "' contains itself (" + chain + name + ")");
+    }
+    loading.push_back(name);
+  }
+  ~LoadingTemplate() { loading_.pop_back(); }
+  LoadingTemplate(const LoadingTemplate&) = delete;
+  LoadingTemplate& operator=(const LoadingTemplate&) = delete;
+
+ private:
+  std::vector<std::string>& loading_;
+};
+thread_local std::vector<std::string> tLoadingData;
+thread_local std::vector<std::string> tBuildingAssets;
 
 std::string readFile(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
@@ -257,7 +281,10 @@ GameObject* Engine::build(const Json& node, const std::string& file, GameObject*
 
 std::optional<Json> Engine::templateData(const std::string& name, std::string& file) {
   for (const auto& [prefix, source] : templateSources_) {
-    if (name.rfind(prefix, 0) == 0) return source(name, file);
+    if (name.rfind(prefix, 0) == 0) {
+      LoadingTemplate guard(tLoadingData, name);
+      return source(name, file);
+    }
   }
   const std::string folder = paths::contentDir() + "/templates";
   file = paths::safeJoin(folder, name + ".json");
@@ -270,7 +297,7 @@ std::optional<Json> Engine::templateData(const std::string& name, std::string& f
   const std::string text = readFile(file, ok);
   if (!ok) return std::nullopt;
   try {
-    Json j = Json::parse(text);
+    Json j = json::parseLimited(text);
     templateCache_[name] = j;
     return j;
   } catch (const nlohmann::json::parse_error& e) {
@@ -326,6 +353,7 @@ GameObject* Engine::templateAsset(const std::string& name) {
   std::string file;
   auto data = templateData(name, file);
   if (!data) return nullptr;
+  LoadingTemplate guard(tBuildingAssets, name);
   GameObject* root = buildTree(*data, file, nullptr, true, nullptr);
   templateAssets_[name] = root;
   return root;
@@ -433,7 +461,7 @@ void Engine::doLoadScene(int index) {
     log::error("scene " + name + ": " + lastLoadError_ + "; the scene is empty");
   } else {
     try {
-      doc = Json::parse(text);
+      doc = json::parseLimited(text);
     } catch (const nlohmann::json::parse_error& e) {
       lastLoadError_ = file + ": malformed JSON: " + e.what();
       log::error("scene " + name + ": " + lastLoadError_ + "; the scene is empty");
@@ -464,8 +492,12 @@ void Engine::doLoadScene(int index) {
       roots.clear();
     }
   }
+  const size_t systemsBefore = systems_.size();
   for (auto* s : systems_) s->sceneLoaded(doc);
   for (GameObject* r : roots) r->refreshActive();
+  // A system first installed by the objects just woken (physics, on the first scene with bodies)
+  // reads the scene's sections too, or its layer matrix would be missed.
+  for (size_t i = systemsBefore; i < systems_.size(); ++i) systems_[i]->sceneLoaded(doc);
   log::info("scene " + std::to_string(index) + " " + name + " loaded");
 }
 
