@@ -1,6 +1,6 @@
 #include "player/StompRules.h"
 
-#include "flow/SceneLinks.h"
+#include "enemies/enemy.h"
 #include "flow/gameControll.h"
 #include "platform/core/GameObject.h"
 #include "player/cameraFollow.h"
@@ -8,21 +8,15 @@
 
 namespace stompRules {
 
-int Meet::integer(const std::string& field, int def) const {
-  auto v = pl::links::get(kind, field);
-  if (!v || !v->is_number()) return def;
-  return static_cast<int>(v->get<double>());
+int Meet::counT() const { return kind ? kind->getCounT() : 0; }
+int Meet::countT() const { return kind ? kind->getCountT() : 0; }
+bool Meet::dead() const { return kind && kind->isDead(); }
+void Meet::die() const {
+  if (kind) kind->die();
 }
-
-bool Meet::flag(const std::string& field, bool def) const {
-  auto v = pl::links::get(kind, field);
-  if (!v) return def;
-  if (v->is_boolean()) return v->get<bool>();
-  if (v->is_number()) return v->get<double>() != 0;
-  return def;
+void Meet::de() const {
+  if (kind) kind->de();
 }
-
-bool Meet::call(const std::string& op) const { return pl::links::call(kind, op); }
 
 void bounce(const Meet& m, float k) {
   m.p.countJump = 0;
@@ -33,7 +27,7 @@ void sound(const Meet&) {
   if (auto* gc = gameControll::instance) gc->playSoundHit();
 }
 
-void kill(const Meet& m) { m.call("die"); }
+void kill(const Meet& m) { m.die(); }
 
 void shake(const Meet&) {
   if (auto* cam = cameraFollow::instance) cam->ShakeIt();
@@ -65,14 +59,14 @@ std::vector<Row> buildTable() {
   // ---- solid bodies
   {
     Row r = standard("radish", S, 0.32f, 2);
-    r.when = [](const Meet& m) { return !m.flag("isDie") && m.integer("counT") >= 1; };
+    r.when = [](const Meet& m) { return !m.dead() && m.counT() >= 1; };
     t.push_back(r);
   }
   {
     Row r = standard("angrypig", S, 0.30f, 2);
     r.onStomp = [](const Meet& m) {
       bounce(m, 2);
-      if (m.integer("counT") < 2) return;  // an unangered pig only bounces the player
+      if (m.counT() < 2) return;  // an unangered pig only bounces the player
       sound(m);
       kill(m);
       shake(m);
@@ -82,7 +76,7 @@ std::vector<Row> buildTable() {
   {
     Row r = standard("rock", S, 0.28f, 2);
     r.onStomp = [](const Meet& m) {
-      m.call("de");
+      m.de();
       bounce(m, 2);
       sound(m);
       kill(m);
@@ -95,7 +89,7 @@ std::vector<Row> buildTable() {
   t.push_back(standard("bunny", S, 0.32f, 3));
   {
     Row r = standard("turtle", S, 0.30f, 3);
-    r.stompOnlyIf = [](const Meet& m) { return m.integer("countT") % 2 != 0 || m.flag("isDie"); };
+    r.stompOnlyIf = [](const Meet& m) { return m.countT() % 2 != 0 || m.dead(); };
     t.push_back(r);
   }
   t.push_back(standard("chameleon", S, 0.32f, 3));
@@ -118,7 +112,7 @@ std::vector<Row> buildTable() {
   // ---- trigger bodies
   {
     Row r = standard("ghost", T, 0.32f, 3);
-    r.when = [](const Meet& m) { return !m.flag("isdie"); };
+    r.when = [](const Meet& m) { return !m.dead(); };
     t.push_back(r);
   }
   {
@@ -127,7 +121,7 @@ std::vector<Row> buildTable() {
     r.body = T;
     r.threshold = 0.32f;
     r.onStomp = [](const Meet& m) {
-      const int n = m.integer("countT");
+      const int n = m.countT();
       if (n <= 2) {
         bounce(m, 2);  // a snail still in or just out of its shell is not killed
         return;
@@ -138,7 +132,7 @@ std::vector<Row> buildTable() {
       shake(m);
     };
     r.otherwise = [](const Meet& m) {
-      if (m.integer("countT") != 2) hurt(m);  // a resting shell is harmless from the side
+      if (m.countT() != 2) hurt(m);  // a resting shell is harmless from the side
     };
     t.push_back(r);
   }
@@ -147,7 +141,7 @@ std::vector<Row> buildTable() {
     r.tag = "radish";
     r.body = T;
     r.threshold = 0.32f;
-    r.when = [](const Meet& m) { return !m.flag("isDie") && m.integer("counT") <= 1; };
+    r.when = [](const Meet& m) { return !m.dead() && m.counT() <= 1; };
     r.onStomp = [](const Meet& m) {
       m.p.countJump = 0;
       const bool rightOf = m.p.gameObject()->position().x > m.enemy->position().x;
@@ -158,22 +152,22 @@ std::vector<Row> buildTable() {
   }
   {
     Row r = standard("bat", T, 0.40f, 2);
-    r.when = [](const Meet& m) { return !m.flag("isDie"); };
+    r.when = [](const Meet& m) { return !m.dead(); };
     t.push_back(r);
   }
   {
     Row r = standard("skull", T, 0.30f, 3);
-    r.stompOnlyIf = [](const Meet& m) { return m.integer("countT") % 2 == 0; };
+    r.stompOnlyIf = [](const Meet& m) { return m.countT() % 2 == 0; };
     t.push_back(r);
   }
   {
     Row r = standard("bee", T, 0.32f, 3);
-    r.when = [](const Meet& m) { return !m.flag("isdie"); };
+    r.when = [](const Meet& m) { return !m.dead(); };
     t.push_back(r);
   }
   {
     Row r = standard("blueBird", T, 0.32f, 3);
-    r.when = [](const Meet& m) { return !m.flag("isdie"); };
+    r.when = [](const Meet& m) { return !m.dead(); };
     t.push_back(r);
   }
   return t;
@@ -192,13 +186,7 @@ const Row* find(const std::vector<Row>& rows, const std::string& tag, Body body)
   return nullptr;
 }
 
-pl::Behaviour* enemyComponent(pl::GameObject* enemy) {
-  if (!enemy) return nullptr;
-  if (pl::Behaviour* b = enemy->getComponent(enemy->tag())) return b;
-  for (const auto& b : enemy->components())
-    if (!b->engineState().destroyed && b->classInfo().op("die")) return b.get();
-  return nullptr;
-}
+::enemy* enemyComponent(pl::GameObject* enemy) { return enemy ? enemy->getComponent<::enemy>() : nullptr; }
 
 bool apply(player& p, pl::GameObject* enemy, Body body, const std::vector<Row>& rows, const pl::GameObject* from) {
   if (!enemy) return false;

@@ -6,16 +6,17 @@
 // sets countJump 0 and velocity (0, jumpForce - k); a fire-immortal player only plays the hit
 // sound and kills the enemy (rows may opt out).
 //
-// Enemies are reached by name: the enemy's component is the one whose class is named like its
-// tag (or, failing that, the first component with a "die" operation); its fields (counT, countT,
-// isDie, isdie) are read and its operations (die, de) called through reflection, so a kind only
-// has to carry those names.
+// Enemies are reached through their `enemy` component (enemies/enemy.h): its stomp count
+// (counT), shell phase (countT), dead flag, die() and de(). An object without one (a pellet)
+// reads as a live enemy with nothing counted, and killing it does nothing.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+
+class enemy;
 
 class player;
 
@@ -27,13 +28,15 @@ enum class Body { Solid, Trigger };
 struct Meet {
   player& p;
   pl::GameObject* enemy;
-  pl::Behaviour* kind;  // the enemy's component (may be null)
+  ::enemy* kind;  // the enemy's component (may be null)
   float dy;
-  // The enemy's reflected values (missing fields read `def`).
-  int integer(const std::string& field, int def = 0) const;
-  bool flag(const std::string& field, bool def = false) const;
-  // Calls one of the enemy's operations; false when it has none.
-  bool call(const std::string& op) const;
+  // The enemy's state (0 / false without a component).
+  int counT() const;
+  int countT() const;
+  bool dead() const;
+  // Its die() and the rock's split (nothing without a component).
+  void die() const;
+  void de() const;
 };
 
 // The effects a row strings together.
@@ -63,8 +66,8 @@ const std::vector<Row>& table();
 // The row for `tag` in `rows` answering `body`, or null.
 const Row* find(const std::vector<Row>& rows, const std::string& tag, Body body);
 
-// The enemy's component for a row (named like the tag, else the first with a "die" op).
-pl::Behaviour* enemyComponent(pl::GameObject* enemy);
+// The enemy's component, or null.
+::enemy* enemyComponent(pl::GameObject* enemy);
 
 // Runs the first row of `rows` matching the other object's tag and `body`, with dy measured
 // from `from` (the player's object unless given). True when a row reacted.

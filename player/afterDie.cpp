@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/SceneLinks.h"
+#include "enemies/enemy.h"
 #include "flow/gameControll.h"
 #include "platform/core/GameObject.h"
 #include "player/StompRules.h"
@@ -42,13 +42,12 @@ Row row(const std::string& tag, float threshold, std::function<void(const Meet&)
 
 constexpr float kAnyHeight = -std::numeric_limits<float>::infinity();
 
-bool notIsDie(const Meet& m) { return !m.flag("isDie"); }
-bool notIsdie(const Meet& m) { return !m.flag("isdie"); }
+bool notDead(const Meet& m) { return !m.dead(); }
 
 // The first row whose tag and condition match decides; below its threshold nothing happens.
 std::vector<Row> buildTable() {
   std::vector<Row> t;
-  t.push_back(row("radish", 0.32f, stompKill, [](const Meet& m) { return notIsDie(m) && m.integer("counT") >= 1; }));
+  t.push_back(row("radish", 0.32f, stompKill, [](const Meet& m) { return notDead(m) && m.counT() >= 1; }));
   t.push_back(row(
       "radish", 0.32f,
       [](const Meet& m) {
@@ -58,16 +57,16 @@ std::vector<Row> buildTable() {
         const bool rightOf = trigger->position().x > m.enemy->position().x;
         if (m.p.rb) m.p.rb->setVelocity({rightOf ? 1.5f : -1.5f, m.p.jumpForce});
       },
-      [](const Meet& m) { return notIsDie(m) && m.integer("counT") == 0; }));
-  t.push_back(row("angrypig", 0.25f, plainBounce, [](const Meet& m) { return m.integer("counT") < 1; }));
-  t.push_back(row("angrypig", 0.25f, stompKill, [](const Meet& m) { return m.integer("counT") >= 1; }));
+      [](const Meet& m) { return notDead(m) && m.counT() == 0; }));
+  t.push_back(row("angrypig", 0.25f, plainBounce, [](const Meet& m) { return m.counT() < 1; }));
+  t.push_back(row("angrypig", 0.25f, stompKill, [](const Meet& m) { return m.counT() >= 1; }));
   for (const char* tag : {"rock", "slime", "trunk", "plant"}) t.push_back(row(tag, 0.28f, stompKill));
   for (const char* tag : {"duck", "bunny", "chameleon", "mushroom"}) t.push_back(row(tag, 0.32f, stompKill));
   t.push_back(row("turtle", kAnyHeight, stompKill));
   t.push_back(row("gaw", 0.35f, stompKill));
   t.push_back(row("rino", 0.37f, stompKill));
   t.push_back(row("chicken", 0.40f, stompKill));
-  t.push_back(row("ghost", 0.32f, stompKill, notIsdie));
+  t.push_back(row("ghost", 0.32f, stompKill, notDead));
   t.push_back(row(
       "snail", 0.32f,
       [](const Meet& m) {
@@ -76,8 +75,8 @@ std::vector<Row> buildTable() {
         stompRules::kill(m);
         stompRules::shake(m);
       },
-      [](const Meet& m) { return m.integer("countT") > 2; }));
-  t.push_back(row("snail", 0.32f, plainBounce, [](const Meet& m) { return m.integer("countT") <= 2; }));
+      [](const Meet& m) { return m.countT() > 2; }));
+  t.push_back(row("snail", 0.32f, plainBounce, [](const Meet& m) { return m.countT() <= 2; }));
   t.push_back(row(
       "bat", 0.40f,
       [](const Meet& m) {
@@ -86,11 +85,11 @@ std::vector<Row> buildTable() {
         stompRules::shake(m);
         stompRules::kill(m);
       },
-      notIsDie));
-  t.push_back(row("skull", 0.30f, stompKill, [](const Meet& m) { return m.integer("countT") % 2 == 0; }));
-  t.push_back(row("skull", kAnyHeight, plainBounce, [](const Meet& m) { return m.integer("countT") % 2 != 0; }));
-  t.push_back(row("bee", 0.32f, stompKill, notIsdie));
-  t.push_back(row("blueBird", 0.32f, stompKill, notIsdie));
+      notDead));
+  t.push_back(row("skull", 0.30f, stompKill, [](const Meet& m) { return m.countT() % 2 == 0; }));
+  t.push_back(row("skull", kAnyHeight, plainBounce, [](const Meet& m) { return m.countT() % 2 != 0; }));
+  t.push_back(row("bee", 0.32f, stompKill, notDead));
+  t.push_back(row("blueBird", 0.32f, stompKill, notDead));
   return t;
 }
 
@@ -117,7 +116,7 @@ void afterDie::react(pl::GameObject* enemy) {
   const pl::GameObject* from = measuredFromTrigger(enemy->tag()) ? gameObject()
                                : p->playerF                      ? p->playerF.get()
                                                                  : p->gameObject();
-  pl::Behaviour* kind = stompRules::enemyComponent(enemy);
+  ::enemy* kind = stompRules::enemyComponent(enemy);
   const Meet m{*p, enemy, kind, from->position().y - enemy->position().y};
   for (const Row& r : table()) {
     if (r.tag != enemy->tag() || (r.when && !r.when(m))) continue;

@@ -22,29 +22,29 @@
 #include "platform/media/Skeleton.h"
 #include "platform/media/Sprite.h"
 #include "platform/core/Time.h"
+#include "enemies/enemy.h"
 #include "player/afterDie.h"
 #include "player/cameraFollow.h"
 #include "player/player.h"
 
 using namespace pl;
 
-// A stand-in enemy: the state fields the protection table reads and a die() that counts.
-class deathTestEnemy : public Behaviour {
+// A stand-in enemy: the state the protection table reads and a die() that counts.
+class deathTestEnemy : public enemy {
   PL_CLASS(deathTestEnemy)
  public:
-  bool isDie = false;
-  bool isdie = false;
   int counT = 0;
   int countT = 0;
   int kills = 0;
-  void die() { ++kills; }
+  int getCounT() const override { return counT; }
+  int getCountT() const override { return countT; }
+  void die() override { ++kills; }
 };
 PL_REGISTER(deathTestEnemy) {
-  c.field("isDie", &deathTestEnemy::isDie);
-  c.field("isdie", &deathTestEnemy::isdie);
+  c.base<enemy>();
+  c.field("isDie", &deathTestEnemy::isdie);
   c.field("counT", &deathTestEnemy::counT);
   c.field("countT", &deathTestEnemy::countT);
-  c.op("die", &deathTestEnemy::die);
 }
 
 namespace {
@@ -470,8 +470,7 @@ TEST_F(PlayerDeath, ProtectionTriggerStompsByTheTable) {
     auto* e = enemy->addComponent<deathTestEnemy>();
     e->counT = k.counT;
     e->countT = k.countT;
-    e->isDie = k.isDie;
-    e->isdie = k.isdie;
+    e->isdie = k.isDie || k.isdie;  // the kind's dead flag, whatever its name
     p_->countJump = 2;
     p_->rb->setVelocity({0, -1});
 

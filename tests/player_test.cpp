@@ -21,29 +21,30 @@
 #include "platform/data/TiledMap.h"
 #include "platform/core/Time.h"
 #include "platform/media/Tween.h"
+#include "enemies/enemy.h"
 #include "player/StompRules.h"
 #include "player/getAnimationPlayer.h"
 #include "player/player.h"
 
 using namespace pl;
 
-// A stand-in enemy: carries the fields and operations the stomp table reads by name.
-class testEnemy : public Behaviour {
+// A stand-in enemy of any kind: the stomp table meets it through the enemy base; its die() and
+// de() only count.
+class testEnemy : public enemy {
   PL_CLASS(testEnemy)
  public:
   int counT = 0, countT = 0;
-  bool isDie = false, isdie = false;
   int died = 0, de_ = 0;
-  void die() { ++died; }
-  void de() { ++de_; }
+  int getCounT() const override { return counT; }
+  int getCountT() const override { return countT; }
+  void die() override { ++died; }
+  void de() override { ++de_; }
 };
 PL_REGISTER(testEnemy) {
+  c.base<enemy>();
   c.field("counT", &testEnemy::counT);
   c.field("countT", &testEnemy::countT);
-  c.field("isDie", &testEnemy::isDie);
-  c.field("isdie", &testEnemy::isdie);
-  c.op("die", &testEnemy::die);
-  c.op("de", &testEnemy::de);
+  c.field("isDie", &testEnemy::isdie);
 }
 
 namespace {
@@ -387,6 +388,129 @@ TEST_F(StompTest, RowsReadTheEnemyState) {
   EXPECT_EQ(turtle->died, 0);
   EXPECT_TRUE(p_->canDie);
 }
+
+// Every row of the stomp table: at the row's threshold the row's stomp, just below it the row's
+// other outcome, with the enemy in the state the row asks for.
+enum class Meets { Kill, Bounce, PushOff, KillJump, Hurt, Nothing };
+
+struct StompRow {
+  const char* name;
+  const char* tag;
+  bool trigger;
+  float threshold;
+  int counT, countT;
+  bool dead;
+  Meets stomp;
+  float k;  // the stomp's bounce: velocity y = jumpForce - k
+  Meets below;
+};
+
+void PrintTo(const StompRow& r, std::ostream* os) { *os << r.name; }
+
+class StompTableTest : public StompTest, public ::testing::WithParamInterface<StompRow> {
+ protected:
+  void expect(testEnemy* e, Meets m, float k) {
+    const float jf = p_->jumpForce;
+    const Vec2 v = p_->rb->velocity();
+    switch (m) {
+      case Meets::Kill:
+      case Meets::Bounce:
+        EXPECT_EQ(e->died, m == Meets::Kill ? 1 : 0);
+        EXPECT_EQ(p_->countJump, 0);
+        EXPECT_FLOAT_EQ(v.x, 0);
+        EXPECT_FLOAT_EQ(v.y, jf - k);
+        EXPECT_FALSE(p_->canDie);
+        break;
+      case Meets::PushOff:  // off a calm radish, away from it (the player is not right of it)
+        EXPECT_EQ(e->died, 0);
+        EXPECT_EQ(p_->countJump, 0);
+        EXPECT_FLOAT_EQ(v.x, -1.5f);
+        EXPECT_FLOAT_EQ(v.y, jf - 2);
+        EXPECT_FALSE(p_->canDie);
+        break;
+      case Meets::KillJump:
+        EXPECT_EQ(e->died, 1);
+        EXPECT_EQ(p_->countJump, 0);
+        EXPECT_FLOAT_EQ(v.y, jf);
+        EXPECT_FALSE(p_->canDie);
+        break;
+      case Meets::Hurt:
+        EXPECT_EQ(e->died, 0);
+        EXPECT_TRUE(p_->canDie);
+        break;
+      case Meets::Nothing:
+        EXPECT_EQ(e->died, 0);
+        EXPECT_EQ(p_->countJump, 2);
+        EXPECT_FLOAT_EQ(v.y, -1);
+        EXPECT_FALSE(p_->canDie);
+        break;
+    }
+  }
+  testEnemy* meetAt(const StompRow& r, float dy) {
+    testEnemy* e = meet(r.tag, dy);
+    e->counT = r.counT;
+    e->countT = r.countT;
+    e->isdie = r.dead;
+    return e;
+  }
+};
+
+TEST_P(StompTableTest, StompAtThresholdOtherOutcomeJustBelow) {
+  const StompRow& r = GetParam();
+  testEnemy* at = meetAt(r, r.threshold);
+  touch(at, r.trigger);
+  {
+    SCOPED_TRACE("at the threshold");
+    expect(at, r.stomp, r.k);
+  }
+  EXPECT_EQ(at->de_, std::string(r.tag) == "rock" ? 1 : 0) << "only the rock splits, before it dies";
+  // A fresh player for the second meeting (the first may have hurt it).
+  engine_.reset();
+  engine_ = std::make_unique<Engine>();
+  p_ = nullptr;
+  testEnemy* below = meetAt(r, r.threshold - 0.002f);
+  touch(below, r.trigger);
+  SCOPED_TRACE("just below");
+  expect(below, r.below, r.k);
+  EXPECT_EQ(below->de_, 0);
+}
+
+const StompRow kStompRows[] = {
+    // solid bodies
+    {"radish_leavesLost", "radish", false, 0.32f, 1, 0, false, Meets::Kill, 2, Meets::Hurt},
+    {"angrypig_angry", "angrypig", false, 0.30f, 2, 0, false, Meets::Kill, 2, Meets::Hurt},
+    {"angrypig_calm", "angrypig", false, 0.30f, 1, 0, false, Meets::Bounce, 2, Meets::Hurt},
+    {"rock", "rock", false, 0.28f, 0, 0, false, Meets::Kill, 2, Meets::Hurt},
+    {"slime", "slime", false, 0.28f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"duck", "duck", false, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"bunny", "bunny", false, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"turtle_spikesIn", "turtle", false, 0.30f, 0, 1, false, Meets::Kill, 3, Meets::Hurt},
+    {"turtle_spikesOut", "turtle", false, 0.30f, 0, 2, false, Meets::Hurt, 3, Meets::Hurt},
+    {"turtle_deadSpikesOut", "turtle", false, 0.30f, 0, 2, true, Meets::Kill, 3, Meets::Hurt},
+    {"chameleon", "chameleon", false, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"mushroom", "mushroom", false, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"trunk", "trunk", false, 0.28f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"plant", "plant", false, 0.28f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"dan", "dan", false, 1.0f, 0, 0, false, Meets::Hurt, 0, Meets::Hurt},
+    {"gaw", "gaw", false, 0.35f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"rino", "rino", false, 0.37f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"chicken", "chicken", false, 0.40f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    // trigger bodies
+    {"ghost", "ghost", true, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"snail_walking", "snail", true, 0.32f, 0, 0, false, Meets::Bounce, 2, Meets::Hurt},
+    {"snail_shut", "snail", true, 0.32f, 0, 1, false, Meets::Bounce, 2, Meets::Hurt},
+    {"snail_kicked", "snail", true, 0.32f, 0, 2, false, Meets::Bounce, 2, Meets::Nothing},
+    {"snail_kickedTouched", "snail", true, 0.32f, 0, 3, false, Meets::KillJump, 0, Meets::Hurt},
+    {"radish_calm", "radish", true, 0.32f, 0, 0, false, Meets::PushOff, 2, Meets::Hurt},
+    {"bat", "bat", true, 0.40f, 0, 0, false, Meets::Kill, 2, Meets::Hurt},
+    {"skull_even", "skull", true, 0.30f, 0, 2, false, Meets::Kill, 3, Meets::Hurt},
+    {"skull_odd", "skull", true, 0.30f, 0, 1, false, Meets::Hurt, 3, Meets::Hurt},
+    {"bee", "bee", true, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+    {"blueBird", "blueBird", true, 0.32f, 0, 0, false, Meets::Kill, 3, Meets::Hurt},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, StompTableTest, ::testing::ValuesIn(kStompRows),
+                         [](const ::testing::TestParamInfo<StompRow>& i) { return std::string(i.param.name); });
 
 // ---- pickups, door, carriers -------------------------------------------------------------------
 
