@@ -53,7 +53,7 @@ TEST_P(StoredActionCheck, ResolvesOnlyRealOperationsWithoutArguments) {
   const ActionCase& c = GetParam();
   std::string why;
   EXPECT_EQ(pl::storedActionResolves(c.action, &why), c.resolves) << c.action << ": " << why;
-  if (!c.resolves) EXPECT_FALSE(why.empty());
+  if (!c.resolves) { EXPECT_FALSE(why.empty()); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +174,7 @@ TEST(DataBindings, InputHandlersAreFlowControllerOperations) {
   for (int a = 0; a < pl::input::kActionCount; ++a) {
     const pl::input::Handlers h = pl::input::handlersFor(static_cast<pl::input::Action>(a));
     for (const char* op : {h.down, h.up})
-      if (op && *op) EXPECT_NE(gc->op(op), nullptr) << "input handler " << op;
+      if (op && *op) { EXPECT_NE(gc->op(op), nullptr) << "input handler " << op; }
   }
 }
 

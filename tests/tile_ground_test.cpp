@@ -86,7 +86,7 @@ void expectOutlinesCover(const Grid& g) {
     for (size_t l = 0; l < regions[r].loops.size(); ++l) {
       const auto& loop = regions[r].loops[l];
       ASSERT_GE(loop.size(), 4u);
-      if (l == 0) EXPECT_GT(area2(loop), 0) << "outline not counter-clockwise";
+      if (l == 0) { EXPECT_GT(area2(loop), 0) << "outline not counter-clockwise"; }
       else EXPECT_LT(area2(loop), 0) << "hole not clockwise";
       for (size_t i = 0, n = loop.size(); i < n; ++i) {
         const TilePoint a = loop[(i + n - 1) % n], b = loop[i], c = loop[(i + 1) % n];
@@ -121,8 +121,8 @@ void expectOutlinesCover(const Grid& g) {
       if (!g.solid(col, row)) continue;
       const int r = regionOf[static_cast<size_t>(row * g.w + col)];
       used.insert(r);
-      if (g.solid(col + 1, row)) EXPECT_EQ(regionOf[static_cast<size_t>(row * g.w + col + 1)], r);
-      if (g.solid(col, row + 1)) EXPECT_EQ(regionOf[static_cast<size_t>((row + 1) * g.w + col)], r);
+      if (g.solid(col + 1, row)) { EXPECT_EQ(regionOf[static_cast<size_t>(row * g.w + col + 1)], r); }
+      if (g.solid(col, row + 1)) { EXPECT_EQ(regionOf[static_cast<size_t>((row + 1) * g.w + col)], r); }
     }
   EXPECT_EQ(used.size(), regions.size());
 }
@@ -303,11 +303,11 @@ TEST_F(TileGroundRun, FullSpeedAlongAFloorOfTilesAndOverStepsLandingResetsJumps)
     // Over every tenth of a second (a whole number of physics steps): ground friction takes
     // about a tenth of the run; a snag on a seam stops it dead.
     xs.push_back(nx);
-    if (xs.size() > 6) ASSERT_GE(nx - xs[xs.size() - 7], speed * 6 * Time::kHeadlessFrame * 0.8f) << "stopped moving";
+    if (xs.size() > 6) { ASSERT_GE(nx - xs[xs.size() - 7], speed * 6 * Time::kHeadlessFrame * 0.8f) << "stopped moving"; }
     // A landing: falling one frame, standing the next. The feet sensor's touch is seen in the
     // physics step after the body stops, so both jumps are back two frames later.
     const float vy = p->rb->velocity().y;
-    if (checkIn > 0 && --checkIn == 0) EXPECT_EQ(p->countJump, 0) << "landing kept the jump count";
+    if (checkIn > 0 && --checkIn == 0) { EXPECT_EQ(p->countJump, 0) << "landing kept the jump count"; }
     if (lastVy < -0.3f && std::fabs(vy) < 0.05f) {
       ++landings;
       checkIn = 2;

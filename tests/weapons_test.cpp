@@ -475,8 +475,8 @@ TEST_P(BulletContact, FollowsTheOtherObjectsTagAndLayer) {
                          static_cast<Behaviour*>(b->getComponent<bullectIce>())})
     if (beh) beh->onContactBegin(c);
   EXPECT_EQ(b->destroyed(), k.reaction == Reaction::Destroyed);
-  if (k.reaction == Reaction::Hop) EXPECT_FLOAT_EQ(rb->velocity().y, b->getComponent<bulletsPlayer>()->force);
-  if (k.reaction == Reaction::Nothing) EXPECT_FLOAT_EQ(rb->velocity().y, -0.5f);
+  if (k.reaction == Reaction::Hop) { EXPECT_FLOAT_EQ(rb->velocity().y, b->getComponent<bulletsPlayer>()->force); }
+  if (k.reaction == Reaction::Nothing) { EXPECT_FLOAT_EQ(rb->velocity().y, -0.5f); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
