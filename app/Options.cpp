@@ -25,7 +25,8 @@ std::string usage() {
          "                                         play in a window (closing after N frames; recording replays)\n"
          "       pocketleap --headless --frames N | --seconds S\n"
          "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
-         "       pocketleap --headless --replay FILE      play a replay back\n"
+         "       pocketleap --headless --replay FILE [--replay-trace OUT]\n"
+         "                                         play a replay back (OUT: the player's state each frame)\n"
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
@@ -73,7 +74,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.script)) return false;
     } else if (a == "--check-levels") {
       o.extra.push_back(a);
-    } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--record" ||
+    } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
                a == "--remote-config") {
       // Read by the mode that uses them; here only checked for a value.
       if (!value(v)) return false;

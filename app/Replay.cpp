@@ -1,5 +1,6 @@
 #include "app/Replay.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,7 +11,11 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/data/TiledMap.h"
 #include "platform/net/Web.h"
+#include "services/musicBackGround.h"
+#include "state/Data.h"
 
 namespace pl::app {
 
@@ -40,20 +45,101 @@ Json fieldOf(Behaviour* b, const std::string& field) {
   return f->get(*b, w);
 }
 
-// The campaign number of the replay's level: the number itself, or the 1-based position of the
-// template name in the flow controller's map order. 0 when the name is not in it.
-int levelNumber(const std::string& level, Behaviour* flow) {
-  int n = 0;
-  if (isNumber(level, n)) return n;
+std::vector<std::string> mapNames(Behaviour* flow) {
   std::string order;
   if (const Json o = fieldOf(flow, "configMapOder"); o.is_string()) order = o.get<std::string>();
+  if (order.empty()) order = Data::MapLoadOder.get();
   if (order.empty()) order = builtInMapOrder();
-  int position = 1;
+  std::vector<std::string> names;
   std::istringstream in(order);
-  for (std::string name; std::getline(in, name, '_'); ++position)
-    if (name == level) return position;
+  for (std::string name; std::getline(in, name, '_');) names.push_back(name);
+  return names;
+}
+
+// The fallback template that plays when a level of the map order has no template of its own.
+constexpr const char* kFallbackLevel = "L00";
+
+// The campaign number of the replay's level: the number itself, or the 1-based position of the
+// template name in the map order. The fallback level is played through the first number of the
+// order whose template is missing. 0 when there is no such number; `why` then says so.
+int levelNumber(const std::string& level, Behaviour* flow, Engine& engine, std::string& why) {
+  int n = 0;
+  if (isNumber(level, n)) return n;
+  const auto names = mapNames(flow);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == level) return static_cast<int>(i + 1);
+  if (level == kFallbackLevel) {
+    installLevelSource(engine);
+    for (size_t i = 0; i < names.size() && i < 100; ++i)
+      if (!engine.templateExists("Levels/" + names[i])) return static_cast<int>(i + 1);
+    why = std::string("level ") + kFallbackLevel + " is not reachable: every level of the map order has a template";
+    return 0;
+  }
+  why = "level " + level + " is not in the map order";
   return 0;
 }
+
+// A fresh data folder has only the first level unlocked and may hold daily play: the replay's
+// level is unlocked ("lU" raised to it) and campaign play chosen, so any level plays back.
+void unlockForReplay(int n) {
+  if (Prefs::GetInt("lU", 1) < n) Prefs::SetInt("lU", n);
+  if (Data::TypePlay.get() != 1) Data::TypePlay.set(1);
+}
+
+// The store as a launch leaves it, then the replay's own values: a data folder that never saw a
+// launch gets the built-in configuration the services object stores on a first launch (the map
+// order, the level count...), which the gameplay scene alone does not store.
+void prepareStore(const Replay& replay) {
+  if (Prefs::GetInt("first_save", 0) == 0) {
+    musicBackGround builtIn;
+    builtIn.SaveDataConfig();
+  }
+  for (const ReplayPref& p : replay.prefs) {
+    if (p.kind == "int") Prefs::SetInt(p.key, std::stoi(p.value));
+    else if (p.kind == "float") Prefs::SetFloat(p.key, std::stof(p.value));
+    else Prefs::SetString(p.key, p.value);
+  }
+}
+
+// The root name of the level template the flow controller created: the level that really plays.
+std::string loadedLevel(Behaviour* flow) {
+  if (auto* gc = dynamic_cast<gameControll*>(flow); gc && gc->levelTam) return gc->levelTam->name();
+  return {};
+}
+
+// `--replay-trace FILE`: one line per frame of the attempt, for tools that search for inputs.
+class ReplayTrace {
+ public:
+  explicit ReplayTrace(const Options& opt) {
+    const auto& x = opt.extra;
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+      if (x[i] == "--replay-trace") path_ = x[i + 1];
+    if (path_.empty()) return;
+    out_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!out_) log::error("cannot write replay trace " + path_);
+    else out_ << "# frame x y vx vy countJump grounded dead hearts\n";
+  }
+  void frame(int64_t f) {
+    if (!out_) return;
+    const player* p = player::instance;
+    if (!p) {
+      out_ << f << " - - - - - - - -\n";
+      return;
+    }
+    const Vec3 pos = p->gameObject()->position();
+    Vec2 v{0, 0};
+    if (p->rb) v = p->rb->velocity();
+    const gameControll* gc = gameControll::instance;
+    char line[160];
+    std::snprintf(line, sizeof line, "%lld %.4f %.4f %.3f %.3f %d %d %d %d\n", static_cast<long long>(f), pos.x, pos.y, v.x,
+                  v.y, p->countJump, p->touchBorderDown ? 1 : 0, p->isDie ? 1 : 0, gc ? gc->countHeart : -1);
+    out_ << line;
+  }
+
+ private:
+  std::string path_;
+  std::ofstream out_;
+};
 
 nlohmann::ordered_json plain(const Json& v) {
   if (v.is_number_integer()) return v.get<long long>();
@@ -80,10 +166,13 @@ int runReplay(const Options& opt, const std::string& path) {
 
   ReplayResult result = ReplayResult::Timeout;
   int64_t frames = 0;
+  std::string loaded;  // the level template that really loaded; empty when none did
+  ReplayTrace trace(opt);
   Json coins = nullptr, hearts = nullptr;
   {
     Engine engine;
     Console console(engine);
+    prepareStore(replay);
     // The gameplay scene starts as it does in play; loading the replay's level afterwards
     // replaces whatever level the scene start opened.
     engine.loadSceneNow(engine.sceneIndexOf("gamePlay"));
@@ -91,13 +180,17 @@ int runReplay(const Options& opt, const std::string& path) {
 
     std::string err;
     if (Behaviour* flow = console.liveObject("gameControll", err)) {
-      const int n = levelNumber(replay.level, flow);
+      std::string why;
+      const int n = levelNumber(replay.level, flow, engine, why);
       if (n <= 0) {
-        std::cerr << "pocketleap: replay " << path << ": level " << replay.level << " is not in the map order\n";
+        std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
+        log::error("replay " + path + ": " + why);
         log::close();
         return 2;
       }
+      unlockForReplay(n);
       flow->callOp("selectLevel1", {std::to_string(n)});
+      loaded = loadedLevel(flow);
     } else {
       log::error("replay " + path + ": " + err + "; level " + replay.level + " not loaded, the replay runs to its timeout");
     }
@@ -127,6 +220,7 @@ int runReplay(const Options& opt, const std::string& path) {
       if (frames >= endAt) break;
       engine.step(Time::kHeadlessFrame);
       ++frames;
+      trace.frame(frames);
       if (won()) {
         result = ReplayResult::Won;
         break;
@@ -142,17 +236,26 @@ int runReplay(const Options& opt, const std::string& path) {
   }
 
   nlohmann::ordered_json outcome;
+  if (loaded.empty()) outcome["level"] = nullptr;
+  else outcome["level"] = loaded;
   int n = 0;
-  if (isNumber(replay.level, n)) outcome["level"] = n;
-  else outcome["level"] = replay.level;
+  if (isNumber(replay.level, n)) outcome["asked"] = n;
+  else outcome["asked"] = replay.level;
   outcome["result"] = replayResultName(result);
   outcome["seconds"] = roundedSeconds(static_cast<double>(frames) * Time::kHeadlessFrame);
   outcome["coins"] = plain(coins);
   outcome["hearts"] = plain(hearts);
   std::cout << jsonLine(outcome) << '\n' << std::flush;
   log::info(std::string("replay ") + path + ": " + replayResultName(result));
+  // A replay that names its level passes only on that level: a fallback template is not it.
+  const bool wrongLevel = !isNumber(replay.level, n) && !loaded.empty() && loaded != replay.level;
+  if (wrongLevel) {
+    std::cerr << "pocketleap: replay " << path << " is for level " << replay.level << " but " << loaded << " loaded\n";
+    log::error("replay " + path + ": level " + loaded + " loaded instead of " + replay.level);
+  }
   web::shutdown();
   log::close();
+  if (wrongLevel) return 1;
   if (replay.expect) return *replay.expect == result ? 0 : 1;
   return 0;
 }

@@ -6,6 +6,7 @@
 //   level C00              a template name from the map order, or a campaign level number
 //   seed 7                 the random seed (optional)
 //   expect won             the recorded outcome: won, lost or timeout (optional)
+//   pref coin int 500      a stored value put in place before the attempt (any number of them)
 //   frame 12 hold right    hold/release left|right|jump, press fire|ice
 //
 // Frame F counts the frames run since the level was loaded: an input of frame F is applied
@@ -14,7 +15,9 @@
 // The parser, the writer and the recorders are header-only so the window front-end and the
 // tests use them without the executable's playback runner (runReplay, in Replay.cpp).
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -42,15 +45,28 @@ struct ReplayInput {
   bool operator==(const ReplayInput&) const = default;
 };
 
+// A stored value the attempt needs (coins for paid shots, a setting), written to the
+// preferences store before the level loads.
+struct ReplayPref {
+  std::string key;
+  std::string kind;   // "int", "float" or "string"
+  std::string value;  // a string value may hold spaces
+  bool operator==(const ReplayPref&) const = default;
+};
+
 struct Replay {
   std::string level;
   std::optional<uint32_t> seed;
   std::optional<ReplayResult> expect;
+  std::vector<ReplayPref> prefs;    // in file order
   std::vector<ReplayInput> inputs;  // by frame; one frame's inputs in recording order
 };
 
 // Frames the playback goes on after the last input before it calls the attempt a timeout (10 s).
 inline constexpr int64_t kReplayTailFrames = 600;
+// The last frame an input may name: a day of play. Larger numbers are refused, so frame counts
+// and the tail after the last input never overflow.
+inline constexpr int64_t kReplayMaxFrame = 24LL * 60 * 60 * 60;
 
 inline const char* replayResultName(ReplayResult r) {
   switch (r) {
@@ -148,6 +164,22 @@ bool wholeNumber(const std::string& s, T& v) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   return ec == std::errc() && p == s.data() + s.size();
 }
+// The text after the first n words and the blanks that follow them.
+inline std::string restAfter(const std::string& line, int n) {
+  size_t i = 0;
+  // The same blanks as words() splits at, so the rest starts after the same words.
+  auto blank = [&](size_t k) { return std::isspace(static_cast<unsigned char>(line[k])) != 0; };
+  for (int k = 0; k < n; ++k) {
+    while (i < line.size() && blank(i)) ++i;
+    while (i < line.size() && !blank(i)) ++i;
+  }
+  while (i < line.size() && blank(i)) ++i;
+  return line.substr(i);
+}
+inline bool floatNumber(const std::string& s, float& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+}
 }  // namespace replay_detail
 
 // Reads a replay. On a malformed file returns false with `error` naming the line.
@@ -160,7 +192,7 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     const auto w = words(line);
     if (w.empty() || w[0][0] == '#') continue;
     const std::string at = "line " + std::to_string(number) + ": ";
@@ -181,10 +213,28 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
       if (haveExpect) return error = at + "a second expect line", false;
       r.expect = replayResultFromName(w[1]);
       haveExpect = true;
+    } else if (w[0] == "pref") {
+      // pref KEY int|float|string VALUE: the value is the rest of the line for a string.
+      if (w.size() < 4) return error = at + "expected: pref KEY int|float|string VALUE", false;
+      ReplayPref p{w[1], w[2], w[3]};
+      if (p.kind == "string") {
+        p.value = restAfter(line, 3);
+      } else if (w.size() != 4) {
+        return error = at + "a pref " + p.kind + " takes one value", false;
+      }
+      int i = 0;
+      float f = 0;
+      if (p.kind == "int" ? !wholeNumber(p.value, i)
+                          : p.kind == "float" ? !floatNumber(p.value, f) : p.kind != "string")
+        return error = at + "pref " + p.key + " needs int, float or string and a value of that kind", false;
+      r.prefs.push_back(std::move(p));
     } else if (w[0] == "frame") {
       ReplayInput input;
       if (w.size() != 4 || !wholeNumber(w[1], input.frame) || input.frame < 0)
         return error = at + "expected: frame F hold|release|press BUTTON", false;
+      if (input.frame > kReplayMaxFrame)
+        return error = at + "frame " + w[1] + " is past the last frame a replay may name (" +
+                       std::to_string(kReplayMaxFrame) + ")", false;
       const auto action = replayActionFromName(w[2]);
       const auto control = replayControlFromName(w[3]);
       if (!action || !control || !replayInputValid(*action, *control))
@@ -206,6 +256,7 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
 inline std::string formatReplay(const Replay& r) {
   std::string s = "level " + r.level + "\n";
   if (r.seed) s += "seed " + std::to_string(*r.seed) + "\n";
+  for (const auto& p : r.prefs) s += "pref " + p.key + " " + p.kind + " " + p.value + "\n";
   for (const auto& i : r.inputs)
     s += "frame " + std::to_string(i.frame) + " " + replayActionName(i.action) + " " + replayControlName(i.control) + "\n";
   if (r.expect) s += std::string("expect ") + replayResultName(*r.expect) + "\n";

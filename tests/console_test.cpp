@@ -157,6 +157,13 @@ TEST_F(ConsoleTest, ErrorsArePrintedTheScriptGoesOnAndTheExitStatusIsOne) {
       {"load 9", "error no scene 9"},
       {"screenshot /nonexistent-folder/shot.png", "error cannot write screenshot /nonexistent-folder/shot.png"},
       {"frames x", "error frames needs a whole number"},
+      {"time now", "error time takes no arguments"},
+      {"events all", "error events takes no arguments"},
+      {"player 1", "error player takes no arguments"},
+      {"setpref speed float 1e39", "error '1e39' is out of the float range"},
+      {"set UIImage.fillAmount " + std::string(65, '[') + std::string(65, ']'),
+       "error set UIImage.fillAmount: value '" + std::string(40, '[') +
+           "...' (130 bytes) refused: nesting deeper than 64 at byte 64"},
       {"scene", "ok 0 start"},
   });
   EXPECT_EQ(r.status, 1);

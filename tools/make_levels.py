@@ -3,7 +3,8 @@
 
 Run from anywhere:  python3 tools/make_levels.py
 The .tmj files open in the Tiled editor; edit the layouts here and run again, or edit a map in
-Tiled and stop generating that one.
+Tiled and stop generating that one. Every level has a winning replay in content/replays: after
+changing a map, re-record it with  python3 tools/make_replays.py NAME  (see docs/automation.md).
 
 Legend (one character per 32 px tile, rows from the top; a layout is 12 rows, the last two the floor):
   #  ground          (tile layer "ground": tag "boderDown", physics layer 16)
@@ -17,6 +18,12 @@ Legend (one character per 32 px tile, rows from the top; a layout is 12 rows, th
   a..j  fruit in the optional object groups "object01" .. "object10"
 Zones and objects sit in the air cell above the ground they belong to; the ground tile under a
 zone is drawn as sand, moss or ice.
+
+What a player stands on is ground: the top block of every wall column ("W" with air above it) goes
+into the ground layer, drawn as the same brick, so landing on a wall used as a step gives the jumps
+back ("sol" walls rightly give none). And every jump of the floor route gets a safe run-up: the
+checker refuses a layout in which fewer than RUN_UP plain ground columns (no sand or moss, no wall)
+come before a pit or a wall standing on the floor, or in which a zone hangs over a pit.
 
 Around each layout the generator adds what frames it on screen (the camera shows 16.4 x 9.2
 units at 16:9 and starts at x = 0 at a fixed height):
@@ -67,6 +74,7 @@ OBJECTS = {"@": "playerStart", "D": "door", "C": "checkPoint", "o": "fruit", "$"
 GROUPS = "abcdefghij"
 SOLID = set("#=W")
 MAX_RISE, MAX_GAP = 3, 3
+RUN_UP = 3  # plain floor columns before every jump of the floor route
 
 LEVELS = {}
 
@@ -110,7 +118,7 @@ LEVELS["C01"] = """
 .......................$.....=====..........................
 .....................=====...........aaa....................
 .............bbb.........................ooo................
-..@.........ssssss..........C.......W.............W.......D..
+..@.........ssssss..........C......W............W.........D..
 ######...##############.###############...##########.########
 ######...##############.###############...##########.########
 """
@@ -124,8 +132,8 @@ LEVELS["C02"] = """
 .......................................$......................
 ...................aaa...............=====....................
 ..................=====.......................................
-..........ooo...........W.......bbb.........ccc...............
-..@.....................W....C.mmmmmmm...........dd.........D.
+..........ooo.........W.........bbb.........ccc...............
+..@...................W......C.mmmmmmm...........dd.........D.
 ##########...#############...#################...#############
 ##########...#############...#################...#############
 """
@@ -154,8 +162,8 @@ LEVELS["C04"] = """
 ..........................................eee.....................
 ...................ccc...................=====....................
 ..................=====.......................W...................
-...........bbb................W..............WW.......$...........
-..@.......ssss.......C.......WW.....mmmm....WWW.....ooo.........D.
+...........bbb...............W...............WW.......$...........
+..@.......ssss.......C......WW......mmmm....WWW.....ooo.........D.
 #####...#########################...##############...##############
 #####...#########################...##############...##############
 """
@@ -170,7 +178,7 @@ LEVELS["C05"] = """
 ..........................fff.............$.........................
 .........................=====.........=====........................
 .............aaa....................................................
-..@.........iiiiiii......C.......ooo........sssss.........W.......D.
+..@.........iiiiiii......C.......ooo......sssss...........W.......D.
 #####..##############...##########...#############...###############
 #####..##############...##########...#############...###############
 """
@@ -185,7 +193,7 @@ LEVELS["C06"] = """
 .........................=====...............ggg......................
 .................................bbb........=====.....................
 ...........ccc.........................W..............................
-..@.......mmmmm........C...............W.......iiiii............W...D..
+..@.....mmmmm..........C...............W..iiiii..................W..D..
 ################...#########...#################...#########..#########
 ################...#########...#################...#########..#########
 """
@@ -200,7 +208,7 @@ LEVELS["C07"] = """
 .....................$.................=====............................
 ...................=====..........W..................$..................
 ..........aaa.....................W.........................eee.........
-..@.......sssss.........C.........W.......ooo.......iiiiii..........W.D.
+..@...sssss.............C.........W.......ooo.......iiiiii..........W.D.
 ##############...###########...########...#################...##########
 ##############...###########...########...#################...##########
 """
@@ -214,8 +222,8 @@ LEVELS["C08"] = """
 .................iii......................................................
 ................=====.....................$...............................
 .........................................===........jjj..................
-..........bbb.......................C...........W...........W.............
-..@......mmmmmm...........ooo...................W...........W.....W.....D.
+..........bbb.......................C.........W............W..............
+..@..mmmmmm...............ooo.................W............W.........W..D.
 ##############...####...#############...##########...##########...########
 ##############...####...#############...##########...##########...########
 """
@@ -230,7 +238,7 @@ LEVELS["C09"] = """
 ................................=====.....................=====.............
 ....................ccc.....................W...............................
 ...........aaa.....=====..........C.........W......$.........ooo.........W...
-..@.......iiiiiii.........sssss.............W.....mmmm....................W.D.
+..@....iiiiiii............sssss.............W.........mmmm................W.D.
 ##############...######...##########...###########...##########...############
 ##############...######...##########...###########...##########...############
 """
@@ -271,6 +279,44 @@ def check(name, rows, width, height):
                 todo.append((nx, ny))
     if doors[0] not in seen:
         sys.exit(f"{name}: the door cannot be reached from the start")
+    problems = run_up_problems(rows, width, height)
+    if problems:
+        sys.exit(f"{name}: " + "; ".join(problems))
+
+
+def run_up_problems(rows, width, height):
+    """The floor route's jumps without a safe run-up, as texts naming the columns. The floor route
+    is the floor row with what stands on it: runs of floor columns free of walls, pits, and walls
+    standing on the floor (a group of them is one obstacle, climbed as steps). Every obstacle needs
+    RUN_UP plain columns of run before it (the start's run counts from the start), so a pit right
+    after a wall or a wall right after a pit is refused; every zone must sit on ground."""
+    problems = []
+    floor, above = rows[height - 2], rows[height - 3]
+    for y in range(height - 1):
+        for x in range(width):
+            if rows[y][x] in ZONE_TILE and rows[y + 1][x] not in SOLID:
+                problems.append(f"zone '{rows[y][x]}' at column {x} hangs over no ground")
+    kind = ["pit" if floor[x] not in SOLID else "wall" if above[x] == "W" else "run" for x in range(width)]
+    groups = []  # [kind, first column, last column]
+    for x, k in enumerate(kind):
+        if groups and groups[-1][0] == k:
+            groups[-1][2] = x
+        else:
+            groups.append([k, x, x])
+    start = above.find("@")
+    for prev, (k, first, _) in zip(groups, groups[1:]):
+        if k == "run":
+            continue
+        what = f"a {k} at column {first}"
+        if prev[0] != "run":
+            problems.append(f"{what}: right after a {prev[0]}, no run-up")
+            continue
+        begin = max(prev[1], start) if prev[1] <= start <= prev[2] else prev[1]
+        if prev[2] - begin + 1 < RUN_UP:
+            problems.append(f"{what}: only {prev[2] - begin + 1} column(s) of run-up")
+        elif any(above[c] in "sm" for c in range(prev[2] - RUN_UP + 1, prev[2] + 1)):
+            problems.append(f"{what}: sand or moss within {RUN_UP} columns before it")
+    return problems
 
 
 def prop(n, t, v):
@@ -289,6 +335,9 @@ def frame(rows, width):
     for y in range(height):
         for x in range(width):
             grid[TOP + y][LEAD + x] = rows[y][x]
+            # A wall's top block is stood on: ground, drawn as the wall's brick ("K").
+            if rows[y][x] == "W" and (y == 0 or rows[y - 1][x] not in SOLID):
+                grid[TOP + y][LEAD + x] = "K"
     # Lead-in and right end: floor, closing walls from the top of the map down to the floor.
     for x in list(range(LEAD)) + list(range(LEAD + width, full_w)):
         left = x < LEAD
@@ -327,7 +376,7 @@ def frame(rows, width):
 def ground_tile(grid, x, y, w, h):
     """Autotiling of a ground cell by its neighbours (walls count as covering it from above)."""
     ground = lambda cx, cy: 0 <= cx < w and 0 <= cy < h and grid[cy][cx] in "#="
-    covered = lambda cx, cy: cy < 0 or (0 <= cx < w and grid[cy][cx] in "#=WLR")
+    covered = lambda cx, cy: cy < 0 or (0 <= cx < w and grid[cy][cx] in "#=WKLR")
     if y > 0 and grid[y - 1][x] in ZONE_TILE:
         return ZONE_TILE[grid[y - 1][x]]
     left, right = ground(x - 1, y) or x == 0, ground(x + 1, y) or x == w - 1
@@ -348,6 +397,8 @@ def cell_tile(grid, layer, x, y, w, h):
     """The tile index of one cell in a tile layer, or None when the cell is empty there."""
     ch = grid[y][x]
     if layer == "ground":
+        if ch == "K":
+            return T_BRICK
         return ground_tile(grid, x, y, w, h) if ch in "#=" else None
     if layer == "walls":
         if ch == "W":
