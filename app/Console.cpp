@@ -273,6 +273,10 @@ CommandResult Console::execute(const std::string& command) {
     }
     if (name == "text") return text(args);
     if (name == "find") return findObject(args);
+    // Queries without arguments refuse extra words rather than ignore them.
+    const bool bare = name == "player" || name == "events" || name == "time" || name == "background" ||
+                      name == "foreground";
+    if (bare && !args.empty()) return CommandResult::failure(name + " takes no arguments");
     if (name == "player") return player();
     if (name == "events") return events();
     if (name == "net") {

@@ -16,6 +16,8 @@
 #include <limits>
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -253,7 +255,7 @@ TEST_F(PrefsStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     {
       pl::PrefsStore store(file_);
       EXPECT_TRUE(store.persistent());
-      EXPECT_FALSE(store.hasKey("key1"));
+      EXPECT_EQ(store.hasKey("key1"), store.salvagedRows() > 0) << "only salvaged rows come back";
       store.setInt("coin", 42);
     }
     const auto aside = asideFiles();
@@ -268,6 +270,123 @@ TEST_F(PrefsStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     EXPECT_EQ(fresh.getInt("coin"), 42);
     EXPECT_EQ(asideFiles().size(), 1u) << "the fresh store must not be moved aside again";
   }
+}
+
+// A store cut short by a crash or a disk fault: the file goes aside as for any damage, and every
+// row that can still be read from it is copied into the fresh store.
+TEST_F(PrefsStoreTest, TruncatedStoreSalvagesItsReadableRows) {
+  {
+    pl::PrefsStore store(file_);
+    for (int i = 0; i < 400; ++i) store.setString("key" + std::to_string(1000 + i), std::string(60, 'v'));
+    store.setInt("coin", 1234);
+  }
+  const std::string bytes = readFile(file_);
+  writeFile(file_, bytes.substr(0, bytes.size() / 2 + 100));
+  std::size_t salvaged = 0;
+  {
+    pl::PrefsStore store(file_);
+    ASSERT_TRUE(store.persistent());
+    salvaged = store.salvagedRows();
+    EXPECT_GT(salvaged, 50u) << "a file cut in half still holds many readable rows";
+    EXPECT_LT(salvaged, 402u);
+    EXPECT_EQ(store.getString("key1000"), std::string(60, 'v')) << "the first page is intact";
+    EXPECT_NE(pl::log::captured().find("readable value(s) from the damaged file"), std::string::npos)
+        << pl::log::captured();
+  }
+  ASSERT_EQ(asideFiles().size(), 1u);
+  pl::PrefsStore reopened(file_);
+  EXPECT_EQ(reopened.salvagedRows(), 0u);
+  EXPECT_EQ(reopened.getString("key1000"), std::string(60, 'v')) << "salvaged rows are in the fresh file";
+}
+
+// A file the store cannot write shows its saved values; sets work in memory, the log says once
+// that progress is not saved, and the file is left exactly as it was.
+TEST_F(PrefsStoreTest, StoreThatCannotBeWrittenShowsItsValuesReadOnly) {
+  {
+    pl::PrefsStore store(file_);
+    store.setInt("coin", 250);
+    store.setInt("lU", 7);
+  }
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> spoil;
+    bool retried;
+  };
+  const Case cases[] = {
+      {"prefs table of another layout",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db, "DROP TABLE prefs; CREATE TABLE prefs(k TEXT, v)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = readFile(file_);
+    c.spoil(file_);
+    const std::string spoiled = readFile(file_);
+    pl::log::clearCaptured();
+    {
+      pl::PrefsStore store(file_);
+      EXPECT_TRUE(store.readOnly());
+      EXPECT_FALSE(store.persistent());
+      EXPECT_FALSE(store.notice().empty());
+      store.setInt("coin", 300);
+      store.setInt("coin", 301);
+      EXPECT_EQ(store.getInt("coin"), 301);
+    }
+    const std::string log = pl::log::captured();
+    EXPECT_NE(log.find("error: prefs: cannot open store '" + file_ + "' for writing"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nerror: "), std::string::npos) << "one error line only:\n" << log;
+    EXPECT_EQ(readFile(file_), spoiled) << "the file is not ours to change";
+    EXPECT_TRUE(asideFiles().empty());
+    writeFile(file_, before);
+  }
+}
+
+// A second running copy of the game holds the store: this copy shows the values the other one
+// has saved (including those still in its journal), and writes once the other copy has quit.
+TEST_F(PrefsStoreTest, StoreHeldByAnotherProcessIsReadThenWrittenOnceFree) {
+  int ready[2], quit[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(quit), 0);
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    {
+      pl::PrefsStore store(file_);
+      store.setInt("coin", 900);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      if (read(quit[0], &c, 1) != 1) _exit(3);
+    }
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  {
+    pl::PrefsStore store(file_);
+    EXPECT_TRUE(store.readOnly());
+    EXPECT_EQ(store.getInt("coin"), 900);
+    store.setInt("coin", 901);  // kept in memory while the other copy runs
+    c = 1;
+    ASSERT_EQ(write(quit[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    sleep(4);  // past the retry interval
+    store.setInt("lU", 3);
+    EXPECT_FALSE(store.readOnly());
+    EXPECT_TRUE(store.notice().empty());
+    EXPECT_NE(pl::log::captured().find("can be written again"), std::string::npos) << pl::log::captured();
+  }
+  for (int fd : {ready[0], ready[1], quit[0], quit[1]}) close(fd);
+  pl::PrefsStore reopened(file_);
+  EXPECT_FALSE(reopened.readOnly());
+  EXPECT_EQ(reopened.getInt("coin"), 901);
+  EXPECT_EQ(reopened.getInt("lU"), 3);
 }
 
 TEST_F(PrefsStoreTest, SecondUnreadableFileGetsItsOwnAsideName) {
@@ -313,6 +432,8 @@ TEST_F(PrefsStoreTest, SecondStoreOnAnOpenFileWorksInMemoryWithoutHarmingTheFirs
   {
     pl::PrefsStore second(file_);
     EXPECT_FALSE(second.persistent());
+    EXPECT_TRUE(second.readOnly());
+    EXPECT_EQ(second.getInt("coin"), 1) << "the saved values stay on screen";
     second.setInt("coin", 2);
     EXPECT_NE(pl::log::captured().find("error: prefs: cannot open store '" + file_ + "'"), std::string::npos)
         << pl::log::captured();

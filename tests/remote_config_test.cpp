@@ -374,6 +374,8 @@ TEST_F(RemoteConfigTest, MissingIdAdsLeavesTheStoredIdentifiers) {
 }
 
 TEST_F(RemoteConfigTest, FailedFetchesLeaveTheStoredValues) {
+  // A key the game reads, holding an array nested far past any sane document.
+  static const std::string deepDocument = R"({"timer": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   struct Case {
     const char* name;
     int status;
@@ -386,6 +388,7 @@ TEST_F(RemoteConfigTest, FailedFetchesLeaveTheStoredValues) {
       {"HTTP 404", 404, "not here", true},
       {"malformed JSON", 200, R"({"timer": 5, "max_level": )", true},
       {"not an object", 200, R"([{"timer": 5}])", true},
+      {"nested 100,000 deep", 200, deepDocument.c_str(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -557,6 +560,45 @@ TEST_F(RemoteConfigTest, ClientReadsValuesByKindAfterActivation) {
     EXPECT_EQ(c->getBool(k.key), k.b) << k.key;
   }
   EXPECT_EQ(c->keys().size(), doc.size());
+}
+
+// The document is an object (depth 1), so a value may nest 63 deep and not 64.
+TEST_F(RemoteConfigTest, ServedNestingIsCappedAtTheEdge) {
+  for (const auto& [inner, accepted] : {std::pair{63, true}, std::pair{64, false}}) {
+    SCOPED_TRACE(inner);
+    const std::string value = std::string(inner, '[') + std::string(inner, ']');
+    auto server = ConfigServer::serving(R"({"timer": 5, "deep": )" + value + "}");
+    auto* c = useClient(server.url());
+    pl::log::clearCaptured();
+    c->checkReady([c](rc::ReadyStatus) { c->fetch(0, {}); });
+    ASSERT_TRUE(waitFor([c] { return c->busy() == 0 && c->lastFetchStatus() != rc::FetchStatus::None; }));
+    EXPECT_EQ(c->lastFetchStatus(), accepted ? rc::FetchStatus::Success : rc::FetchStatus::Failure);
+    EXPECT_EQ(c->activate(), accepted);
+    EXPECT_EQ(c->getString("deep"), accepted ? std::optional<std::string>(value) : std::nullopt);
+    if (!accepted) {
+      const std::string log = pl::log::captured();
+      EXPECT_NE(log.find("deeper than 64"), std::string::npos) << log;
+      EXPECT_LT(log.size(), 400u) << "the log quotes no more than a short prefix";
+    }
+  }
+}
+
+// Quitting while the service hangs: the client aborts the request instead of waiting for its
+// timeout.
+TEST_F(RemoteConfigTest, HangingFetchIsAbortedWhenTheClientGoesAway) {
+  std::atomic<bool> release{false};
+  ConfigServer server([&](httplib::Response& res) {
+    for (int i = 0; i < 1000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    res.set_content("{}", "application/json");
+  });
+  auto* c = useClient(server.url());
+  c->checkReady([c](rc::ReadyStatus) { c->fetch(0, {}); });
+  ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  rc::setClient(nullptr);  // the old client goes away here
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  release = true;
+  EXPECT_LT(waited, 2.5) << "the client of a 10 s timeout waited " << waited << " s";
 }
 
 TEST_F(RemoteConfigTest, CacheExpirationZeroAlwaysAsksTheService) {

@@ -15,13 +15,16 @@
 //     c.op("btJumpDown", &player::btJumpDown);
 //   }
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -78,10 +81,24 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static Json write(const T& v, WriteContext&) { return v; }
   static void read(T& v, const Json& j, ReadContext& ctx) {
-    if (j.is_number_integer()) v = static_cast<T>(j.get<long long>());
-    else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
-      v = static_cast<T>(j.get<double>());
-    else detail::typeError(ctx, "integer", j);
+    // Only values the field can hold: a number from a file, the console or the network never
+    // wraps around.
+    if (j.is_number_unsigned()) {
+      const auto u = j.get<unsigned long long>();
+      if (!std::in_range<T>(u)) detail::typeError(ctx, "integer in range", j);
+      v = static_cast<T>(u);
+    } else if (j.is_number_integer()) {
+      const auto i = j.get<long long>();
+      if (!std::in_range<T>(i)) detail::typeError(ctx, "integer in range", j);
+      v = static_cast<T>(i);
+    } else if (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>()) {
+      const double d = j.get<double>();
+      if (!(d >= -9.2e18 && d <= 9.2e18) || !std::in_range<T>(static_cast<long long>(d)))
+        detail::typeError(ctx, "integer in range", j);
+      v = static_cast<T>(static_cast<long long>(d));
+    } else {
+      detail::typeError(ctx, "integer", j);
+    }
   }
 };
 
@@ -89,8 +106,10 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static Json write(const T& v, WriteContext&) { return v; }
   static void read(T& v, const Json& j, ReadContext& ctx) {
-    if (j.is_number()) v = static_cast<T>(j.get<double>());
-    else detail::typeError(ctx, "number", j);
+    if (!j.is_number()) detail::typeError(ctx, "number", j);
+    const double d = j.get<double>();
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) detail::typeError(ctx, "number in range", j);
+    v = static_cast<T>(d);
   }
 };
 

@@ -16,6 +16,8 @@
 // - Integer members accept JSON integers in range and integral-valued floats (2.0, 2e3); 2.5,
 //   true, "2" and null are rejected. Float members accept any JSON number. bool members accept
 //   only true/false. null is a wrong type for everything except std::optional.
+// - Text larger than json::kMaxBytes or nested deeper than json::kMaxDepth is refused before it is
+//   parsed (JsonLimits.h); so is a nlohmann::json member value nested deeper than the limit.
 // - std::vector and std::map<std::string, T> members are replaced by the text's array/object;
 //   their record elements start from constructor values.
 //
@@ -37,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonLimits.h"
 
 namespace pl::json {
 
@@ -144,6 +147,8 @@ void readFloat(const nlohmann::json& j, T& out, const Path& path) {
 template <class T>
 void read(const nlohmann::json& j, T& out, const Path& path) {
   if constexpr (std::is_same_v<T, nlohmann::json>) {
+    // Copying recurses per level: a value nested past the limit is refused, not copied.
+    if (std::string why = valueLimitError(j); !why.empty()) fail(path, why);
     out = j;
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!j.is_boolean()) wrongType(path, "a boolean", j);
@@ -240,10 +245,11 @@ nlohmann::json toJson(const T& value) {
 }
 
 inline nlohmann::json parseText(std::string_view text) {
+  if (std::string why = textLimitError(text); !why.empty()) throw MapError("JSON beyond limits: " + why);
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::parse_error& e) {
-    throw MapError(std::string("malformed JSON: ") + e.what());
+    throw MapError(clipMessage(std::string("malformed JSON: ") + e.what()));
   }
 }
 

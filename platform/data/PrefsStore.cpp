@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -51,30 +56,173 @@ std::string timestamp() {
   return buf;
 }
 
+std::int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// How often a locked store is tried again for writing.
+constexpr std::int64_t kRetryWritableMs = 3000;
+
+constexpr const char* kNotSavedNotice = "Progress cannot be saved right now";
+
+// Reads every row of `db`'s prefs table that can be read into `out`. A damaged table stops a scan
+// at the first bad page, so the keys are scanned from both ends. Returns the rows of unknown
+// kind; `complete` tells whether a scan reached its end without an error.
+int readRows(sqlite3* db, std::unordered_map<std::string, std::variant<std::int32_t, float, std::string>>& out,
+             bool& complete) {
+  int skipped = 0;
+  complete = false;
+  for (const char* sql : {"SELECT key, kind, value FROM prefs ORDER BY key ASC",
+                          "SELECT key, kind, value FROM prefs ORDER BY key DESC"}) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return skipped;
+    }
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+      if (out.count(key)) continue;
+      switch (sqlite3_column_int(stmt, 1)) {
+        case kKindInt: out[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2)); break;
+        case kKindFloat: out[key] = static_cast<float>(sqlite3_column_double(stmt, 2)); break;
+        case kKindString: {
+          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+          out[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+          break;
+        }
+        default: ++skipped; break;
+      }
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE) {
+      complete = true;
+      return skipped;  // one whole scan: the other direction has nothing more
+    }
+  }
+  return skipped;
+}
+
+// A file cut short (a crash or a disk fault) ends inside a page and its header still counts the
+// lost pages, which makes SQLite refuse the whole file. Trims the copy at `path` to whole pages
+// and writes the page count that is really there, so the pages that survived can be read.
+void trimToWholePages(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || size < 100) return;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return;
+  unsigned char header[100];
+  if (std::fread(header, 1, sizeof header, f) == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0) {
+    std::uint32_t pageSize = (static_cast<std::uint32_t>(header[16]) << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    const std::uint32_t counted = (static_cast<std::uint32_t>(header[28]) << 24) | (header[29] << 16) |
+                                  (header[30] << 8) | header[31];
+    const auto whole = static_cast<std::uint32_t>(size / std::max<std::uint32_t>(pageSize, 512));
+    if (pageSize >= 512 && (size % pageSize != 0 || counted > whole) && whole > 0) {
+      const unsigned char count[4] = {static_cast<unsigned char>(whole >> 24), static_cast<unsigned char>(whole >> 16),
+                                      static_cast<unsigned char>(whole >> 8), static_cast<unsigned char>(whole)};
+      std::fseek(f, 28, SEEK_SET);
+      std::fwrite(count, 1, 4, f);
+      std::fclose(f);
+      fs::resize_file(path, static_cast<std::uintmax_t>(whole) * pageSize, ec);
+      return;
+    }
+  }
+  std::fclose(f);
+}
+
+// Stores of this process whose file is open for writing, by canonical path. Reading such a file
+// through another descriptor and closing it would drop the owner's POSIX locks, so a second
+// store on it reads the owner's values instead of copying the file.
+std::mutex gOpenMutex;
+std::unordered_map<std::string, const std::unordered_map<std::string, std::variant<std::int32_t, float, std::string>>*>
+    gOpenStores;
+
+std::string canonicalKey(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
+// Opens the file at `path` (with its journal) from a scratch copy, so a file locked, read-only or
+// damaged is read without being touched. Returns the rows read; `why` says when none could be.
+std::unordered_map<std::string, std::variant<std::int32_t, float, std::string>> readCopy(const std::string& path,
+                                                                                       std::string& why) {
+  std::unordered_map<std::string, std::variant<std::int32_t, float, std::string>> rows;
+  {
+    std::lock_guard lock(gOpenMutex);
+    if (auto it = gOpenStores.find(canonicalKey(path)); it != gOpenStores.end()) return *it->second;
+  }
+  std::error_code ec;
+  std::string scratchTemplate = (fs::temp_directory_path(ec) / "pl-prefs-copy-XXXXXX").string();
+  if (ec || !mkdtemp(scratchTemplate.data())) {
+    why = "no scratch folder for a copy";
+    return rows;
+  }
+  const fs::path scratch = scratchTemplate;
+  const fs::path copy = scratch / "copy.sqlite3";
+  fs::copy_file(path, copy, ec);
+  if (!ec && fs::exists(path + "-wal")) fs::copy_file(path + "-wal", copy.string() + "-wal", ec);
+  if (!ec) trimToWholePages(copy);
+  if (ec) {
+    why = "cannot copy the file: " + ec.message();
+  } else {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      bool complete = false;
+      readRows(db, rows, complete);
+      if (rows.empty() && !complete) why = "no readable rows: " + std::string(sqlite3_errmsg(db));
+    } else {
+      why = "cannot open a copy";
+    }
+    sqlite3_close_v2(db);
+  }
+  fs::remove_all(scratch, ec);
+  return rows;
+}
+
 }  // namespace
 
 PrefsStore::PrefsStore(const std::string& filePath) : path_(filePath) {
   std::string why;
-  OpenResult result = openAndLoad(why);
+  OpenResult result = openAndLoad(why, values_);
   if (result == OpenResult::Unreadable) {
     closeDb();
     values_.clear();
-    if (moveAside(why)) {
-      result = openAndLoad(why);
+    if (std::string aside = path_; moveAside(why, aside)) {
+      result = openAndLoad(why, values_);
+      if (result == OpenResult::Ok) salvage(aside);
     } else {
       result = OpenResult::CannotOpen;
       why = "could not move the unreadable file aside";
     }
   }
-  if (result != OpenResult::Ok) {
-    closeDb();
-    values_.clear();
-    log::error("prefs: cannot open store '" + path_ + "' (" + why +
-               "); values will be kept in memory for this session only");
+  if (result == OpenResult::Ok) {
+    std::lock_guard lock(gOpenMutex);
+    gOpenStores[canonicalKey(path_)] = &values_;
+    return;
   }
+  closeDb();
+  values_.clear();
+  std::error_code ec;
+  if (fs::is_regular_file(path_, ec)) {
+    // The saved values exist: show them, and say once that progress is not saved.
+    openReadOnly(why, result == OpenResult::CannotOpen);
+    return;
+  }
+  log::error("prefs: cannot open store '" + path_ + "' (" + why +
+             "); values will be kept in memory for this session only");
 }
 
 PrefsStore::~PrefsStore() {
+  {
+    std::lock_guard lock(gOpenMutex);
+    if (auto it = gOpenStores.find(canonicalKey(path_)); it != gOpenStores.end() && it->second == &values_)
+      gOpenStores.erase(it);
+  }
   if (db_ && !pending_.empty()) {
     retryPending();
     if (!pending_.empty()) {
@@ -85,7 +233,60 @@ PrefsStore::~PrefsStore() {
   closeDb();
 }
 
-PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why) {
+void PrefsStore::openReadOnly(const std::string& why, bool retry) {
+  std::string copyWhy;
+  values_ = readCopy(path_, copyWhy);
+  readOnly_ = true;
+  retryWrites_ = retry;
+  lastRetryMs_ = nowMs();
+  notice_ = kNotSavedNotice;
+  log::error("prefs: cannot open store '" + path_ + "' for writing (" + why + "); showing its " +
+             std::to_string(values_.size()) + " saved value(s) read-only" +
+             (copyWhy.empty() ? std::string() : " (" + copyWhy + ")") + ": progress made now will not be saved" +
+             (retry ? " unless the store can be written again (tried again every few seconds)" : ""));
+}
+
+void PrefsStore::retryWritable() {
+  if (!retryWrites_ || nowMs() - lastRetryMs_ < kRetryWritableMs) return;
+  lastRetryMs_ = nowMs();
+  std::string why;
+  Values onDisk;
+  if (openAndLoad(why, onDisk) != OpenResult::Ok) {
+    closeDb();
+    return;
+  }
+  // Values set meanwhile win over the file; the rest of the file is taken as it is now.
+  for (auto& [key, value] : onDisk)
+    if (!pending_.count(key)) values_[key] = std::move(value);
+  readOnly_ = false;
+  retryWrites_ = false;
+  notice_.clear();
+  {
+    std::lock_guard lock(gOpenMutex);
+    gOpenStores[canonicalKey(path_)] = &values_;
+  }
+  retryPending();
+  log::info("prefs: store '" + path_ + "' can be written again; values set meanwhile are saved");
+}
+
+void PrefsStore::salvage(const std::string& asidePath) {
+  std::string why;
+  Values rows = readCopy(asidePath, why);
+  if (rows.empty()) return;
+  sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  for (const auto& [key, value] : rows) {
+    std::string writeWhy;
+    if (writeThrough(key, value, writeWhy)) {
+      values_[key] = value;
+      ++salvaged_;
+    }
+  }
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  log::error("prefs: copied " + std::to_string(salvaged_) + " readable value(s) from the damaged file '" +
+             asidePath + "' into the fresh store");
+}
+
+PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -157,7 +358,7 @@ PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why) {
   rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     why = "unexpected table layout: " + errorText(db_, rc);
-    return OpenResult::Unreadable;
+    return OpenResult::Foreign;  // perhaps a later version's store: left as it is
   }
   int skipped = 0;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -165,14 +366,14 @@ PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why) {
     std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
     switch (sqlite3_column_int(stmt, 1)) {
       case kKindInt:
-        values_[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2));
+        into[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2));
         break;
       case kKindFloat:
-        values_[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
+        into[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
         break;
       case kKindString: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        values_[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+        into[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
         break;
       }
       default:
@@ -204,7 +405,7 @@ void PrefsStore::closeDb() {
   db_ = nullptr;
 }
 
-bool PrefsStore::moveAside(const std::string& why) {
+bool PrefsStore::moveAside(const std::string& why, std::string& asidePath) {
   std::error_code ec;
   if (!fs::is_regular_file(path_, ec)) return false;
 
@@ -225,6 +426,7 @@ bool PrefsStore::moveAside(const std::string& why) {
   fs::remove(path_ + "-journal", ec);
   log::error("prefs: store file '" + path_ + "' is unreadable (" + why + "); moved it aside to '" + aside +
              "' and started a fresh store");
+  asidePath = aside;
   return true;
 }
 
@@ -278,6 +480,11 @@ void PrefsStore::setString(const std::string& key, const std::string& value) { s
 void PrefsStore::set(const std::string& key, Value value) {
   auto& slot = values_[key];
   slot = std::move(value);
+  if (readOnly_) {
+    pending_.insert(key);
+    retryWritable();
+    return;
+  }
   if (!db_) return;
   std::string why;
   if (writeThrough(key, slot, why)) {
@@ -380,6 +587,17 @@ std::string Prefs::GetString(const std::string& key, const std::string& def) {
 void Prefs::SetString(const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
   current().setString(key, value);
+}
+int Prefs::AddInt(const std::string& key, int delta, int def) {
+  std::lock_guard lock(mutex_);
+  PrefsStore& s = current();
+  const int value = addSaturated(s.getInt(key, def), delta);
+  s.setInt(key, value);
+  return value;
+}
+std::string Prefs::Notice() {
+  std::lock_guard lock(mutex_);
+  return current().notice();
 }
 bool Prefs::HasKey(const std::string& key) {
   std::lock_guard lock(mutex_);

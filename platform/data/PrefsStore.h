@@ -3,15 +3,27 @@
 // text keys to a 32-bit int, a 32-bit float or a string.
 //
 // Backed by one SQLite file (WAL journal, synchronous=NORMAL). Every set is written through at
-// once in its own autocommit statement, so a set that has returned survives the process being
-// killed. Reads are served from an in-memory copy loaded at open and updated by every set.
-// The file stays locked while the store is open: one store per file at a time (a second opener,
-// in this process or another, works in memory only and logs why).
+// once in its own autocommit statement. What that promises:
+// - process crash (kill -9, abort): every set that has returned is kept; the file stays sound.
+// - power loss or OS crash: the file stays sound (WAL with checksummed frames), but the sets of
+//   the last moments (those since the OS last flushed the journal, typically up to a few
+//   seconds) may be lost; synchronous=NORMAL does not flush the journal on every commit.
+// Reads are served from an in-memory copy loaded at open and updated by every set.
+// The file stays locked while the store is open: one store per file at a time.
 //
-// The store never throws and never crashes on a bad file: a file that is not a readable store
-// is moved aside to "<file>.corrupt-<time>" and a fresh store is started; a file that cannot be
-// opened at all leaves the store working in memory only. A write that fails at runtime is logged,
-// the new value stays readable, and the write is retried after the next successful one.
+// The store never throws and never crashes on a bad file:
+// - a file that is not a readable store is moved aside to "<file>.corrupt-<time>", a fresh
+//   store is started, and every row that can still be read from the damaged file is copied
+//   into it (a store truncated by a crash or a disk fault keeps what survived);
+// - a file that exists but cannot be opened for writing (locked by a second copy of the game or
+//   a second store in this process, read-only, or holding a "prefs" table of an unexpected
+//   layout) is read from a scratch copy: its values are readable, sets change them in memory
+//   only, one error line says progress is not being saved, and notice() holds a one-line text
+//   for the screen. A locked store is tried again for writing at most every few seconds on a
+//   set; once it opens, the values set meanwhile are written;
+// - a path that cannot be opened at all leaves the store working in memory only.
+// A write that fails at runtime is logged, the new value stays readable, and the write is
+// retried after the next successful one.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,18 +62,28 @@ class PrefsStore {
   void setString(const std::string& key, const std::string& value);
 
   const std::string& path() const { return path_; }
-  // False when the file could not be opened: values then live for this session only.
+  // False when the file could not be opened for writing: sets then live for this session only.
   bool persistent() const { return db_ != nullptr; }
+  // True when the values were read from a file that cannot be written right now.
+  bool readOnly() const { return readOnly_; }
+  // Empty while sets are saved; else one line for the player saying progress is not saved.
+  const std::string& notice() const { return notice_; }
+  // Rows copied from a damaged file into the fresh store at open.
+  std::size_t salvagedRows() const { return salvaged_; }
   // Keys whose last write failed and has not been retried successfully yet.
   std::size_t pendingWrites() const { return pending_.size(); }
 
  private:
   using Value = std::variant<std::int32_t, float, std::string>;
-  enum class OpenResult { Ok, Unreadable, CannotOpen };
+  using Values = std::unordered_map<std::string, Value>;
+  enum class OpenResult { Ok, Unreadable, Foreign, CannotOpen };
 
-  OpenResult openAndLoad(std::string& why);
+  OpenResult openAndLoad(std::string& why, Values& into);
+  void openReadOnly(const std::string& why, bool retry);
+  void retryWritable();
+  void salvage(const std::string& asidePath);
   void closeDb();
-  bool moveAside(const std::string& why);
+  bool moveAside(const std::string& why, std::string& asidePath);
   void set(const std::string& key, Value value);
   bool writeThrough(const std::string& key, const Value& value, std::string& why);
   void retryPending();
@@ -69,9 +91,23 @@ class PrefsStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
-  std::unordered_map<std::string, Value> values_;
+  Values values_;
   std::unordered_set<std::string> pending_;
+  bool readOnly_ = false;
+  bool retryWrites_ = false;  // read-only because locked: opening for writing is tried again
+  std::int64_t lastRetryMs_ = 0;
+  std::string notice_;
+  std::size_t salvaged_ = 0;
 };
+
+// a + b clamped to the int range: counts that come from the store, the network or a map
+// (coins, points, levels) never wrap around.
+constexpr int addSaturated(int a, int b) {
+  const long long sum = static_cast<long long>(a) + static_cast<long long>(b);
+  if (sum > 2147483647LL) return 2147483647;
+  if (sum < -2147483647LL - 1) return -2147483647 - 1;
+  return static_cast<int>(sum);
+}
 
 // The process-wide store used by game code. Main thread only; guarded by a mutex anyway.
 // When nothing has been opened, the first access opens "prefs.sqlite3" in pl::paths::dataDir().
@@ -91,6 +127,11 @@ class Prefs {
   static std::string GetString(const std::string& key, const std::string& def = "");
   static void SetString(const std::string& key, const std::string& value);
   static bool HasKey(const std::string& key);
+  // Adds `delta` to the int at `key` (`def` when absent), saturating at the int range; returns
+  // the stored value.
+  static int AddInt(const std::string& key, int delta, int def = 0);
+  // The open store's notice() (empty while progress is saved).
+  static std::string Notice();
   static PrefsStore::Kind KindOf(const std::string& key);
 
  private:

@@ -18,6 +18,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/JsonLimits.h"
 #include "platform/net/Web.h"
 
 namespace pl::remoteconfig {
@@ -55,6 +56,8 @@ struct HttpClient::Impl {
   std::thread worker;
   bool stopping = false;
   std::atomic<int> busy{0};
+  // Set when the client goes away: a running fetch is aborted instead of waited for.
+  std::atomic<bool> cancel{false};
 
   // Values.
   mutable std::mutex valueMutex;
@@ -92,6 +95,7 @@ struct HttpClient::Impl {
     {
       std::lock_guard lock(jobMutex);
       stopping = true;
+      cancel = true;
       busy -= static_cast<int>(jobs.size());
       jobs.clear();
       jobCv.notify_all();
@@ -113,12 +117,17 @@ struct HttpClient::Impl {
     if (url.empty()) {
       log::error("remote config: no address to fetch from");
     } else {
-      const web::Response r = web::getSync(url, timeout);
-      if (!r.ok) {
+      const web::Response r = web::getSync(url, timeout, &cancel);
+      if (cancel.load()) {
+        log::info("remote config: fetch of " + url + " abandoned at shutdown");
+      } else if (!r.ok) {
         log::error("remote config: fetch of " + url + " failed: " + r.error);
       } else {
-        Json j = Json::parse(r.body, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
+        std::string why;
+        Json j = json::parseLimited(r.body, why);
+        if (j.is_discarded()) {
+          log::error("remote config: " + url + " answered unreadable JSON (" + why + "); keeping the values in use");
+        } else if (!j.is_object()) {
           log::error("remote config: " + url + " did not answer with a JSON object");
         } else {
           doc = std::move(j);
@@ -291,9 +300,10 @@ std::string urlFromSettingsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const Json j = Json::parse(text, nullptr, false);
+  std::string why;
+  const Json j = json::parseLimited(text, why);
   if (j.is_discarded() || !j.is_object()) {
-    log::error("remote config: settings file " + path + " is not a JSON object");
+    log::error("remote config: settings file " + path + " is not a JSON object" + (why.empty() ? "" : " (" + why + ")"));
     return "";
   }
   auto it = j.find("remote_config_url");

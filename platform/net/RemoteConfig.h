@@ -60,7 +60,7 @@ class HttpClient : public Client {
  public:
   // `url` empty: the address is looked up at each readiness check (setUrl / settings file).
   explicit HttpClient(std::string url = "", double timeoutSeconds = 10);
-  ~HttpClient() override;  // waits for a running request
+  ~HttpClient() override;  // aborts a running request (within about a second) and joins
 
   void checkReady(std::function<void(ReadyStatus)> done) override;
   void fetch(double cacheExpirationSeconds, std::function<void(FetchStatus)> done) override;
@@ -80,7 +80,7 @@ class HttpClient : public Client {
 };
 
 // The process-wide client (an HttpClient until replaced; nullptr puts a fresh one back).
-// Replacing it waits for the old client's running request and drops its queued ones; do it at
+// Replacing it aborts the old client's running request and drops its queued ones; do it at
 // start-up, shutdown or in tests, not while a caller holds the old reference.
 Client& client();
 void setClient(std::unique_ptr<Client> c);

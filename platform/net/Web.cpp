@@ -48,6 +48,7 @@ void initCurl() {
 }
 
 struct Sink {
+  const std::atomic<bool>* cancel = nullptr;
   std::string* text = nullptr;
   FILE* file = nullptr;
   bool tooLarge = false;
@@ -72,7 +73,10 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return gAbort.load() ? 1 : 0; }
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* sink = static_cast<const Sink*>(user);
+  return gAbort.load() || (sink->cancel && sink->cancel->load()) ? 1 : 0;
+}
 
 Response noConnection() {
   Response r;
@@ -81,7 +85,8 @@ Response noConnection() {
 }
 
 // One transfer on the calling thread. `filePath` null: the body is kept as text.
-Response transfer(const std::string& url, double timeoutSeconds, const std::string* filePath) {
+Response transfer(const std::string& url, double timeoutSeconds, const std::string* filePath,
+                  const std::atomic<bool>* cancel = nullptr) {
   Response r;
   if (!gNetworkEnabled.load()) return noConnection();
   if (!isWebUrl(url)) {
@@ -95,6 +100,7 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
     return r;
   }
   Sink sink;
+  sink.cancel = cancel;
   sink.text = &r.body;
   std::string partPath;
   if (filePath) {
@@ -124,6 +130,7 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
 
   const CURLcode code = curl_easy_perform(h);
   long status = 0;
@@ -164,7 +171,7 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
     if (!r.ok) fs::remove(partPath, ec);
     r.body.clear();
   }
-  if (!r.ok && !gAbort.load()) log::info("web: GET " + url + " failed: " + r.error);
+  if (!r.ok && !gAbort.load() && !(cancel && cancel->load())) log::info("web: GET " + url + " failed: " + r.error);
   return r;
 }
 
@@ -292,7 +299,9 @@ void downloadInto(const std::string& url, const std::string& folder, const std::
   download(url, path, timeoutSeconds, std::move(callback));
 }
 
-Response getSync(const std::string& url, double timeoutSeconds) { return transfer(url, timeoutSeconds, nullptr); }
+Response getSync(const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel) {
+  return transfer(url, timeoutSeconds, nullptr, cancel);
+}
 
 Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds) {
   if (filePath.empty()) {

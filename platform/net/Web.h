@@ -19,6 +19,7 @@
 //   completion still arrives on the main thread.
 // - shutdown() aborts running transfers, drops queued ones and joins the workers; completions of
 //   requests cut short that way are not delivered. The pool starts again on the next request.
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -42,8 +43,10 @@ void download(const std::string& url, const std::string& filePath, double timeou
 void downloadInto(const std::string& url, const std::string& folder, const std::string& fileName, double timeoutSeconds,
                   Callback callback);
 
-// Blocking forms for tools and tests: run the transfer on the calling thread.
-Response getSync(const std::string& url, double timeoutSeconds);
+// Blocking forms for tools, tests and clients with their own worker: run the transfer on the
+// calling thread. Setting `*cancel` (when given) from another thread aborts the transfer within
+// about a second (error "cancelled"); their owner aborts them this way when it goes away.
+Response getSync(const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel = nullptr);
 Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds);
 
 // The network setting (on by default).
