@@ -322,8 +322,8 @@ void gameControll::getDataFire() {
   auto whole = [](float f) { return std::isfinite(f) ? static_cast<int>(std::clamp(f, -2147483520.0f, 2147483520.0f)) : 0; };
   dataFire rec{whole(priceOfBullets), whole(increase)};
   const std::string text = Data::Price_of_bullet.get();
-  if (text == "_") pl::log::info("shot price: no record received yet; using the built-in values");
-  if (text == "_" || !pl::json::tryParse(text, rec, "shot price")) {
+  if (text.empty() || text == "_") pl::log::info("shot price: no record received yet; using the built-in values");
+  if (text.empty() || text == "_" || !pl::json::tryParse(text, rec, "shot price")) {
     gia = priceOfBullets;  // the current price and growth stay
     return;
   }
@@ -335,7 +335,7 @@ void gameControll::getDataFire() {
 void gameControll::getDataPoint() {
   bonus_point p;
   const std::string text = Data::Point_structure.get();
-  if (text == "_") return pl::log::info("point values: no record received yet; using the built-in values");
+  if (text.empty() || text == "_") return pl::log::info("point values: no record received yet; using the built-in values");
   if (!pl::json::tryParse(text, p, "point values")) return;
   point_monter = p.monter;
   point_coin = p.coin;

@@ -129,7 +129,7 @@ void gameControll::savePoint() {
 void gameControll::getDataCoinBonus() {
   dataCoinBomus rec;
   const std::string text = Data::Coin_bonus.get();
-  if (text == "_") return pl::log::info("coin bonus: no record received yet; using the built-in values");
+  if (text.empty() || text == "_") return pl::log::info("coin bonus: no record received yet; using the built-in values");
   if (!pl::json::tryParse(text, rec, "coin bonus")) return;
   coin_bonus1 = rec.coin_buonus1;
   coin_bonus2 = rec.coin_buonus2;
