@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "objects/addHeart.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -64,6 +65,7 @@ PL_REGISTER(ads) {
   c.op("Action_videoBonusBullectIce", &ads::Action_videoBonusBullectIce);
   c.op("Action_videoZoom", &ads::Action_videoZoom);
   c.op("Action_videoFreeBullet", &ads::Action_videoFreeBullet);
+  c.op("Action_videoAddHeart", &ads::Action_videoAddHeart);
 }
 
 namespace {
@@ -128,6 +130,10 @@ void ads::Action_skipLevel() { notBuilt("Action_skipLevel"); }
 void ads::Action_videoBonusBullectIce() { notBuilt("Action_videoBonusBullectIce"); }
 void ads::Action_videoZoom() { notBuilt("Action_videoZoom"); }
 void ads::Action_videoFreeBullet() { notBuilt("Action_videoFreeBullet"); }
+void ads::Action_videoAddHeart() {
+  if (auto* h = addHeart::instance) h->actionAfterAddH();
+  showBannerIngame();
+}
 
 bool ads::runStoredAction(const std::string& action) {
   if (action.empty()) return true;

@@ -74,6 +74,7 @@ class ads : public pl::Registered<ads> {
   void Action_videoBonusBullectIce();
   void Action_videoZoom();
   void Action_videoFreeBullet();
+  void Action_videoAddHeart();  // the extra heart's accept action, then the in-game banner
 
   // Runs a stored action "Class.op" on the live object of that class (empty: nothing).
   // Returns false, with a log line, when the class, its live object or the operation is missing.

@@ -99,6 +99,9 @@ void levelControll::awake() {
   claimInstance();
   pl::GameObject* root = gameObject()->parent();
   nameLV = root ? root->name().substr(0, 3) : std::string();
+  // The fruit's collect effect, unless the data names another.
+  if (!fruistCollect && gameObject()->engine().templateExists("fruistCollection"))
+    fruistCollect.reset(gameObject()->engine().templateAsset("fruistCollection"));
   // Groups left empty by the data take the objects of the root's child of the same name.
   if (root)
     for (size_t k = 0; k < objects.size(); ++k)
