@@ -403,7 +403,7 @@ class BrickHeadButt : public PickupTest, public ::testing::WithParamInterface<Br
 
 TEST_P(BrickHeadButt, JumpingIntoItFromBelow) {
   Ref<GameObject> brick(spawn("newB", {0, 1.2f, 0}));
-  auto* b = brick->getComponent<newB>();
+  Ref<newB> b(brick->getComponent<newB>());  // reads empty once the brick is gone
   player* p = playerAt({0, 0.3f, 0}, true);
   ASSERT_NE(p, nullptr);
   engine_->step();

@@ -28,6 +28,9 @@ using namespace pl;
 
 namespace {
 
+// True once the object is destroyed, and still true after its memory is gone.
+bool gone(const pl::Ref<pl::GameObject>& r) { return !r || r->destroyed(); }
+
 constexpr float kEps = 1e-4f;
 const Vec3 kStart{3, 1, 0};
 
@@ -461,7 +464,7 @@ class BulletContact : public Weapons, public ::testing::WithParamInterface<Conta
 
 TEST_P(BulletContact, FollowsTheOtherObjectsTagAndLayer) {
   const ContactCase k = GetParam();
-  GameObject* b = engine_->instantiate(k.bullet, {0, 5, 0}, identityRotation());
+  pl::Ref<GameObject> b = engine_->instantiate(k.bullet, {0, 5, 0}, identityRotation());
   ASSERT_NE(b, nullptr);
   if (auto* d = b->getComponent<bulletsPlayer>()) d->bounce = k.bounce;
   auto* rb = b->getComponent<RigidBody2D>();
@@ -474,7 +477,7 @@ TEST_P(BulletContact, FollowsTheOtherObjectsTagAndLayer) {
   for (Behaviour* beh : {static_cast<Behaviour*>(b->getComponent<bulletsPlayer>()),
                          static_cast<Behaviour*>(b->getComponent<bullectIce>())})
     if (beh) beh->onContactBegin(c);
-  EXPECT_EQ(b->destroyed(), k.reaction == Reaction::Destroyed);
+  EXPECT_EQ(gone(b), k.reaction == Reaction::Destroyed);
   if (k.reaction == Reaction::Hop) { EXPECT_FLOAT_EQ(rb->velocity().y, b->getComponent<bulletsPlayer>()->force); }
   if (k.reaction == Reaction::Nothing) { EXPECT_FLOAT_EQ(rb->velocity().y, -0.5f); }
 }
@@ -520,11 +523,11 @@ TEST_P(BulletIntoWall, OnlyTheStoppingLayersDestroyIt) {
   wall->setPosition({0.6f, 5, 0});
   wall->addComponent<RigidBody2D>()->bodyType = BodyType::Static;
   wall->addComponent<BoxCollider2D>()->size = {0.2f, 1};
-  GameObject* b = engine_->instantiate("bulletStraight", {0, 5, 0}, identityRotation());
+  pl::Ref<GameObject> b = engine_->instantiate("bulletStraight", {0, 5, 0}, identityRotation());
   ASSERT_NE(b, nullptr);
   b->getComponent<bulletsPlayer>()->groundLayer = 0;
   frames(30);  // 0.5 s at 5 units per second: well into the wall
-  EXPECT_EQ(b->destroyed(), k.destroyed);
+  EXPECT_EQ(gone(b), k.destroyed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, BulletIntoWall,
@@ -542,22 +545,22 @@ TEST_F(Weapons, AForwardProbeOnAGroundLayerEndsTheFlight) {
   wall->setPosition({0.3f, 5, 0});
   wall->addComponent<RigidBody2D>()->bodyType = BodyType::Static;
   wall->addComponent<BoxCollider2D>()->size = {0.1f, 1};
-  GameObject* b = engine_->instantiate("bullect_ice_straight", {0, 5, 0}, identityRotation());
+  pl::Ref<GameObject> b = engine_->instantiate("bullect_ice_straight", {0, 5, 0}, identityRotation());
   float lastX = 0;
-  for (int i = 0; i < 30 && !b->destroyed(); ++i) {
+  for (int i = 0; i < 30 && !gone(b); ++i) {
     lastX = b->position().x;
     frames(1);
   }
-  EXPECT_TRUE(b->destroyed());
+  EXPECT_TRUE(gone(b));
   EXPECT_LT(lastX, 0.25f);  // never reached the wall's face
   EXPECT_GT(lastX, 0.25f - 0.04f - 0.06f - 0.1f);
 
   // The same wall off the probe's layers lets it fly through.
   wall->setLayer(5);
   Physics2D::of(*engine_).setLayerCollision(14, 5, false);
-  GameObject* c = engine_->instantiate("bullect_ice_straight", {0, 5, 0}, identityRotation());
+  pl::Ref<GameObject> c = engine_->instantiate("bullect_ice_straight", {0, 5, 0}, identityRotation());
   frames(30);
-  EXPECT_FALSE(c->destroyed());
+  EXPECT_FALSE(gone(c));
   EXPECT_GT(c->position().x, 0.5f);
 }
 
@@ -571,14 +574,14 @@ TEST_F(Weapons, APlainShotHopsAlongTheGroundUntilItsTimeIsUp) {
   ground->setPosition({20, 49, 0});
   ground->addComponent<RigidBody2D>()->bodyType = BodyType::Static;
   ground->addComponent<BoxCollider2D>()->size = {60, 0.1f};
-  GameObject* b = engine_->instantiate("bulletsPlayer", {0, 49.3f, 0}, identityRotation());
+  pl::Ref<GameObject> b = engine_->instantiate("bulletsPlayer", {0, 49.3f, 0}, identityRotation());
   auto* rb = b->getComponent<RigidBody2D>();
   int hops = 0;
   float lowest = 100;
   bool falling = false;
   for (int i = 0; i < 170; ++i) {  // 2.83 s
     frames(1);
-    ASSERT_FALSE(b->destroyed()) << "frame " << i;
+    ASSERT_FALSE(gone(b)) << "frame " << i;
     const float vy = rb->velocity().y;
     if (falling && vy > 0) ++hops;
     falling = vy < 0;
@@ -588,26 +591,26 @@ TEST_F(Weapons, APlainShotHopsAlongTheGroundUntilItsTimeIsUp) {
   EXPECT_GT(lowest, 49.05f);  // on the ground, never through it
   EXPECT_GT(b->position().x, 5);
   frames(15);
-  EXPECT_TRUE(b->destroyed());
+  EXPECT_TRUE(gone(b));
 }
 
 TEST_F(Weapons, ABulletLivesThreeSecondsAndNotWithoutThePlayer) {
-  GameObject* b = engine_->instantiate("bulletStraight", {0, 50, 0}, identityRotation());
+  pl::Ref<GameObject> b = engine_->instantiate("bulletStraight", {0, 50, 0}, identityRotation());
   b->getComponent<bulletsPlayer>()->speed = 0;
   frames(170);
-  EXPECT_FALSE(b->destroyed());
+  EXPECT_FALSE(gone(b));
   frames(15);
-  EXPECT_TRUE(b->destroyed());
+  EXPECT_TRUE(gone(b));
 
-  GameObject* c = engine_->instantiate("bulletStraight", {0, 50, 0}, identityRotation());
+  pl::Ref<GameObject> c = engine_->instantiate("bulletStraight", {0, 50, 0}, identityRotation());
   engine_->destroy(p_->gameObject());
   frames(2);
-  EXPECT_TRUE(c->destroyed());
+  EXPECT_TRUE(gone(c));
 }
 
 TEST_F(Weapons, ASpinningBulletTurnsBackwardsAt480DegreesASecond) {
   for (bool spin : {true, false}) {
-    GameObject* b = engine_->instantiate("bulletsPlayer", {0, 50, 0}, identityRotation());
+    pl::Ref<GameObject> b = engine_->instantiate("bulletsPlayer", {0, 50, 0}, identityRotation());
     auto* bp = b->getComponent<bulletsPlayer>();
     bp->rotationF = spin;
     b->setLocalEulerAngles({0, 0, 90});
@@ -632,7 +635,7 @@ class PelletContact : public Weapons, public ::testing::WithParamInterface<Pelle
 
 TEST_P(PelletContact, BurstsIntoTwoShardsOnWhatStopsIt) {
   const PelletCase k = GetParam();
-  GameObject* g = engine_->instantiate("dan", {2, 3, 0}, identityRotation());
+  pl::Ref<GameObject> g = engine_->instantiate("dan", {2, 3, 0}, identityRotation());
   ASSERT_NE(g, nullptr);
   auto* d = g->getComponent<dan>();
   d->plants = k.plants;
@@ -641,7 +644,7 @@ TEST_P(PelletContact, BurstsIntoTwoShardsOnWhatStopsIt) {
   Contact c;
   c.other = other;
   d->onContactBegin(c);
-  EXPECT_EQ(g->destroyed(), k.bursts);
+  EXPECT_EQ(gone(g), k.bursts);
   const auto s1 = named("danShard1"), s2 = named("danShard2");
   ASSERT_EQ(s1.size(), k.bursts ? 1u : 0u);
   ASSERT_EQ(s2.size(), k.bursts ? 1u : 0u);
@@ -668,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Weapons, APelletFliesAtItsSpeedAndBurstsByCallOnlyOnce) {
-  GameObject* g = engine_->instantiate("dan", {2, 3, 0}, identityRotation());
+  pl::Ref<GameObject> g = engine_->instantiate("dan", {2, 3, 0}, identityRotation());
   auto* d = g->getComponent<dan>();
   d->speed = -3;
   frames(31);
@@ -679,10 +682,10 @@ TEST_F(Weapons, APelletFliesAtItsSpeedAndBurstsByCallOnlyOnce) {
   EXPECT_TRUE(d->brock);
   EXPECT_EQ(named("danShard1").size(), 1u);
   EXPECT_EQ(named("danShard2").size(), 1u);
-  EXPECT_FALSE(g->destroyed());
+  EXPECT_FALSE(gone(g));
   engine_->destroy(p_->gameObject());
   frames(2);
-  EXPECT_TRUE(g->destroyed());  // no player, no pellet
+  EXPECT_TRUE(gone(g));  // no player, no pellet
 }
 
 // ---- the gameplay scene's layers -------------------------------------------------------------
