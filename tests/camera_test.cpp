@@ -441,7 +441,9 @@ TEST_F(FirstLevelCamera, PastTheRightEndItStopsAndTheRightMarkerReleasesItOnTheW
   const float end = levelControll::instance->checkCamera;
   ASSERT_LT(marker.max.x, end + 0.5f);
 
-  // Past the first pit, then on to beyond the camera's right end.
+  // Past the first pit, then on to beyond the camera's right end, with the level's enemies out
+  // of the way: this walk is about the camera markers.
+  for (GameObject* e : engine_->find("C00/enemies")->children()) engine_->destroy(e);
   p_->gameObject()->setPosition({8, p_->gameObject()->position().y, 0});
   engine_->runFrames(30);
   ASSERT_TRUE(walkRightTo(marker.max.x + 1.5f));

@@ -157,6 +157,7 @@ TEST_F(ConsoleTest, ErrorsArePrintedTheScriptGoesOnAndTheExitStatusIsOne) {
       {"load 9", "error no scene 9"},
       {"screenshot /nonexistent-folder/shot.png", "error cannot write screenshot /nonexistent-folder/shot.png"},
       {"frames x", "error frames needs a whole number"},
+      {"set UIImage.fillAmount 1e39", "error set UIImage.fillAmount: expected number in range, got 1e+39"},
       {"time now", "error time takes no arguments"},
       {"events all", "error events takes no arguments"},
       {"player 1", "error player takes no arguments"},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
+#include "enemies/enemy.h"
+#include "enemies/rock.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -590,6 +593,7 @@ struct TileGrid {
   int w = 0, h = 0;
   std::map<std::string, std::vector<bool>> layers;
   Json objects = Json::array();
+  Json enemies = Json::array();  // the "enemies" layer: enemies and their waypoint polylines
   bool at(const std::string& layer, int x, int y) const {
     auto it = layers.find(layer);
     return it != layers.end() && x >= 0 && y >= 0 && x < w && y < h && it->second[size_t(y * w + x)];
@@ -615,18 +619,23 @@ TileGrid gridOf(const Json& map) {
       g.layers[l["name"]] = cells;
     } else if (l["name"] == "objects") {
       g.objects = l["objects"];
+    } else if (l["name"] == "enemies") {
+      g.enemies = l["objects"];
     }
   }
   return g;
 }
 
 // Grids drawn as text, one character a cell: '#' ground, 'W' wall, 'm' moss, 's' sand, '@' the
-// player start (standing on the cell below), 'D' the door.
+// player start (standing on the cell below), 'D' the door; enemies as the level maker writes
+// them: 'M' a mushroom (the '-' cells before it its waypoints), 'H' a radish hovering in its
+// cell, 'N' a snail, 'T' a turtle, and '>' a turn marker.
 TileGrid gridOf(const std::vector<std::string>& rows) {
   TileGrid g;
   g.w = int(rows[0].size());
   g.h = int(rows.size());
-  for (const char* l : {"ground", "walls", "moss", "sand"}) g.layers[l].assign(size_t(g.w * g.h), false);
+  for (const char* l : {"ground", "walls", "moss", "sand", "turns"}) g.layers[l].assign(size_t(g.w * g.h), false);
+  int id = 1;
   for (int y = 0; y < g.h; ++y)
     for (int x = 0; x < g.w; ++x) {
       const char c = rows[size_t(y)][size_t(x)];
@@ -637,8 +646,69 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
       if (c == 's') g.layers["sand"][i] = true;
       if (c == '@') g.objects.push_back({{"type", "playerStart"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32}});
       if (c == 'D') g.objects.push_back({{"type", "door"}, {"x", x * 32 + 16}, {"y", y * 32}});
+      if (c == '>') g.layers["turns"][i] = true;
+      static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"}, {'T', "turtle"}};
+      if (auto k = kinds.find(c); k != kinds.end()) {
+        // The origin 0.11 below the ground line (for the radish: below its cell).
+        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 + 11}};
+        int first = x;
+        while (first > 0 && rows[size_t(y)][size_t(first - 1)] == '-') --first;
+        if (k->second == "mushroom" || k->second == "radish") {
+          g.enemies.push_back({{"id", id}, {"type", ""}, {"x", e["x"]}, {"y", e["y"]},
+                               {"polyline", {{{"x", 0}, {"y", 0}}, {{"x", (first - x) * 32}, {"y", 0}}}}});
+          e["properties"] = {{{"name", "position"}, {"type", "object"}, {"value", id++}}};
+        }
+        g.enemies.push_back(e);
+      }
     }
   return g;
+}
+
+// Enemies a player would see fall or float, as texts: a walking enemy whose origin is not just
+// under a ground line (0.10 to 0.14 units, where its feet stand on it), or whose waypoints leave
+// the ground; a snail that walks off an edge before a turn marker or a wall turns it; a hovering
+// one inside solid ground.
+std::vector<std::string> enemyFaults(const TileGrid& g) {
+  std::vector<std::string> out;
+  std::map<long long, Json> byId;
+  for (const auto& o : g.enemies) byId[o.value("id", 0LL)] = o;
+  for (const auto& e : g.enemies) {
+    const std::string kind = e.value("type", "");
+    if (kind.empty()) continue;  // waypoint geometry
+    const float x = e["x"].get<float>(), y = e["y"].get<float>();
+    const int col = int(x / 32), row = int(y / 32);  // a standing enemy's origin lies in the ground cell
+    const std::string what = kind + " at column " + std::to_string(col);
+    std::vector<int> walk{col};
+    for (const auto& p : e.value("properties", Json::array()))
+      if (p.value("name", "") == "position" && byId.count(p["value"].get<long long>())) {
+        const Json& line = byId[p["value"].get<long long>()];
+        walk.clear();
+        for (const auto& pt : line["polyline"]) {
+          walk.push_back(int((line["x"].get<float>() + pt["x"].get<float>()) / 32));
+          if (pt["y"].get<float>() != 0) out.push_back(what + ": a waypoint off its line");
+        }
+      }
+    const int left = std::min(walk.front(), walk.back()), right = std::max(walk.front(), walk.back());
+    if (kind == "radish") {
+      for (int c = left; c <= right; ++c)
+        if (g.solid(c, row - 1)) out.push_back(what + ": hovers inside the ground");
+      continue;
+    }
+    const float below = y - float(row) * 32;  // pixels below the ground line
+    if (below < 10 || below > 14) out.push_back(what + ": not standing on a ground line");
+    for (int c = left; c <= right; ++c)
+      if (!g.solid(c, row) || g.solid(c, row - 1)) out.push_back(what + ": walks off the ground at column " + std::to_string(c));
+    if (kind == "snail")
+      for (int step : {-1, 1})
+        for (int c = col + step;; c += step) {
+          if (g.at("turns", c, row - 1) || g.at("walls", c, row - 1)) break;
+          if (!g.solid(c, row) || c < 0 || c >= g.w) {
+            out.push_back(what + ": walks off the edge at column " + std::to_string(c));
+            break;
+          }
+        }
+  }
+  return out;
 }
 
 // Wall cells a player can land on (nothing solid above) that are not ground: "sol" walls give
@@ -711,6 +781,11 @@ TEST_P(ShippedMap, EveryFloorJumpHasARunUp) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
 }
 
+TEST_P(ShippedMap, EveryEnemyStandsWhereItWalks) {
+  const auto faults = enemyFaults(grid());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedMap, ::testing::ValuesIn(shippedMaps()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -738,6 +813,74 @@ TEST(MapChecks, FindTheFaultsTheyAreFor) {
     EXPECT_EQ(wallTopsWithoutGround(g), c.wallTops);
     EXPECT_EQ(jumpsWithoutRunUp(g, kRunUp), c.jumps);
   }
+}
+
+// The enemy check finds enemies placed off their ground, on small grids.
+TEST(MapChecks, FindEnemiesOffTheirGround) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"WalkerOnGround", {"..........", "..---M....", "##########"}, {}},
+      {"WalkerPatrolOverAPit", {"..........", "..---M....", "###.######"}, {"mushroom at column 5: walks off the ground at column 3"}},
+      {"WalkerInTheAir", {"....M.....", "..........", "##########"},
+       {"mushroom at column 4: walks off the ground at column 4"}},
+      {"SnailBetweenMarkers", {"..........", ".>..N.>...", "#.#####.##"}, {}},
+      {"SnailTurnedByAWall", {"..........", ".>..N..W..", "##########"}, {}},
+      {"SnailWithoutAMarker", {"..........", ".>..N.....", "#######.##"}, {"snail at column 4: walks off the edge at column 7"}},
+      {"TurtleOnGround", {"..........", "....T.....", "##########"}, {}},
+      {"RadishOverAPit", {"..........", "..---H....", "..........", "###...####"}, {}},
+      // The ground drawn into its cell below.
+      {"RadishInTheGround", {"..........", "..---H....", "##########"}, {"radish at column 5: hovers inside the ground"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileGrid g = gridOf(c.rows);
+    if (std::string(c.name) == "RadishInTheGround") g.layers["ground"][size_t(1 * g.w + 4)] = true;
+    EXPECT_EQ(enemyFaults(g), c.faults);
+  }
+}
+
+// Every shipped level's enemies load as their kinds, each patrolling kind with its two waypoints
+// (the right end first, where it starts), the rock with the stretch its split children walk, all
+// counted by the level's enemy counter; and the campaign places every kind built so far.
+TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  std::set<std::string> kinds;
+  for (const std::string& name : shippedMaps()) {
+    SCOPED_TRACE(name);
+    GameObject* level = engine.build(loadTiledMapFile(std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj", name),
+                                     name + ".tmj", nullptr);
+    ASSERT_NE(level, nullptr);
+    engine.step();
+    GameObject* layer = level->child("enemies");
+    ASSERT_NE(layer, nullptr);
+    int placed = 0;
+    for (GameObject* o : layer->children()) {
+      auto* e = o->getComponent<enemy>();
+      ASSERT_NE(e, nullptr) << o->name() << " is not an enemy";
+      ++placed;
+      kinds.insert(e->kind());
+      EXPECT_EQ(o->tag(), e->kind()) << o->name();
+      static const std::set<std::string> patrolling{"mushroom", "angrypig", "rock", "slime", "radish"};
+      if (!patrolling.count(e->kind())) continue;
+      ASSERT_EQ(e->position.size(), 2u) << o->name();
+      EXPECT_GT(e->position[0].x, e->position[1].x + 0.3f) << o->name() << ": the right end first";
+      EXPECT_FLOAT_EQ(e->position[0].y, e->position[1].y) << o->name();
+      if (auto* r = o->getComponent<rock>()) {
+        EXPECT_TRUE(r->position1 == r->position) << o->name();
+        EXPECT_TRUE(r->position2 == r->position) << o->name();
+      }
+    }
+    EXPECT_EQ(layer->getComponent<countBot>()->countBotStart, placed);
+    if (name == "C00") EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
+    engine.destroy(level);
+    engine.step();
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle"}));
 }
 
 }  // namespace

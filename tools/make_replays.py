@@ -16,7 +16,9 @@ folder, so what is found is exactly what the game does. The trace (the player ea
 where the attempt fails: the first death (a heart lost) or the first time the player stops making
 headway. Candidates put a single or a double jump (or a new press of run right) at each frame of
 a window before that failure; the ones that get furthest right before failing are kept (a beam),
-until one reaches the door with no heart lost. The replay written is checked again on a fresh
+until one reaches the door with no heart lost. Enemies need nothing of their own: a jump that
+clears one or lands on it (a stomp) is found like any other; a level the search cannot solve is
+searched again with a beam twice and four times as wide. The replay written is checked again on a fresh
 data folder before it is saved, and it ends `expect won`.
 """
 import argparse
@@ -227,8 +229,14 @@ def main():
         failed = []
         with futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             for name in names:
-                print("%s: searching" % name, flush=True)
-                inputs, why = solve(runner, name, pool, args.beam, lambda s: print(s, flush=True))
+                # A narrow search is quick but can lose the one line through a tight spot (a
+                # staircase of walls, an enemy met at a jump); a level it cannot solve is
+                # searched again, wider.
+                for beam in (args.beam, args.beam * 2, args.beam * 4):
+                    print("%s: searching (beam %d)" % (name, beam), flush=True)
+                    inputs, why = solve(runner, name, pool, beam, lambda s: print(s, flush=True))
+                    if inputs is not None or "did not load" in (why or "") or "not reachable" in (why or ""):
+                        break
                 if inputs is None:
                     if name == "L00" and "not reachable" in (why or ""):
                         print("%s: skipped, %s" % (name, why))
