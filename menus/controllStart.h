@@ -1,9 +1,9 @@
 #pragma once
 // The start screen (scene 0): coin balance and level label, rental expiry at the start of the
 // session in which a rental ends, the Play / Select level loading bar into the gameplay scene,
-// and the buttons that open the other menus. Panels that are not built yet are reached by name
-// and skipped when absent; the ad scheduler's interstitial gate lets the action run at once
-// while no scheduler is in the scene.
+// and the buttons that open the other menus. Panels are called directly and skipped when absent;
+// the ad scheduler's interstitial gate lets the action run at once while no scheduler is in the
+// scene, and otherwise runs it as the interstitial's stored close action.
 #include <functional>
 #include <string>
 #include <vector>
