@@ -16,6 +16,9 @@
 #include "flow/levelControll.h"
 #include "enemies/enemy.h"
 #include "enemies/rock.h"
+#include "objects/box1.h"
+#include "objects/newBox.h"
+#include "objects/spikes.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -345,9 +348,21 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
   }
   for (float y = -4.15f; y < 4.6f; y += 0.05f)
     for (float x = 4.17f; x < 5.12f; x += 0.05f) EXPECT_EQ(solidAt(x, y), nullptr) << "pit covered at " << x << ", " << y;
-  GameObject* spikes = level->child("spikes");
-  ASSERT_NE(spikes, nullptr);
-  EXPECT_EQ(spikes->tag(), "chain");
+  // The pit's bottom: three spikes traps resting on the ground there, one a cell.
+  GameObject* traps = level->child("traps");
+  ASSERT_NE(traps, nullptr);
+  int inPit = 0;
+  for (GameObject* t : traps->children())
+    if (t->position().x > 4.16f && t->position().x < 5.12f) {
+      ++inPit;
+      EXPECT_EQ(t->tag(), "spikes");
+      EXPECT_NE(t->getComponent<spikes>(), nullptr);
+      // The point 0.08 above the pit's ground.
+      EXPECT_EQ(solidAt(t->position().x, t->position().y - 0.06f), nullptr) << "spikes inside the ground";
+      EXPECT_NE(solidAt(t->position().x, t->position().y - 0.1f), nullptr) << "spikes above no ground";
+    }
+  EXPECT_EQ(inPit, 3);
+  EXPECT_EQ(level->child("spikes"), nullptr) << "no stand-in spike tile layer";
   GameObject* marker = level->child("camera");
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker->layer(), 8);
@@ -594,6 +609,7 @@ struct TileGrid {
   std::map<std::string, std::vector<bool>> layers;
   Json objects = Json::array();
   Json enemies = Json::array();  // the "enemies" layer: enemies and their waypoint polylines
+  Json traps = Json::array();    // the "traps" layer
   bool at(const std::string& layer, int x, int y) const {
     auto it = layers.find(layer);
     return it != layers.end() && x >= 0 && y >= 0 && x < w && y < h && it->second[size_t(y * w + x)];
@@ -621,13 +637,15 @@ TileGrid gridOf(const Json& map) {
       g.objects = l["objects"];
     } else if (l["name"] == "enemies") {
       g.enemies = l["objects"];
+    } else if (l["name"] == "traps") {
+      g.traps = l["objects"];
     }
   }
   return g;
 }
 
 // Grids drawn as text, one character a cell: '#' ground, 'W' wall, 'm' moss, 's' sand, '@' the
-// player start (standing on the cell below), 'D' the door; enemies as the level maker writes
+// player start (standing on the cell below), 'D' the door, '^' a spikes trap; enemies as the level maker writes
 // them: 'M' a mushroom (the '-' cells before it its waypoints), 'H' a radish hovering in its
 // cell, 'N' a snail, 'T' a turtle, and '>' a turn marker.
 TileGrid gridOf(const std::vector<std::string>& rows) {
@@ -647,6 +665,7 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
       if (c == '@') g.objects.push_back({{"type", "playerStart"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32}});
       if (c == 'D') g.objects.push_back({{"type", "door"}, {"x", x * 32 + 16}, {"y", y * 32}});
       if (c == '>') g.layers["turns"][i] = true;
+      if (c == '^') g.traps.push_back({{"type", "spikes"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 - 8}});
       static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"}, {'T', "turtle"}};
       if (auto k = kinds.find(c); k != kinds.end()) {
         // The origin 0.11 below the ground line (for the radish: below its cell).
@@ -786,6 +805,31 @@ TEST_P(ShippedMap, EveryEnemyStandsWhereItWalks) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
 }
 
+// Pits whose bottom is not lined with spikes (a player falling in would wait there forever), and
+// spikes that float or sit inside the ground, as texts. Spikes rest 8 px above their cell's floor.
+std::vector<std::string> pitFaults(const TileGrid& g) {
+  std::vector<std::string> out;
+  const int floorRow = g.cellOf("playerStart").second;
+  std::set<int> spiked;
+  for (const auto& t : g.traps) {
+    if (t.value("type", "") != "spikes") continue;
+    const int col = int(t["x"].get<float>() / 32), row = int((t["y"].get<float>() + 8) / 32) - 1;
+    const std::string what = "spikes at column " + std::to_string(col);
+    if (g.solid(col, row) || !g.solid(col, row + 1)) out.push_back(what + ": not resting on ground");
+    if (g.solid(col, floorRow)) out.push_back(what + ": under the floor, not in a pit");
+    spiked.insert(col);
+  }
+  for (int x = 0; x < g.w; ++x)
+    if (!g.solid(x, floorRow) && !spiked.count(x)) out.push_back("pit at column " + std::to_string(x) + " without spikes");
+  if (g.layers.count("spikes")) out.push_back("a stand-in spike tile layer");
+  return out;
+}
+
+TEST_P(ShippedMap, EveryPitEndsInSpikes) {
+  const auto faults = pitFaults(grid());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedMap, ::testing::ValuesIn(shippedMaps()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -812,6 +856,27 @@ TEST(MapChecks, FindTheFaultsTheyAreFor) {
     const TileGrid g = gridOf(c.rows);
     EXPECT_EQ(wallTopsWithoutGround(g), c.wallTops);
     EXPECT_EQ(jumpsWithoutRunUp(g, kRunUp), c.jumps);
+  }
+}
+
+// The pit check finds bare pits and misplaced spikes, on small grids.
+TEST(MapChecks, FindPitsWithoutSpikes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"PitWithSpikes", {"..........", ".@.....D..", "###..#####", "...^^.....", "##########"}, {}},
+      {"BarePit", {"..........", ".@.....D..", "###..#####", "..........", "##########"},
+       {"pit at column 3 without spikes", "pit at column 4 without spikes"}},
+      {"SpikesOverAHole", {"..........", ".@.....D..", "###..#####", "...^^.....", "####.#####"},
+       {"spikes at column 4: not resting on ground"}},
+      {"SpikesUnderTheFloor", {"..........", ".@.....D..", "###..#####", "...^^.^...", "##########"},
+       {"spikes at column 6: under the floor, not in a pit"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pitFaults(gridOf(c.rows)), c.faults);
   }
 }
 
@@ -850,6 +915,7 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
   Engine engine;
   paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
   std::set<std::string> kinds;
+  int crates = 0, coinBoxes = 0;
   for (const std::string& name : shippedMaps()) {
     SCOPED_TRACE(name);
     GameObject* level = engine.build(loadTiledMapFile(std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj", name),
@@ -876,11 +942,26 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
       }
     }
     EXPECT_EQ(layer->getComponent<countBot>()->countBotStart, placed);
+    // Traps and boxes load as their classes.
+    if (GameObject* traps = level->child("traps"))
+      for (GameObject* t : traps->children()) EXPECT_NE(t->getComponent<spikes>(), nullptr) << t->name();
+    for (GameObject* o : level->child("objects")->children()) {
+      if (o->name().rfind("box1", 0) == 0) {
+        ++crates;
+        EXPECT_NE(o->getComponent<box1>(), nullptr) << o->name();
+      }
+      if (o->name().rfind("newBox", 0) == 0) {
+        ++coinBoxes;
+        EXPECT_NE(o->getComponent<newBox>(), nullptr) << o->name();
+      }
+    }
     if (name == "C00") EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
     engine.destroy(level);
     engine.step();
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle"}));
+  EXPECT_GE(crates, 3);
+  EXPECT_GE(coinBoxes, 3);
 }
 
 }  // namespace
