@@ -16,6 +16,7 @@
 #include "flow/levelControll.h"
 #include "enemies/enemy.h"
 #include "enemies/rock.h"
+#include "enemies/trunk.h"
 #include "objects/box1.h"
 #include "objects/newBox.h"
 #include "objects/spikes.h"
@@ -647,7 +648,7 @@ TileGrid gridOf(const Json& map) {
 // Grids drawn as text, one character a cell: '#' ground, 'W' wall, 'm' moss, 's' sand, '@' the
 // player start (standing on the cell below), 'D' the door, '^' a spikes trap; enemies as the level maker writes
 // them: 'M' a mushroom (the '-' cells before it its waypoints), 'H' a radish hovering in its
-// cell, 'N' a snail, 'T' a turtle, and '>' a turn marker.
+// cell, 'N' a snail, 'T' a turtle, 'L' a plant, 'Y' a bunny, and '>' a turn marker.
 TileGrid gridOf(const std::vector<std::string>& rows) {
   TileGrid g;
   g.w = int(rows[0].size());
@@ -666,10 +667,12 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
       if (c == 'D') g.objects.push_back({{"type", "door"}, {"x", x * 32 + 16}, {"y", y * 32}});
       if (c == '>') g.layers["turns"][i] = true;
       if (c == '^') g.traps.push_back({{"type", "spikes"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 - 8}});
-      static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"}, {'T', "turtle"}};
+      static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"},
+                                                     {'T', "turtle"},   {'L', "plant"},  {'Y', "bunny"}};
       if (auto k = kinds.find(c); k != kinds.end()) {
         // The origin 0.11 below the ground line (for the radish: below its cell).
-        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 + 11}};
+        const int feet = k->second == "plant" ? 0 : k->second == "bunny" ? 1 : 11;
+        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 + feet}};
         int first = x;
         while (first > 0 && rows[size_t(y)][size_t(first - 1)] == '-') --first;
         if (k->second == "mushroom" || k->second == "radish") {
@@ -684,9 +687,9 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
 }
 
 // Enemies a player would see fall or float, as texts: a walking enemy whose origin is not just
-// under a ground line (0.10 to 0.14 units, where its feet stand on it), or whose waypoints leave
-// the ground; a snail that walks off an edge before a turn marker or a wall turns it; a hovering
-// one inside solid ground.
+// under a ground line (0.10 to 0.14 units, or at it for the kinds whose feet are their origin), or
+// whose waypoints leave the ground; a snail, bunny, trunk or duck that walks off an edge before a turn
+// marker or a wall turns it; a hovering one (radish, bee) inside solid ground.
 std::vector<std::string> enemyFaults(const TileGrid& g) {
   std::vector<std::string> out;
   std::map<long long, Json> byId;
@@ -708,16 +711,20 @@ std::vector<std::string> enemyFaults(const TileGrid& g) {
         }
       }
     const int left = std::min(walk.front(), walk.back()), right = std::max(walk.front(), walk.back());
-    if (kind == "radish") {
+    if (kind == "radish" || kind == "bee") {
       for (int c = left; c <= right; ++c)
         if (g.solid(c, row - 1)) out.push_back(what + ": hovers inside the ground");
       continue;
     }
     const float below = y - float(row) * 32;  // pixels below the ground line
-    if (below < 10 || below > 14) out.push_back(what + ": not standing on a ground line");
+    // Most walkers' origins sit 11-13 px under their feet; the plant's, bunny's, trunk's and duck's
+    // at them.
+    static const std::map<std::string, float> feet{{"plant", 0}, {"bunny", 1}, {"trunk", 1}, {"duck", 1}};
+    const float want = feet.count(kind) ? feet.at(kind) : 12;
+    if (below < want - 2 || below > want + 2) out.push_back(what + ": not standing on a ground line");
     for (int c = left; c <= right; ++c)
       if (!g.solid(c, row) || g.solid(c, row - 1)) out.push_back(what + ": walks off the ground at column " + std::to_string(c));
-    if (kind == "snail")
+    if (kind == "snail" || kind == "bunny" || kind == "trunk" || kind == "duck")
       for (int step : {-1, 1})
         for (int c = col + step;; c += step) {
           if (g.at("turns", c, row - 1) || g.at("walls", c, row - 1)) break;
@@ -895,6 +902,10 @@ TEST(MapChecks, FindEnemiesOffTheirGround) {
       {"SnailTurnedByAWall", {"..........", ".>..N..W..", "##########"}, {}},
       {"SnailWithoutAMarker", {"..........", ".>..N.....", "#######.##"}, {"snail at column 4: walks off the edge at column 7"}},
       {"TurtleOnGround", {"..........", "....T.....", "##########"}, {}},
+      {"PlantOnGround", {"..........", "....L.....", "##########"}, {}},
+      {"PlantInTheAir", {"....L.....", "..........", "##########"}, {"plant at column 4: walks off the ground at column 4"}},
+      {"BunnyBetweenMarkers", {"..........", ".>..Y.>...", "#.#####.##"}, {}},
+      {"BunnyWithoutAMarker", {"..........", ".>..Y.....", "#######.##"}, {"bunny at column 4: walks off the edge at column 7"}},
       {"RadishOverAPit", {"..........", "..---H....", "..........", "###...####"}, {}},
       // The ground drawn into its cell below.
       {"RadishInTheGround", {"..........", "..---H....", "##########"}, {"radish at column 5: hovers inside the ground"}},
@@ -931,6 +942,10 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
       ++placed;
       kinds.insert(e->kind());
       EXPECT_EQ(o->tag(), e->kind()) << o->name();
+      if (auto* t = o->getComponent<trunk>()) {
+        EXPECT_LT(t->vtLeft, t->vtRight) << o->name();
+        EXPECT_NEAR(t->vtRight, o->position().x, 0.1f) << o->name() << ": starts at its right end";
+      }
       static const std::set<std::string> patrolling{"mushroom", "angrypig", "rock", "slime", "radish"};
       if (!patrolling.count(e->kind())) continue;
       ASSERT_EQ(e->position.size(), 2u) << o->name();
@@ -959,7 +974,8 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
     engine.destroy(level);
     engine.step();
   }
-  EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle"}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle", "plant",
+                                          "bunny", "trunk", "bee", "duck"}));
   EXPECT_GE(crates, 3);
   EXPECT_GE(coinBoxes, 3);
 }

@@ -17,8 +17,9 @@ Legend (one character per 32 px tile, rows from the top; a layout is 12 rows, th
   D  door, C checkpoint, o fruit, $ coin   (objects of layer "objects")
   B  item crate (box1), Q coin box (newBox): hanging in their cell, broken by a head-butt from below
   a..j  fruit in the optional object groups "object01" .. "object10"
-  M P R S H N T  enemies (the table ENEMIES below: mushroom, angry pig, rock, slime, radish,
-                 snail, turtle), objects of the object layer "enemies"
+  M P R S H N T L Y U E Z  enemies (the table ENEMIES below: mushroom, angry pig, rock, slime,
+                 radish, snail, turtle, plant, bunny, trunk, bee, duck), objects of the object layer
+                 "enemies"
   -  an enemy's patrol: the '-' cells right before (left of) its letter
 Zones and objects sit in the air cell above the ground they belong to; the ground tile under a
 zone is drawn as sand, moss or ice.
@@ -102,12 +103,14 @@ class Kind:
     """One enemy kind of the legend: its class (template and tag), how its '-' extent is used
     ("waypoints", "markers" or None), how far its origin sits below its feet (units), whether it
     hovers in its cell instead of standing on the ground, the waypoint fields it reads (each gets
-    the same polyline) and fixed field values (Tiled property type, value)."""
+    the same polyline), fixed field values (Tiled property type, value) and the two fields that
+    take the world x of its extent's ends, left then right."""
 
-    def __init__(self, cls, patrol, feet, hovers=False, waypoint_fields=("position",), fields=None):
+    def __init__(self, cls, patrol, feet, hovers=False, waypoint_fields=("position",), fields=None, bounds=()):
         self.cls, self.patrol, self.feet, self.hovers = cls, patrol, feet, hovers
         self.waypoint_fields = waypoint_fields if patrol == "waypoints" else ()
         self.fields = fields or {}
+        self.bounds = bounds  # fields given the world x of its extent's left and right cells
 
 
 ENEMIES = {
@@ -119,6 +122,16 @@ ENEMIES = {
     "H": Kind("radish", "waypoints", 0.11, hovers=True),
     "N": Kind("snail", "markers", 0.12),
     "T": Kind("turtle", None, 0.12),
+    # The plant stands and shoots the way it faces; the bunny hops between its markers. Both
+    # stand with their colliders' bottom at (or just above) their origin.
+    "L": Kind("plant", None, 0.0),
+    "Y": Kind("bunny", "markers", 0.01),
+    # The trunk walks to its ends (world x) and turns at its markers, shooting the player it sees.
+    "U": Kind("trunk", "markers", 0.01, bounds=("vtLeft", "vtRight")),
+    # The bee flies its stretch in its cell, dropping bombs on whoever passes below.
+    "E": Kind("bee", "waypoints", 0.16, hovers=True),
+    # The duck hops its stretch between its markers.
+    "Z": Kind("duck", "markers", 0.01),
 }
 PATROL = "-"
 ROOM = 3  # columns kept clear of enemies around the start, the door, checkpoints and floor jumps
@@ -195,7 +208,7 @@ LEVELS["C03"] = """
 .............................$....................................................
 ...........................=====.................ddd..............................
 ..............aaa...............................=====.............................
-..@...----M..iiiiiiiii.........C.........----P................----R.......W.....D.
+..@...----M..iiiiiiiii.........C.........----P....L...........----R.......W.....D.
 ######################...##########...#################...########################
 ######################...##########...#################...########################
 """
@@ -225,7 +238,7 @@ LEVELS["C05"] = """
 ..................................fff.......B.............$..................................
 .................................=====.................=====.................................
 .....................aaa.....................................................................
-..@.......----S.....iiiiiii......C......T........ooo......sssss...........W.....-----P.....D.
+..@.......----S.....iiiiiii......C......T..---Y..ooo......sssss...........W.....-----P.....D.
 #####..######################...##################...#############...########################
 #####..######################...##################...#############...########################
 """
@@ -240,7 +253,7 @@ LEVELS["C06"] = """
 ...............Q...................=====.......................ggg................................
 ...................................................bbb........=====...............................
 .....................ccc.................................W........................................
-..@...-----N......mmmmm..........C............T..........W..iiiii.......----R..---M.........W..D..
+..@...-----N......mmmmm..........C............T..----U...W..iiiii.......----R..---M.........W..D..
 ##########################...#########...#########################...##################..#########
 ##########################...#########...#########################...##################..#########
 """
@@ -266,7 +279,7 @@ LEVELS["C08"] = """
 ..................................................................................................................
 ..................................................................................................................
 ..................................................................................................................
-.................iii..............................................................................................
+.................iii...................................-----E.....................................................
 ................=====...............................$................................B............................
 ...................................................===..................jjj.......................................
 ..........bbb......................----H......C...................W......................W........................
@@ -285,7 +298,7 @@ LEVELS["C09"] = """
 ........................................=====.............................................................=====......Q........
 ............................ccc........................................W......................................................
 ...........aaa.............=====..........C...................----H....W...........................$.........ooo.........W....
-..@....iiiiiii........---M........sssss...........T....----S...........W...-----P..----R.-----N.......mmmm................W.D.
+..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmmm................W.D.
 ##############...##############...##########...###################################################...##########...############
 ##############...##############...##########...###################################################...##########...############
 """
@@ -410,6 +423,9 @@ def enemy_objects(enemies, first_id):
             # the right-hand marker when it is created, and turn away from its stretch.
             px -= 4
         props = [prop(n, t, v) for n, (t, v) in e.kind.fields.items()]
+        # World x of a layout column's centre: x = 0 is the left side of the layout's column 1.
+        world_x = lambda c: round((c - 1) * UNIT + UNIT / 2, 2)
+        props += [prop(f, "float", world_x(c)) for f, c in zip(e.kind.bounds, (e.first, e.last))]
         if e.kind.waypoint_fields:
             length = (e.last - e.first) * TILE
             objs.append({"id": oid, "name": "patrol", "type": "", "x": px, "y": py, "width": 0, "height": 0,
@@ -467,8 +483,7 @@ def prop(n, t, v):
 def frame(rows, width):
     """The layout inside its lead-in, right end, sky and fill: a grid of characters, where
     "L"/"R" are the closing walls' cells, "^" a pit bottom's spike cell and "|"/":" the right
-    and left camera
-    markers. Returns the grid, its size, checkCamera and the origin in map pixels."""
+    and left camera markers. Returns the grid, its size, checkCamera and the origin in map pixels."""
     height = len(rows)
     floor_top = height - 2
     full_w = LEAD + width + RIGHT_GAP + RIGHT_WALL
