@@ -16,6 +16,10 @@
 #include "flow/levelControll.h"
 #include "enemies/enemy.h"
 #include "enemies/rock.h"
+#include "enemies/trunk.h"
+#include "objects/box1.h"
+#include "objects/newBox.h"
+#include "objects/spikes.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -345,9 +349,21 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
   }
   for (float y = -4.15f; y < 4.6f; y += 0.05f)
     for (float x = 4.17f; x < 5.12f; x += 0.05f) EXPECT_EQ(solidAt(x, y), nullptr) << "pit covered at " << x << ", " << y;
-  GameObject* spikes = level->child("spikes");
-  ASSERT_NE(spikes, nullptr);
-  EXPECT_EQ(spikes->tag(), "chain");
+  // The pit's bottom: three spikes traps resting on the ground there, one a cell.
+  GameObject* traps = level->child("traps");
+  ASSERT_NE(traps, nullptr);
+  int inPit = 0;
+  for (GameObject* t : traps->children())
+    if (t->position().x > 4.16f && t->position().x < 5.12f) {
+      ++inPit;
+      EXPECT_EQ(t->tag(), "spikes");
+      EXPECT_NE(t->getComponent<spikes>(), nullptr);
+      // The point 0.08 above the pit's ground.
+      EXPECT_EQ(solidAt(t->position().x, t->position().y - 0.06f), nullptr) << "spikes inside the ground";
+      EXPECT_NE(solidAt(t->position().x, t->position().y - 0.1f), nullptr) << "spikes above no ground";
+    }
+  EXPECT_EQ(inPit, 3);
+  EXPECT_EQ(level->child("spikes"), nullptr) << "no stand-in spike tile layer";
   GameObject* marker = level->child("camera");
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker->layer(), 8);
@@ -594,6 +610,7 @@ struct TileGrid {
   std::map<std::string, std::vector<bool>> layers;
   Json objects = Json::array();
   Json enemies = Json::array();  // the "enemies" layer: enemies and their waypoint polylines
+  Json traps = Json::array();    // the "traps" layer
   bool at(const std::string& layer, int x, int y) const {
     auto it = layers.find(layer);
     return it != layers.end() && x >= 0 && y >= 0 && x < w && y < h && it->second[size_t(y * w + x)];
@@ -621,15 +638,17 @@ TileGrid gridOf(const Json& map) {
       g.objects = l["objects"];
     } else if (l["name"] == "enemies") {
       g.enemies = l["objects"];
+    } else if (l["name"] == "traps") {
+      g.traps = l["objects"];
     }
   }
   return g;
 }
 
 // Grids drawn as text, one character a cell: '#' ground, 'W' wall, 'm' moss, 's' sand, '@' the
-// player start (standing on the cell below), 'D' the door; enemies as the level maker writes
+// player start (standing on the cell below), 'D' the door, '^' a spikes trap; enemies as the level maker writes
 // them: 'M' a mushroom (the '-' cells before it its waypoints), 'H' a radish hovering in its
-// cell, 'N' a snail, 'T' a turtle, and '>' a turn marker.
+// cell, 'N' a snail, 'T' a turtle, 'L' a plant, 'Y' a bunny, and '>' a turn marker.
 TileGrid gridOf(const std::vector<std::string>& rows) {
   TileGrid g;
   g.w = int(rows[0].size());
@@ -647,10 +666,13 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
       if (c == '@') g.objects.push_back({{"type", "playerStart"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32}});
       if (c == 'D') g.objects.push_back({{"type", "door"}, {"x", x * 32 + 16}, {"y", y * 32}});
       if (c == '>') g.layers["turns"][i] = true;
-      static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"}, {'T', "turtle"}};
+      if (c == '^') g.traps.push_back({{"type", "spikes"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 - 8}});
+      static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"},
+                                                     {'T', "turtle"},   {'L', "plant"},  {'Y', "bunny"}};
       if (auto k = kinds.find(c); k != kinds.end()) {
         // The origin 0.11 below the ground line (for the radish: below its cell).
-        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 + 11}};
+        const int feet = k->second == "plant" ? 0 : k->second == "bunny" ? 1 : 11;
+        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 + feet}};
         int first = x;
         while (first > 0 && rows[size_t(y)][size_t(first - 1)] == '-') --first;
         if (k->second == "mushroom" || k->second == "radish") {
@@ -665,9 +687,9 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
 }
 
 // Enemies a player would see fall or float, as texts: a walking enemy whose origin is not just
-// under a ground line (0.10 to 0.14 units, where its feet stand on it), or whose waypoints leave
-// the ground; a snail that walks off an edge before a turn marker or a wall turns it; a hovering
-// one inside solid ground.
+// under a ground line (0.10 to 0.14 units, or at it for the kinds whose feet are their origin), or
+// whose waypoints leave the ground; a snail, bunny, trunk or duck that walks off an edge before a turn
+// marker or a wall turns it; a hovering one (radish, bee) inside solid ground.
 std::vector<std::string> enemyFaults(const TileGrid& g) {
   std::vector<std::string> out;
   std::map<long long, Json> byId;
@@ -689,16 +711,20 @@ std::vector<std::string> enemyFaults(const TileGrid& g) {
         }
       }
     const int left = std::min(walk.front(), walk.back()), right = std::max(walk.front(), walk.back());
-    if (kind == "radish") {
+    if (kind == "radish" || kind == "bee") {
       for (int c = left; c <= right; ++c)
         if (g.solid(c, row - 1)) out.push_back(what + ": hovers inside the ground");
       continue;
     }
     const float below = y - float(row) * 32;  // pixels below the ground line
-    if (below < 10 || below > 14) out.push_back(what + ": not standing on a ground line");
+    // Most walkers' origins sit 11-13 px under their feet; the plant's, bunny's, trunk's and duck's
+    // at them.
+    static const std::map<std::string, float> feet{{"plant", 0}, {"bunny", 1}, {"trunk", 1}, {"duck", 1}};
+    const float want = feet.count(kind) ? feet.at(kind) : 12;
+    if (below < want - 2 || below > want + 2) out.push_back(what + ": not standing on a ground line");
     for (int c = left; c <= right; ++c)
       if (!g.solid(c, row) || g.solid(c, row - 1)) out.push_back(what + ": walks off the ground at column " + std::to_string(c));
-    if (kind == "snail")
+    if (kind == "snail" || kind == "bunny" || kind == "trunk" || kind == "duck")
       for (int step : {-1, 1})
         for (int c = col + step;; c += step) {
           if (g.at("turns", c, row - 1) || g.at("walls", c, row - 1)) break;
@@ -786,6 +812,31 @@ TEST_P(ShippedMap, EveryEnemyStandsWhereItWalks) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
 }
 
+// Pits whose bottom is not lined with spikes (a player falling in would wait there forever), and
+// spikes that float or sit inside the ground, as texts. Spikes rest 8 px above their cell's floor.
+std::vector<std::string> pitFaults(const TileGrid& g) {
+  std::vector<std::string> out;
+  const int floorRow = g.cellOf("playerStart").second;
+  std::set<int> spiked;
+  for (const auto& t : g.traps) {
+    if (t.value("type", "") != "spikes") continue;
+    const int col = int(t["x"].get<float>() / 32), row = int((t["y"].get<float>() + 8) / 32) - 1;
+    const std::string what = "spikes at column " + std::to_string(col);
+    if (g.solid(col, row) || !g.solid(col, row + 1)) out.push_back(what + ": not resting on ground");
+    if (g.solid(col, floorRow)) out.push_back(what + ": under the floor, not in a pit");
+    spiked.insert(col);
+  }
+  for (int x = 0; x < g.w; ++x)
+    if (!g.solid(x, floorRow) && !spiked.count(x)) out.push_back("pit at column " + std::to_string(x) + " without spikes");
+  if (g.layers.count("spikes")) out.push_back("a stand-in spike tile layer");
+  return out;
+}
+
+TEST_P(ShippedMap, EveryPitEndsInSpikes) {
+  const auto faults = pitFaults(grid());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedMap, ::testing::ValuesIn(shippedMaps()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -815,6 +866,27 @@ TEST(MapChecks, FindTheFaultsTheyAreFor) {
   }
 }
 
+// The pit check finds bare pits and misplaced spikes, on small grids.
+TEST(MapChecks, FindPitsWithoutSpikes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"PitWithSpikes", {"..........", ".@.....D..", "###..#####", "...^^.....", "##########"}, {}},
+      {"BarePit", {"..........", ".@.....D..", "###..#####", "..........", "##########"},
+       {"pit at column 3 without spikes", "pit at column 4 without spikes"}},
+      {"SpikesOverAHole", {"..........", ".@.....D..", "###..#####", "...^^.....", "####.#####"},
+       {"spikes at column 4: not resting on ground"}},
+      {"SpikesUnderTheFloor", {"..........", ".@.....D..", "###..#####", "...^^.^...", "##########"},
+       {"spikes at column 6: under the floor, not in a pit"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pitFaults(gridOf(c.rows)), c.faults);
+  }
+}
+
 // The enemy check finds enemies placed off their ground, on small grids.
 TEST(MapChecks, FindEnemiesOffTheirGround) {
   struct Case {
@@ -830,6 +902,10 @@ TEST(MapChecks, FindEnemiesOffTheirGround) {
       {"SnailTurnedByAWall", {"..........", ".>..N..W..", "##########"}, {}},
       {"SnailWithoutAMarker", {"..........", ".>..N.....", "#######.##"}, {"snail at column 4: walks off the edge at column 7"}},
       {"TurtleOnGround", {"..........", "....T.....", "##########"}, {}},
+      {"PlantOnGround", {"..........", "....L.....", "##########"}, {}},
+      {"PlantInTheAir", {"....L.....", "..........", "##########"}, {"plant at column 4: walks off the ground at column 4"}},
+      {"BunnyBetweenMarkers", {"..........", ".>..Y.>...", "#.#####.##"}, {}},
+      {"BunnyWithoutAMarker", {"..........", ".>..Y.....", "#######.##"}, {"bunny at column 4: walks off the edge at column 7"}},
       {"RadishOverAPit", {"..........", "..---H....", "..........", "###...####"}, {}},
       // The ground drawn into its cell below.
       {"RadishInTheGround", {"..........", "..---H....", "##########"}, {"radish at column 5: hovers inside the ground"}},
@@ -850,6 +926,7 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
   Engine engine;
   paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
   std::set<std::string> kinds;
+  int crates = 0, coinBoxes = 0;
   for (const std::string& name : shippedMaps()) {
     SCOPED_TRACE(name);
     GameObject* level = engine.build(loadTiledMapFile(std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj", name),
@@ -865,6 +942,10 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
       ++placed;
       kinds.insert(e->kind());
       EXPECT_EQ(o->tag(), e->kind()) << o->name();
+      if (auto* t = o->getComponent<trunk>()) {
+        EXPECT_LT(t->vtLeft, t->vtRight) << o->name();
+        EXPECT_NEAR(t->vtRight, o->position().x, 0.1f) << o->name() << ": starts at its right end";
+      }
       static const std::set<std::string> patrolling{"mushroom", "angrypig", "rock", "slime", "radish"};
       if (!patrolling.count(e->kind())) continue;
       ASSERT_EQ(e->position.size(), 2u) << o->name();
@@ -876,11 +957,27 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
       }
     }
     EXPECT_EQ(layer->getComponent<countBot>()->countBotStart, placed);
+    // Traps and boxes load as their classes.
+    if (GameObject* traps = level->child("traps"))
+      for (GameObject* t : traps->children()) EXPECT_NE(t->getComponent<spikes>(), nullptr) << t->name();
+    for (GameObject* o : level->child("objects")->children()) {
+      if (o->name().rfind("box1", 0) == 0) {
+        ++crates;
+        EXPECT_NE(o->getComponent<box1>(), nullptr) << o->name();
+      }
+      if (o->name().rfind("newBox", 0) == 0) {
+        ++coinBoxes;
+        EXPECT_NE(o->getComponent<newBox>(), nullptr) << o->name();
+      }
+    }
     if (name == "C00") EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
     engine.destroy(level);
     engine.step();
   }
-  EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle"}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle", "plant",
+                                          "bunny", "trunk", "bee", "duck"}));
+  EXPECT_GE(crates, 3);
+  EXPECT_GE(coinBoxes, 3);
 }
 
 }  // namespace

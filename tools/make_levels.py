@@ -15,9 +15,11 @@ Legend (one character per 32 px tile, rows from the top; a layout is 12 rows, th
   i  ice zone        (hidden trigger layer "ice": tag "ice")
   @  player start    (point object of class "playerStart")
   D  door, C checkpoint, o fruit, $ coin   (objects of layer "objects")
+  B  item crate (box1), Q coin box (newBox): hanging in their cell, broken by a head-butt from below
   a..j  fruit in the optional object groups "object01" .. "object10"
-  M P R S H N T  enemies (the table ENEMIES below: mushroom, angry pig, rock, slime, radish,
-                 snail, turtle), objects of the object layer "enemies"
+  M P R S H N T L Y U E Z  enemies (the table ENEMIES below: mushroom, angry pig, rock, slime,
+                 radish, snail, turtle, plant, bunny, trunk, bee, duck), objects of the object layer
+                 "enemies"
   -  an enemy's patrol: the '-' cells right before (left of) its letter
 Zones and objects sit in the air cell above the ground they belong to; the ground tile under a
 zone is drawn as sand, moss or ice.
@@ -83,7 +85,6 @@ ZONE_TILE = {"s": T_SAND, "m": T_MOSS, "i": T_ICE}
 TILE_LAYERS = [  # name, properties, visible
     ("ground", [("tag", "string", "boderDown"), ("layer", "int", 16), ("trigger", "bool", False)], True),
     ("walls", [("tag", "string", "sol"), ("layer", "int", 12), ("trigger", "bool", False)], True),
-    ("spikes", [("tag", "string", "chain"), ("layer", "int", 0), ("trigger", "bool", False)], True),
     ("sand", [("tag", "string", "sand "), ("layer", "int", 0), ("trigger", "bool", True)], False),
     ("moss", [("tag", "string", "moss"), ("layer", "int", 0), ("trigger", "bool", True)], False),
     ("ice", [("tag", "string", "ice"), ("layer", "int", 0), ("trigger", "bool", True)], False),
@@ -91,7 +92,7 @@ TILE_LAYERS = [  # name, properties, visible
     ("camera", [("tag", "string", "sol"), ("layer", "int", 8), ("trigger", "bool", True)], False),
     ("turns", [("tag", "string", "borderDownFake"), ("layer", "int", 0), ("trigger", "bool", True)], False),
 ]
-OBJECTS = {"@": "playerStart", "D": "door", "C": "checkPoint", "o": "fruit", "$": "coin"}
+OBJECTS = {"@": "playerStart", "D": "door", "C": "checkPoint", "o": "fruit", "$": "coin", "B": "box1", "Q": "newBox"}
 GROUPS = "abcdefghij"
 SOLID = set("#=W")
 MAX_RISE, MAX_GAP = 3, 3
@@ -102,12 +103,14 @@ class Kind:
     """One enemy kind of the legend: its class (template and tag), how its '-' extent is used
     ("waypoints", "markers" or None), how far its origin sits below its feet (units), whether it
     hovers in its cell instead of standing on the ground, the waypoint fields it reads (each gets
-    the same polyline) and fixed field values (Tiled property type, value)."""
+    the same polyline), fixed field values (Tiled property type, value) and the two fields that
+    take the world x of its extent's ends, left then right."""
 
-    def __init__(self, cls, patrol, feet, hovers=False, waypoint_fields=("position",), fields=None):
+    def __init__(self, cls, patrol, feet, hovers=False, waypoint_fields=("position",), fields=None, bounds=()):
         self.cls, self.patrol, self.feet, self.hovers = cls, patrol, feet, hovers
         self.waypoint_fields = waypoint_fields if patrol == "waypoints" else ()
         self.fields = fields or {}
+        self.bounds = bounds  # fields given the world x of its extent's left and right cells
 
 
 ENEMIES = {
@@ -119,6 +122,16 @@ ENEMIES = {
     "H": Kind("radish", "waypoints", 0.11, hovers=True),
     "N": Kind("snail", "markers", 0.12),
     "T": Kind("turtle", None, 0.12),
+    # The plant stands and shoots the way it faces; the bunny hops between its markers. Both
+    # stand with their colliders' bottom at (or just above) their origin.
+    "L": Kind("plant", None, 0.0),
+    "Y": Kind("bunny", "markers", 0.01),
+    # The trunk walks to its ends (world x) and turns at its markers, shooting the player it sees.
+    "U": Kind("trunk", "markers", 0.01, bounds=("vtLeft", "vtRight")),
+    # The bee flies its stretch in its cell, dropping bombs on whoever passes below.
+    "E": Kind("bee", "waypoints", 0.16, hovers=True),
+    # The duck hops its stretch between its markers.
+    "Z": Kind("duck", "markers", 0.01),
 }
 PATROL = "-"
 ROOM = 3  # columns kept clear of enemies around the start, the door, checkpoints and floor jumps
@@ -177,7 +190,7 @@ LEVELS["C02"] = """
 ....................................................................
 ....................................................................
 .............................................$......................
-.........................aaa...............=====....................
+......B..................aaa...............=====....................
 ........................=====.......................................
 ..........ooo...............W.........bbb.........ccc...............
 ..@.............----M.......W......C.mmmmmmm...........dd.----P...D.
@@ -195,7 +208,7 @@ LEVELS["C03"] = """
 .............................$....................................................
 ...........................=====.................ddd..............................
 ..............aaa...............................=====.............................
-..@...----M..iiiiiiiii.........C.........----P................----R.......W.....D.
+..@...----M..iiiiiiiii.........C.........----P....L...........----R.......W.....D.
 ######################...##########...#################...########################
 ######################...##########...#################...########################
 """
@@ -207,7 +220,7 @@ LEVELS["C04"] = """
 .................................................................................
 .................................................................................
 ........................................................eee......................
-.................................ccc...................=====.....................
+.................................ccc...Q...............=====.....................
 ................................=====............................................
 ...........bbb.............................W...............WW.......$............
 ..@.......ssss...----R...----M.....C......WW......mmmm....WWW.....ooo.----S...D..
@@ -222,10 +235,10 @@ LEVELS["C05"] = """
 .............................................................................................
 .............................................................................................
 .............................................................................................
-..................................fff.....................$..................................
+..................................fff.......B.............$..................................
 .................................=====.................=====.................................
 .....................aaa.....................................................................
-..@.......----S.....iiiiiii......C......T........ooo......sssss...........W.....-----P.....D.
+..@.......----S.....iiiiiii......C......T..---Y..ooo......sssss...........W.....-----P.....D.
 #####..######################...##################...#############...########################
 #####..######################...##################...#############...########################
 """
@@ -237,10 +250,10 @@ LEVELS["C06"] = """
 ..................................................................................................
 ..................................................................................................
 .....................................$............................................................
-...................................=====.......................ggg................................
+...............Q...................=====.......................ggg................................
 ...................................................bbb........=====...............................
 .....................ccc.................................W........................................
-..@...-----N......mmmmm..........C............T..........W..iiiii.......----R..---M.........W..D..
+..@...-----N......mmmmm..........C............T..----U...W..iiiii.......----R..---M.........W..D..
 ##########################...#########...#########################...##################..#########
 ##########################...#########...#########################...##################..#########
 """
@@ -266,8 +279,8 @@ LEVELS["C08"] = """
 ..................................................................................................................
 ..................................................................................................................
 ..................................................................................................................
-.................iii..............................................................................................
-................=====...............................$.............................................................
+.................iii...................................-----E.....................................................
+................=====...............................$................................B............................
 ...................................................===..................jjj.......................................
 ..........bbb......................----H......C...................W......................W........................
 ..@..mmmmmm...............ooo.T........................-----P.....W.........-----R.......W.........-----N....W..D.
@@ -282,10 +295,10 @@ LEVELS["C09"] = """
 ..............................................................................................................................
 ..............................................................................................................................
 ..........................................$................................................................fff................
-........................................=====.............................................................=====...............
+........................................=====.............................................................=====......Q........
 ............................ccc........................................W......................................................
 ...........aaa.............=====..........C...................----H....W...........................$.........ooo.........W....
-..@....iiiiiii........---M........sssss...........T....----S...........W...-----P..----R.-----N.......mmmm................W.D.
+..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmmm................W.D.
 ##############...##############...##########...###################################################...##########...############
 ##############...##############...##########...###################################################...##########...############
 """
@@ -410,6 +423,9 @@ def enemy_objects(enemies, first_id):
             # the right-hand marker when it is created, and turn away from its stretch.
             px -= 4
         props = [prop(n, t, v) for n, (t, v) in e.kind.fields.items()]
+        # World x of a layout column's centre: x = 0 is the left side of the layout's column 1.
+        world_x = lambda c: round((c - 1) * UNIT + UNIT / 2, 2)
+        props += [prop(f, "float", world_x(c)) for f, c in zip(e.kind.bounds, (e.first, e.last))]
         if e.kind.waypoint_fields:
             length = (e.last - e.first) * TILE
             objs.append({"id": oid, "name": "patrol", "type": "", "x": px, "y": py, "width": 0, "height": 0,
@@ -466,8 +482,8 @@ def prop(n, t, v):
 
 def frame(rows, width):
     """The layout inside its lead-in, right end, sky and fill: a grid of characters, where
-    "L"/"R" are the closing walls' cells, "^" spikes and "|"/":" the right and left camera
-    markers. Returns the grid, its size, checkCamera and the origin in map pixels."""
+    "L"/"R" are the closing walls' cells, "^" a pit bottom's spike cell and "|"/":" the right
+    and left camera markers. Returns the grid, its size, checkCamera and the origin in map pixels."""
     height = len(rows)
     floor_top = height - 2
     full_w = LEAD + width + RIGHT_GAP + RIGHT_WALL
@@ -549,8 +565,6 @@ def cell_tile(grid, layer, x, y, w, h):
         if ch == "R":
             return T_LEFT if x > 0 and grid[y][x - 1] not in "R" else T_FILL
         return None
-    if layer == "spikes":
-        return T_SPIKES if ch == "^" else None
     if layer in ("sand", "moss", "ice"):
         return ZONE_TILE[layer[0]] if ch == layer[0] else None
     if layer == "cameraLeft":
@@ -606,10 +620,23 @@ def make_map(name, text):
             py = my * TILE if cls in ("door", "checkPoint") else my * TILE + TILE / 2
             if cls == "playerStart":
                 py = (my + 1) * TILE
+            # Boxes hang from their point: a crate's top at the cell's top, a coin box filling it.
+            if cls == "box1":
+                py = my * TILE - 2
+            if cls == "newBox":
+                py = my * TILE - 4
             o = {"id": obj_id, "name": "", "type": cls, "x": px, "y": py, "width": 0, "height": 0,
                  "rotation": 0, "visible": True, "point": True}
             groups.setdefault(layer, []).append(o)
             obj_id += 1
+    # The pits' spikes: one "spikes" trap per cell of the pit bottom, resting on the ground there.
+    for y in range(fh):
+        for x in range(fw):
+            if grid[y][x] == "^":
+                groups.setdefault("traps", []).append(
+                    {"id": obj_id, "name": "", "type": "spikes", "x": (x + 0.5) * TILE, "y": (y + 1) * TILE - 8,
+                     "width": 0, "height": 0, "rotation": 0, "visible": True, "point": True})
+                obj_id += 1
     for lname in sorted(groups):
         layers.append({"id": next_id, "name": lname, "type": "objectgroup", "x": 0, "y": 0, "opacity": 1,
                        "visible": True, "draworder": "topdown", "objects": groups[lname]})
