@@ -9,6 +9,7 @@
 
 #include "app/Art.h"
 #include "app/Renderer.h"
+#include "flow/gameControll.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -113,11 +114,15 @@ int runScreenshot(const Options& opt) {
             break;
           }
         if (!called) std::cerr << "pocketleap: no gameControll.selectLevel1 to load level " << level << "\n";
-      } else if (engine.findComponents("levelControll").empty() ||
-                 !engine.find(level)) {
+      } else if (!(gameControll::instance && gameControll::instance->levelTam &&
+                   gameControll::instance->levelTam->name() == level)) {
         const std::string name = "Levels/" + level;
         if (engine.templateExists(name)) {
-          engine.instantiate(name);
+          // The named level replaces the one the gameplay scene loaded by itself, as a level
+          // change in the game does: never two levels (and two players) at once.
+          if (auto* gc = gameControll::instance) gc->destroyLevel();
+          GameObject* lv = engine.instantiate(name);
+          if (auto* gc = gameControll::instance) gc->levelTam.reset(lv);
         } else {
           std::cerr << "pocketleap: no level template " << name << (engine.lastLoadError().empty() ? "" : ": ") << engine.lastLoadError()
                     << "\n";
