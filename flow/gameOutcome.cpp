@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ads/ads.h"
+#include "flow/flowAds.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
@@ -27,37 +28,12 @@
 #include "state/SavedKeys.h"
 
 namespace {
+using namespace flowAds;
 
 canvasControll* canvas() { return canvasControll::instance; }
 
 void setShown(const pl::Ref<pl::GameObject>& go, bool on) {
   if (go) go->setActive(on);
-}
-
-// ---- the ad scheduler, when there is one
-bool videoLoaded() { return ads::instance && ads::instance->videoLoadEd; }
-bool interLoaded() { return ads::instance && ads::instance->interLoadED; }
-void hideBottomBanner() {
-  if (auto* a = ads::instance) a->hideBanner();
-}
-void showBottomBanner() {
-  if (auto* a = ads::instance) a->showBanner();
-}
-void hideBannerIngame() {
-  if (auto* a = ads::instance) a->hideBannerIngame();
-}
-void showBannerIngame() {
-  if (auto* a = ads::instance) a->showBannerIngame();
-}
-void requestInterstitial() {
-  if (auto* a = ads::instance) a->RequestInterstitial();
-}
-void requestRewarded(const std::string& position) {
-  if (auto* a = ads::instance) a->RequestRewarded(position);
-}
-// The general interstitial with its stored close action.
-void showInter(const std::string& closeAction) {
-  if (auto* a = ads::instance) a->showInter(closeAction);
 }
 
 // ---- level identity

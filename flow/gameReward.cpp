@@ -7,6 +7,7 @@
 #include "flow/gameControll.h"
 
 #include "ads/ads.h"
+#include "flow/flowAds.h"
 #include "bosses/Princess.h"
 #include "flow/canvasControll.h"
 #include "flow/levelControll.h"
@@ -21,6 +22,7 @@
 #include "state/SavedKeys.h"
 
 namespace {
+using namespace flowAds;
 
 canvasControll* canvas() { return canvasControll::instance; }
 
@@ -84,23 +86,6 @@ int giftBoxCoins() {
   return Data::CoinReward.get();
 }
 
-// ---- the ad scheduler, when there is one
-bool videoLoaded() { return ads::instance && ads::instance->videoLoadEd; }
-void hideBottomBanner() {
-  if (auto* a = ads::instance) a->hideBanner();
-}
-void showBottomBanner() {
-  if (auto* a = ads::instance) a->showBanner();
-}
-void hideBannerIngame() {
-  if (auto* a = ads::instance) a->hideBannerIngame();
-}
-void showBannerIngame() {
-  if (auto* a = ads::instance) a->showBannerIngame();
-}
-void requestRewarded(const std::string& position) {
-  if (auto* a = ads::instance) a->RequestRewarded(position);
-}
 // Clears the pending reward kinds and marks one (a flag of the scheduler).
 void markReward(bool ads::*kind) {
   if (auto* a = ads::instance) {
