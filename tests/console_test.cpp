@@ -2,6 +2,7 @@
 // per command, the exit status, time stepping, preferences across launches, and replays written
 // by the recorder played back by the executable.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -547,4 +548,44 @@ TEST_F(PlaythroughTest, SpawnMakesNamedCopiesThatNameClassMembersReachOneByOne) 
       {"find p1", "error no object p1"},
   });
   EXPECT_EQ(r.status, 1);  // the refused commands
+}
+
+namespace {
+// A store whose prefs table has another layout: the game can read nothing into it and opens it
+// read-only.
+void writeForeignStore(const std::string& dataDir) {
+  fs::create_directories(dataDir);
+  const std::string path = dataDir + "/" + pl::Prefs::kFileName;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE prefs(k TEXT, v)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+}  // namespace
+
+// A store that cannot be written is said on screen once per launch: the notice outlives the
+// switch from the start screen to the level, goes after its time, and does not come back in the
+// next scene; a healthy store shows nothing.
+TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenOnce) {
+  writeForeignStore(dir_ + "/locked");
+  const Outcome r = launch("--script " + quoted(write("script.txt",
+                                                      "frames 2\n"
+                                                      "expect active panelNotSaved = true\n"
+                                                      "text textNotSaved\n"
+                                                      "until scene 1 10\n"
+                                                      "frames 2\n"
+                                                      "expect active panelNotSaved = true\n"
+                                                      "run 7\n"
+                                                      "expect active panelNotSaved = false\n"
+                                                      "load 1\n"
+                                                      "frames 2\n"
+                                                      "expect active panelNotSaved = false\n")),
+                           "locked");
+  const std::vector<std::string> want = {"ok", "ok", "ok Progress cannot be saved right now", "ok", "ok", "ok",
+                                         "ok", "ok", "ok", "ok", "ok"};
+  EXPECT_EQ(r.lines, want);
+  EXPECT_EQ(r.status, 0);
+
+  const Outcome healthy = script("frames 2\nexpect active panelNotSaved = false\n");
+  EXPECT_EQ(healthy.lines, (std::vector<std::string>{"ok", "ok"}));
 }
