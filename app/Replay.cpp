@@ -64,8 +64,12 @@ constexpr const char* kFallbackLevel = "L00";
 // order whose template is missing. 0 when there is no such number; `why` then says so.
 int levelNumber(const std::string& level, Behaviour* flow, Engine& engine, std::string& why) {
   int n = 0;
-  if (isNumber(level, n)) return n;
   const auto names = mapNames(flow);
+  if (isNumber(level, n)) {
+    if (n >= 1 && static_cast<size_t>(n) <= names.size()) return n;
+    why = "level " + level + " is outside the map order (1 to " + std::to_string(names.size()) + ")";
+    return 0;
+  }
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == level) return static_cast<int>(i + 1);
   if (level == kFallbackLevel) {
@@ -76,6 +80,13 @@ int levelNumber(const std::string& level, Behaviour* flow, Engine& engine, std::
     return 0;
   }
   why = "level " + level + " is not in the map order";
+  return 0;
+}
+
+// A daily level's number from its template name "day_N" (N >= 1); 0 for any other name.
+int dailyNumber(const std::string& level) {
+  int n = 0;
+  if (level.rfind("day_", 0) == 0 && isNumber(level.substr(4), n) && n >= 1) return n;
   return 0;
 }
 
@@ -181,14 +192,21 @@ int runReplay(const Options& opt, const std::string& path) {
     std::string err;
     if (Behaviour* flow = console.liveObject("gameControll", err)) {
       std::string why;
-      const int n = levelNumber(replay.level, flow, engine, why);
+      const int day = dailyNumber(replay.level);
+      const int n = day ? day : levelNumber(replay.level, flow, engine, why);
       if (n <= 0) {
         std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
         log::error("replay " + path + ": " + why);
         log::close();
         return 2;
       }
-      unlockForReplay(n);
+      if (day) {
+        // A daily level plays in daily play, as the daily challenge starts it.
+        Data::TypePlay.set(2);
+        Data::LevelSelectInDaily.set(day);
+      } else {
+        unlockForReplay(n);
+      }
       flow->callOp("selectLevel1", {std::to_string(n)});
       loaded = loadedLevel(flow);
     } else {

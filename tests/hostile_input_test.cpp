@@ -223,6 +223,51 @@ TEST_F(HostileContent, AbsurdMapNumbersAreLoadErrors) {
   EXPECT_NO_THROW(pl::loadTiledMapFile(content("levels/N02.tmj").string(), "N02"));
 }
 
+// Tile numbers outside 32 bits or outside every tileset, a tileset without a usable first
+// number, and colours that are not colours are load errors that say where they are; flipped
+// tiles and the last tile of a tileset still load.
+TEST_F(HostileContent, BadTileNumbersAndColoursAreLoadErrorsSayingWhere) {
+  writeText(content("templates/lamp.json"), R"({"name": "lamp", "components": [{"type": "SpriteRenderer"}]})");
+  auto tiles = [](const std::string& tilesets, const std::string& data) {
+    return R"({"type":"map","width":2,"height":1,"tilewidth":32,"tileheight":32,"tilesets":)" + tilesets +
+           R"(,"layers":[{"name":"ground","type":"tilelayer","width":2,"height":1,"data":)" + data + "}]}";
+  };
+  auto colour = [](const std::string& value) {
+    return map(R"([{"id":1,"name":"lamp1","type":"lamp","x":16,"y":16,"point":true,
+                    "properties":[{"name":"color","type":"color","value":)" + value + "}]}]");
+  };
+  const std::string oneSet = R"([{"firstgid":1,"tilecount":4,"name":"t"}])";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<const char*> says;  // empty: the map loads
+  } cases[] = {
+      {"tile number past 32 bits", tiles(oneSet, "[1,4294967296]"), {"layer 'ground'", "tile numbers"}},
+      {"tile in no tileset", tiles(oneSet, "[1,9]"), {"layer 'ground'", "tile 9 at column 1, row 0 is in no tileset"}},
+      {"first number not a number", tiles(R"([{"firstgid":"one","tilecount":4}])", "[1,1]"), {"'firstgid'"}},
+      {"tile count below zero", tiles(R"([{"firstgid":1,"tilecount":-3}])", "[1,1]"), {"'tilecount'"}},
+      {"flipped last tile", tiles(oneSet, "[2147483652,4]"), {}},
+      {"tileset of unknown size", tiles(R"([{"firstgid":1,"source":"far.tsx"}])", "[1,900]"), {}},
+      {"colour of letters", colour(R"("#zzzzzz")"), {"layer 'objects'", "object 'lamp1'", "colour property 'color'"}},
+      {"colour too short", colour(R"("#12345")"), {"layer 'objects'", "object 'lamp1'", "'#12345'"}},
+      {"colour as a number", colour("255"), {"colour property 'color'", "not a number"}},
+      {"colour with alpha", colour(R"("#80ff0000")"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText(content("levels/T01.tmj"), c.text);
+    try {
+      pl::loadTiledMapFile(content("levels/T01.tmj").string(), "T01");
+      EXPECT_TRUE(c.says.empty()) << "loaded";
+    } catch (const pl::ReflectError& e) {
+      const std::string msg = e.what();
+      EXPECT_FALSE(c.says.empty()) << msg;
+      EXPECT_NE(msg.find("T01.tmj"), std::string::npos) << msg;
+      for (const char* part : c.says) EXPECT_NE(msg.find(part), std::string::npos) << part << " in: " << msg;
+    }
+  }
+}
+
 TEST_F(HostileContent, DeepTemplateAndSceneFilesAreLoadErrors) {
   writeText(content("templates/deep.json"), "{\"name\":\"deep\",\"x\":" + nested(100000) + "}");
   EXPECT_EQ(engine_->instantiate("deep"), nullptr);

@@ -168,6 +168,20 @@ TEST_F(ReplayPlayback, LevelsBeyondTheFirstPlayOnAFreshStore) {
   }
 }
 
+// A level number outside the map order cannot be played: the replay is refused at once (status
+// 2, nothing played) instead of running to its timeout as if it passed.
+TEST_F(ReplayPlayback, LevelNumbersOutsideTheMapOrderAreRefused) {
+  for (const char* level : {"0", "81", "99999"}) {
+    SCOPED_TRACE(level);
+    const Played r = play(write("far.replay", std::string("level ") + level + "\n"), tmp_.path + "/data" + level);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(r.line.is_null()) << "no outcome line: " << r.out;
+  }
+  const Played last = play(write("last.replay", "level 80\nexpect timeout\n"), tmp_.path + "/data80");
+  EXPECT_EQ(last.status, 0) << last.out;
+  EXPECT_EQ(last.line["asked"], 80) << last.out;
+}
+
 TEST_F(ReplayPlayback, AFallbackLevelDoesNotPassForTheNamedOne) {
   // Without C07's map the flow controller loads L00 instead; L00 is won by running right, and a
   // replay for C07 that does just that must still fail, naming the level that really loaded.

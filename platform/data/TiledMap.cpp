@@ -1,5 +1,6 @@
 #include "platform/data/TiledMap.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -274,12 +275,17 @@ Json propertyValue(const MapCtx& m, const Json& prop, const std::string& where) 
     return v;
   }
   if (type == "color") {
-    // "#AARRGGBB" -> [r, g, b, a]
-    if (!v.is_string()) fail(m, where, "a colour property must be text");
+    // "#AARRGGBB" or "#RRGGBB" -> [r, g, b, a]
+    const std::string pn = prop.value("name", std::string());
+    auto badColour = [&](const std::string& shown) {
+      fail(m, where, "colour property '" + pn + "' must be \"#RRGGBB\" or \"#AARRGGBB\", not " + shown);
+    };
+    if (!v.is_string()) badColour("a " + std::string(v.type_name()));
     std::string s = v.get<std::string>();
     if (!s.empty() && s[0] == '#') s.erase(0, 1);
     if (s.size() == 6) s = "ff" + s;
-    if (s.size() != 8) return Json::array({1, 1, 1, 1});
+    if (s.size() != 8 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      badColour(json::shortQuote(v.get<std::string>()));
     auto byte = [&](int i) { return static_cast<float>(std::stoi(s.substr(static_cast<size_t>(i), 2), nullptr, 16)) / 255.0f; };
     return Json::array({byte(2), byte(4), byte(6), byte(0)});
   }
@@ -307,9 +313,35 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
     fail(m, where, "tile data does not match the layer's width x height");
   std::vector<uint32_t> gids;
   gids.reserve(data.size());
-  for (const auto& g : data) {
-    if (!g.is_number_integer() || g.get<long long>() < 0) fail(m, where, "tile data must be tile numbers");
-    gids.push_back(static_cast<uint32_t>(g.get<long long>()));
+  // The highest tile number the tilesets define (0: not known, when a tileset gives no count).
+  uint32_t lastGid = 0;
+  bool countsKnown = true;
+  if (tilesets.is_array()) {
+    for (const auto& ts : tilesets) {
+      if (!ts.is_object() || !ts.contains("firstgid") || !ts["firstgid"].is_number_integer() ||
+          ts["firstgid"].get<long long>() < 1 || ts["firstgid"].get<long long>() > 0x1fffffffLL)
+        fail(m, "map", "a tileset's 'firstgid' must be a tile number from 1");
+      if (!ts.contains("tilecount")) {
+        countsKnown = false;
+        continue;
+      }
+      if (!ts["tilecount"].is_number_integer() || ts["tilecount"].get<long long>() < 0 ||
+          ts["tilecount"].get<long long>() > 0x1fffffffLL)
+        fail(m, "map", "a tileset's 'tilecount' must be a count of tiles");
+      lastGid = std::max(lastGid, static_cast<uint32_t>(ts["firstgid"].get<long long>() + ts["tilecount"].get<long long>() - 1));
+    }
+  }
+  if (!countsKnown) lastGid = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    const Json& g = data[i];
+    if (!g.is_number_integer() || g.get<long long>() < 0 || g.get<long long>() > 0xffffffffLL)
+      fail(m, where, "tile data must be tile numbers (0 to 4294967295)");
+    const uint32_t gid = static_cast<uint32_t>(g.get<long long>());
+    if (lastGid != 0 && (gid & 0x1fffffffu) > lastGid)
+      fail(m, where, "tile " + std::to_string(gid & 0x1fffffffu) + " at column " + std::to_string(i % static_cast<size_t>(w)) +
+                         ", row " + std::to_string(i / static_cast<size_t>(w)) + " is in no tileset (the last tile is " +
+                         std::to_string(lastGid) + ")");
+    gids.push_back(gid);
   }
 
   std::string tag, collider;
@@ -359,7 +391,7 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
   if (tilesets.is_array()) {
     for (const auto& ts : tilesets) {
       if (!ts.is_object()) continue;
-      const int fg = ts.value("firstgid", 1);
+      const int fg = static_cast<int>(ts["firstgid"].get<long long>());
       if (!tilesetName.empty() && (firstTile == 0 || static_cast<uint32_t>(fg) > firstTile)) break;
       firstGid = fg;
       if (ts.contains("name") && ts["name"].is_string()) tilesetName = ts["name"].get<std::string>();
@@ -440,9 +472,9 @@ std::string componentFor(const MapCtx& m, GameObject* root, const std::string& c
   fail(m, where, "unknown field '" + field + "' (no component of its template has it)");
 }
 
-Json objectNode(const MapCtx& m, const Json& obj, const std::string& nodeName) {
+Json objectNode(const MapCtx& m, const Json& obj, const std::string& nodeName, const std::string& layerWhere) {
   const std::string cls = objectClass(obj);
-  const std::string where = objectLabel(obj);
+  const std::string where = layerWhere + ": " + objectLabel(obj);
   Engine* engine = Engine::current();
   GameObject* asset = nullptr;
   try {
@@ -497,7 +529,7 @@ Json objectLayerNode(MapCtx& m, const Json& layer) {
     if (!obj.is_object()) fail(m, where, "an object must be a JSON object");
     if (objectClass(obj).empty()) continue;  // geometry only
     const long long id = obj.value("id", 0LL);
-    node["children"].push_back(objectNode(m, obj, m.placedName.at(id)));
+    node["children"].push_back(objectNode(m, obj, m.placedName.at(id), where));
   }
   return node;
 }
