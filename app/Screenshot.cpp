@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "app/Art.h"
 #include "app/Renderer.h"
 #include "flow/gameControll.h"
+#include "state/Data.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -101,12 +104,28 @@ int runScreenshot(const Options& opt) {
     if (!level.empty()) {
       if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
       engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
-      if (isNumber(level)) {
+      // A level of the map order named by its template plays as its number, so the HUD shows
+      // that level's number and theme as the game would.
+      std::string number = level;
+      if (!isNumber(level) && gameControll::instance) {
+        std::istringstream order(gameControll::instance->configMapOder);
+        int i = 1;
+        for (std::string name; std::getline(order, name, '_'); ++i)
+          if (name == level) {
+            number = std::to_string(i);
+            break;
+          }
+      }
+      if (isNumber(number)) {
+        // A picture of any campaign level, locked or not: campaign play, no unlock limit (in
+        // memory only; nothing unlocked is saved).
+        Data::TypePlay.set(1);
+        if (gameControll::instance) gameControll::instance->ULL = false;
         bool called = false;
         for (Behaviour* b : engine.findComponents("gameControll"))
           if (b->classInfo().op("selectLevel1")) {
             try {
-              b->callOp("selectLevel1", {level});
+              b->callOp("selectLevel1", {number});
               called = true;
             } catch (const std::exception& e) {
               log::error(std::string("screenshot: selectLevel1: ") + e.what());

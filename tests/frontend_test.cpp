@@ -331,6 +331,26 @@ INSTANTIATE_TEST_SUITE_P(Environment, FrontendNoDisplay,
                                            NoDisplayCase{"driverEmpty", "SDL_VIDEODRIVER="}),
                          [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
+// A campaign level named by its map is drawn as that level, as the game plays it: the same
+// picture (label, theme, objects) as its number in the map order, not level 1's, on a fresh
+// data folder where it is still locked.
+TEST(FrontendScreenshot, ALevelNamedByItsMapIsDrawnAsItsNumber) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_named_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string content = std::string(PL_SOURCE_DIR) + "/content";
+  auto picture = [&](const std::string& level) {
+    const std::string out = (dir / (level + ".png")).string();
+    EXPECT_EQ(shoot(content, out, "--level " + level), 0) << level;
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string named = picture("C05"), numbered = picture("6"), before = picture("C04");
+  ASSERT_FALSE(named.empty());
+  EXPECT_TRUE(named == numbered) << "C05 is level 6 of the map order";
+  EXPECT_FALSE(named == before);
+  std::filesystem::remove_all(dir);
+}
+
 // A level drawn through the console's screenshot: the player's pixels are where the player's
 // position and the camera's put them on screen.
 TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
