@@ -22,20 +22,27 @@ class Renderer;
 
 // Whether the pause panel is up (the display's, or the flow controller's own when there is no
 // display controller).
+inline bool shown(GameObject* panel) { return panel && panel->activeInHierarchy(); }
+
 inline bool pausePanelShown() {
   GameObject* panel = nullptr;
   if (auto* cc = canvasControll::instance) panel = cc->panelPause.get();
   if (!panel)
     if (auto* gc = gameControll::instance) panel = gc->panelPause.get();
-  return panel && panel->activeInHierarchy();
+  return shown(panel);
 }
 
-// The pause control toggles, as the pause and resume buttons do: pressed while the pause panel
-// is up, its pause call becomes the resume button's.
+// The pause control goes back one step, as the buttons on screen do: it closes the settings or
+// the shop panel when one is up (they sit above the pause panel), else, pressed while the pause
+// panel is up, its pause call becomes the resume button's.
 inline std::vector<std::string> pauseOrResume(std::vector<std::string> ops) {
-  if (pausePanelShown())
+  std::string instead;
+  if (auto* cc = canvasControll::instance; cc && shown(cc->panelSetting.get())) instead = "btCloseSetting";
+  else if (cc && shown(cc->panelShop.get())) instead = "closePanelShop";
+  else if (pausePanelShown()) instead = "btPlay";
+  if (!instead.empty())
     for (auto& op : ops)
-      if (op == input::handlersFor(input::Action::Pause).down) op = "btPlay";
+      if (op == input::handlersFor(input::Action::Pause).down) op = instead;
   return ops;
 }
 

@@ -244,6 +244,33 @@ TEST_P(FrontendPause, SecondPressResumesAsTheResumeButtonDoes) {
   EXPECT_FALSE(cc->panelPause->activeSelf());
 }
 
+// With the settings or the shop open above the pause panel, the control closes that panel
+// first and leaves the game paused; the next press resumes.
+TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
+  engine_->loadSceneNow(1);
+  ASSERT_EQ(engine_->lastLoadError(), "");
+  engine_->runFrames(10);
+  canvasControll* cc = canvasControll::instance;
+  ASSERT_TRUE(cc && cc->panelPause && cc->panelSetting && cc->panelShop);
+  pl::input::HeldState held;
+  for (const bool settings : {true, false}) {
+    SCOPED_TRACE(settings ? "settings" : "shop");
+    pl::input::callHandler(*engine_, "btPause");
+    pl::GameObject* above = settings ? cc->panelSetting.get() : cc->panelShop.get();
+    if (settings) pl::input::callHandler(*engine_, "btSetting");
+    else above->setActive(true);
+    ASSERT_TRUE(above->activeInHierarchy());
+    press(held, GetParam().action);
+    engine_->runFrames(30);
+    EXPECT_FALSE(above->activeInHierarchy());
+    EXPECT_TRUE(cc->panelPause->activeSelf()) << "still paused";
+    press(held, GetParam().action);
+    engine_->runFrames(5);
+    EXPECT_FALSE(cc->panelPause->activeSelf());
+    EXPECT_EQ(pl::Time::timeScale(), 1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyAndPad, FrontendPause,
                          ::testing::Values(PauseControlCase{"escapeKey", pl::input::actionForKey("Escape")},
                                            PauseControlCase{"padStart", pl::input::actionForPadButton("start")}),
