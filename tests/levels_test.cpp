@@ -1017,8 +1017,8 @@ TEST(TiledMap, ShippedLevelsPlaceEveryKindOfObject) {
       // rock's split children, the HUD's crate button animation.
       "bomb", "childOfBomb", "thorn", "childOfBox", "childOfItem", "fruistCollection", "danBee", "rock_small",
       "rock_tiny", "getAnimBtBox",
-      // Not placed yet: the moving backdrop and its tiles.
-      "backGroundMove", "girdBackGround"};
+      // Not placed yet: the backdrop tiles that give way to dark zones (no level has one).
+      "girdBackGround"};
   std::set<std::string> kinds, missing;
   for (const auto& f : std::filesystem::directory_iterator(src + "/content/templates")) {
     if (f.path().extension() != ".json") continue;
@@ -1094,9 +1094,11 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
     EXPECT_EQ(layer->getComponent<countBot>()->countBotStart, placed);
     // Every placed object of a behaviour class loads with that behaviour; the pits' spikes are
     // spikes; each charger's sensor watches its own enemy from its left.
+    int backdrops = 0;
     for (GameObject* l : level->children())
       for (GameObject* o : l->children()) {
         const std::string cls = o->name().substr(0, o->name().rfind('_'));
+        backdrops += cls == "backGroundMove";
         if (ClassRegistry::get().find(cls)) {
           EXPECT_NE(o->getComponent(cls), nullptr) << o->name() << " does not load as a " << cls;
           placedClasses.insert(cls);
@@ -1125,6 +1127,7 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
         EXPECT_NE(o->getComponent<newBox>(), nullptr) << o->name();
       }
     }
+    EXPECT_EQ(backdrops, 1) << "one moving backdrop a level";
     if (name == "C00") EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
     engine.destroy(level);
     engine.step();

@@ -402,6 +402,15 @@ def charger(cls, n, left, right, key):
 # "platforms", sensors in "sensors", and flyers with the walkers in "enemies" (the enemy counter).
 EXTRAS = {}
 
+# Every level's far backdrop (added to each level's EXTRAS), drifting with the player's run:
+# centred over the start's stretch, its foot at the floor.
+BACKDROP_ROW = 2
+
+
+def backdrop():
+    return Extra("backGroundMove", 24, BACKDROP_ROW, "backdrop", at="cell")
+
+
 # The first level: fruit to pick up on its platform (above the path) and on the ground, a heart,
 # and a one-way floor to jump up through.
 EXTRAS["C00"] = [
@@ -914,6 +923,7 @@ def main():
     for name, (col, stretch) in WIDER.items():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name, text in LEVELS.items():
+        EXTRAS.setdefault(name, []).append(backdrop())
         text_out = json.dumps(make_map(name, text), indent=1)
         # Tile data on one line per layer, so the file stays short.
         text_out = re.sub(r'"data": \[[\d,\s]*\]', lambda mt: compact_data(mt.group(0)), text_out)
