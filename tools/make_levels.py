@@ -381,7 +381,8 @@ WIDER = {"C04": (76, section(18, pits=(10, 11, 12))),
          "C05": (88, section(18, pits=(10, 11, 12))),
          "C06": (84, section(18, rows={5: "              ===="})),
          "C07": (91, section(20)),
-         "C08": (107, section(22, rows={1: "             ========", 5: "             ========"}))}
+         "C08": (107, section(22, rows={1: "             ========", 5: "             ========"})),
+         "C09": (119, section(22))}
 
 # The layer mask of a charger's sensor: the player (11), walls (12) and ground (16) stop its sight.
 SIGHT = (1 << 11) | (1 << 12) | (1 << 16)
@@ -490,22 +491,37 @@ EXTRAS["C08"] = [
           marks=[(c, r) for c in (120, 127) for r in (2, 3, 4)]),
 ]
 
+# The last level meets the traps again, closer together: a fire tile, a saw in its slot, a chain
+# swinging over the path and a chicken hovering before the door.
+EXTRAS["C09"] = [
+    Extra("fire", 122, 9, up=6, props={"time": 0.5}),
+    Extra("sawMove", 129, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4}),
+    Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
+    Extra("chicken", 137, 6, "enemies", at="cell"),
+]
 
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
 
 
 def extra_problems(extras, rows, width, height):
-    """Extras placed where they cannot work, as texts: outside the layout's columns, one that
-    stands on the ground with none under it, one whose point cell is solid, a reference to no
+    """Extras placed where they cannot work, as texts: outside the layout's columns, an enemy
+    within ROOM columns of the start, the door or a checkpoint, one that stands on the ground
+    with none under it, one whose point cell is solid, a reference to no
     extra, a waypoint path whose first point is not the object's own."""
     problems, keys = [], {e.key for e in extras if e.key}
     solid = lambda c, r: 0 <= r < height and rows[r][c] in SOLID
+    # As for the letters' enemies: none within ROOM columns of the start, the door or a checkpoint.
+    keep_clear = [(x, {"@": "the start", "D": "the door", "C": "a checkpoint"}[rows[y][x]])
+                  for y in range(height) for x in range(width) if rows[y][x] in "@DC"]
     for e in extras:
         what = f"{e.cls} at column {e.col}, row {e.row}"
         if not 0 <= e.col < width or not -TOP <= e.row < height:
             problems.append(f"{what}: outside the layout")
             continue
+        if e.layer == "enemies":
+            problems += [f"{what}: within {ROOM} columns of {label}" for col, label in keep_clear
+                         if abs(e.col - col) <= ROOM]
         if e.cls in ON_GROUND and (e.at != "ground" or not solid(e.col, e.row + 1)):
             problems.append(f"{what}: stands on no ground")
         if e.at == "cell" and solid(e.col, e.row):
