@@ -454,8 +454,10 @@ EXTRAS["C05"] = [
     Extra("fan", 30, 9, up=-16, props={"timeFall": 1.5}),
     *row_of("blocks", (34, 35, 36), 3, at="cell"),
 ]
-# A chicken hovering over open ground, and a grey platform riding to and fro over a pit.
+# A spike head sliding to and fro on open ground, a chicken hovering over it, and a grey
+# platform riding to and fro over a pit.
 EXTRAS["C04"] += [
+    Extra("spikeHead", 79, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
     Extra("chicken", 81, 6, "enemies", at="cell"),
     Extra("grey", 86, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6}),
 ]
@@ -469,11 +471,12 @@ EXTRAS["C05"] += [
     Extra("", 99, 9, "platforms", up=-32, dx=16, key="brownEnd"),
 ]
 # A stone head in a pit.
-# A stone head in a pit; a gaw that charges a player walking into its run, and a bat hanging
-# under a ledge over the path.
+# A stone head in a pit; a gaw that charges a player walking into its run, a stone head sliding
+# on open ground, and a bat hanging under a ledge over the path.
 EXTRAS["C06"] = [
     Extra("rockHead", 39, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
     *charger("gaw", 1, 87, 92, "gaw"),
+    Extra("rockHead", 98, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
     Extra("bat", 100, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2}),
 ]
 # A spiked ball at the bottom of a pit, a chameleon that walks up and strikes, and a ghost flying
