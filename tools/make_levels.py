@@ -442,35 +442,30 @@ EXTRAS["C03"] = [
     Extra("sawMove", 36, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.2}),
     *row_of("newB", (28, 29, 30), 4, layer="objects", at="cell", up=20),
 ]
-# A spike head in a pit, and a cloud drifting across the sky.
+# A spike head in a pit, and a cloud drifting across the sky; in the new stretch a spike head
+# sliding to and fro on open ground, a chicken hovering over it, and a grey platform riding to
+# and fro over a pit.
 EXTRAS["C04"] = [
     Extra("spikeHead", 48, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
     Extra("coulds", 10, 1, "platforms", at="cell", props={"vtfDau": wx(10), "speed": 0.6}),
     Extra("hP", 40, 1, "platforms", at="cell"),
-]
-# A swinging chain above open ground, a fan platform in a pit, breakable blocks over a platform.
-EXTRAS["C05"] = [
-    Extra("chainRotate", 17, 3, at="cell", props={"moveSpeed": 60.0, "leftAngle": -0.45, "rightAngle": 0.45}),
-    Extra("fan", 30, 9, up=-16, props={"timeFall": 1.5}),
-    *row_of("blocks", (34, 35, 36), 3, at="cell"),
-]
-# A spike head sliding to and fro on open ground, a chicken hovering over it, and a grey
-# platform riding to and fro over a pit.
-EXTRAS["C04"] += [
     Extra("spikeHead", 79, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
     Extra("chicken", 81, 6, "enemies", at="cell"),
     Extra("grey", 86, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6}),
 ]
-# A blue bird flying between its turn markers above the path, and a brown platform that carries
-# a rider over a pit.
-EXTRAS["C05"] += [
+# A swinging chain above open ground, a fan platform in a pit, breakable blocks over a platform;
+# in the new stretch a blue bird flying between its turn markers above the path, and a brown
+# platform that carries a rider over a pit.
+EXTRAS["C05"] = [
+    Extra("chainRotate", 17, 3, at="cell", props={"moveSpeed": 60.0, "leftAngle": -0.45, "rightAngle": 0.45}),
+    Extra("fan", 30, 9, up=-16, props={"timeFall": 1.5}),
+    *row_of("blocks", (34, 35, 36), 3, at="cell"),
     Extra("blueBird", 92, 5, "enemies", at="cell", props={"vt": wx(89), "vt1": wx(95), "time1": 2.5}),
     Extra("blueBirdTurnRight", 89, 5, "platforms", at="cell"),
     Extra("blueBirdTurnLeft", 95, 5, "platforms", at="cell"),
     Extra("brown", 98, 9, "platforms", up=-32, dx=16, refs={"nextPost": "brownEnd"}, props={"speed": 0.6}),
     Extra("", 99, 9, "platforms", up=-32, dx=16, key="brownEnd"),
 ]
-# A stone head in a pit.
 # A stone head in a pit; a gaw that charges a player walking into its run, a stone head sliding
 # on open ground, and a bat hanging under a ledge over the path.
 EXTRAS["C06"] = [
