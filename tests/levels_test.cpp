@@ -15,6 +15,11 @@
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
 #include "enemies/enemy.h"
+#include "enemies/chameleon.h"
+#include "enemies/gaw.h"
+#include "enemies/plant.h"
+#include "enemies/rino.h"
+#include "enemies/rinoextra.h"
 #include "enemies/rock.h"
 #include "enemies/trunk.h"
 #include "objects/box1.h"
@@ -611,6 +616,7 @@ struct TileGrid {
   Json objects = Json::array();
   Json enemies = Json::array();  // the "enemies" layer: enemies and their waypoint polylines
   Json traps = Json::array();    // the "traps" layer
+  Json all = Json::array();      // every object of every object layer
   bool at(const std::string& layer, int x, int y) const {
     auto it = layers.find(layer);
     return it != layers.end() && x >= 0 && y >= 0 && x < w && y < h && it->second[size_t(y * w + x)];
@@ -634,7 +640,10 @@ TileGrid gridOf(const Json& map) {
       std::vector<bool> cells;
       for (const auto& gid : l["data"]) cells.push_back(gid.get<long long>() != 0);
       g.layers[l["name"]] = cells;
-    } else if (l["name"] == "objects") {
+      continue;
+    }
+    for (const auto& o : l["objects"]) g.all.push_back(o);
+    if (l["name"] == "objects") {
       g.objects = l["objects"];
     } else if (l["name"] == "enemies") {
       g.enemies = l["objects"];
@@ -648,7 +657,8 @@ TileGrid gridOf(const Json& map) {
 // Grids drawn as text, one character a cell: '#' ground, 'W' wall, 'm' moss, 's' sand, '@' the
 // player start (standing on the cell below), 'D' the door, '^' a spikes trap; enemies as the level maker writes
 // them: 'M' a mushroom (the '-' cells before it its waypoints), 'H' a radish hovering in its
-// cell, 'N' a snail, 'T' a turtle, 'L' a plant, 'Y' a bunny, and '>' a turn marker.
+// cell, 'N' a snail, 'T' a turtle, 'L' a plant, 'Y' a bunny, 'G' a gaw, 'K' a chicken hovering
+// in its cell, and '>' a turn marker.
 TileGrid gridOf(const std::vector<std::string>& rows) {
   TileGrid g;
   g.w = int(rows[0].size());
@@ -668,11 +678,14 @@ TileGrid gridOf(const std::vector<std::string>& rows) {
       if (c == '>') g.layers["turns"][i] = true;
       if (c == '^') g.traps.push_back({{"type", "spikes"}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 - 8}});
       static const std::map<char, std::string> kinds{{'M', "mushroom"}, {'H', "radish"}, {'N', "snail"},
-                                                     {'T', "turtle"},   {'L', "plant"},  {'Y', "bunny"}};
+                                                     {'T', "turtle"},   {'L', "plant"},  {'Y', "bunny"},
+                                                     {'G', "gaw"},      {'K', "chicken"}};
       if (auto k = kinds.find(c); k != kinds.end()) {
-        // The origin 0.11 below the ground line (for the radish: below its cell).
-        const int feet = k->second == "plant" ? 0 : k->second == "bunny" ? 1 : 11;
-        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16}, {"y", (y + 1) * 32 + feet}};
+        // The origin 0.11 below the ground line (for the radish: below its cell; the plant's
+        // at it, the bunny's and gaw's 1 px below); the chicken hovers at its cell's centre.
+        const int feet = k->second == "plant" ? 0 : (k->second == "bunny" || k->second == "gaw") ? 1 : 11;
+        Json e{{"id", id++}, {"type", k->second}, {"x", x * 32 + 16},
+               {"y", k->second == "chicken" ? y * 32 + 16 : (y + 1) * 32 + feet}};
         int first = x;
         while (first > 0 && rows[size_t(y)][size_t(first - 1)] == '-') --first;
         if (k->second == "mushroom" || k->second == "radish") {
@@ -711,20 +724,26 @@ std::vector<std::string> enemyFaults(const TileGrid& g) {
         }
       }
     const int left = std::min(walk.front(), walk.back()), right = std::max(walk.front(), walk.back());
-    if (kind == "radish" || kind == "bee") {
+    // Flyers: the radish's and bee's bodies fill the cell above their origin, the others'
+    // the cell of their point.
+    static const std::set<std::string> hovering{"radish", "bee", "chicken", "blueBird", "bat", "ghost", "skull"};
+    if (hovering.count(kind)) {
+      const int body = (kind == "radish" || kind == "bee") ? row - 1 : row;
       for (int c = left; c <= right; ++c)
-        if (g.solid(c, row - 1)) out.push_back(what + ": hovers inside the ground");
+        if (g.solid(c, body)) out.push_back(what + ": hovers inside the ground");
       continue;
     }
     const float below = y - float(row) * 32;  // pixels below the ground line
     // Most walkers' origins sit 11-13 px under their feet; the plant's, bunny's, trunk's and duck's
     // at them.
-    static const std::map<std::string, float> feet{{"plant", 0}, {"bunny", 1}, {"trunk", 1}, {"duck", 1}};
+    static const std::map<std::string, float> feet{{"plant", 0}, {"bunny", 1}, {"trunk", 1}, {"duck", 1},
+                                                   {"gaw", 1},   {"rino", 1},  {"chameleon", 1}};
     const float want = feet.count(kind) ? feet.at(kind) : 12;
     if (below < want - 2 || below > want + 2) out.push_back(what + ": not standing on a ground line");
     for (int c = left; c <= right; ++c)
       if (!g.solid(c, row) || g.solid(c, row - 1)) out.push_back(what + ": walks off the ground at column " + std::to_string(c));
-    if (kind == "snail" || kind == "bunny" || kind == "trunk" || kind == "duck")
+    static const std::set<std::string> turnedByMarkers{"snail", "bunny", "trunk", "duck", "gaw", "rino", "chameleon"};
+    if (turnedByMarkers.count(kind))
       for (int step : {-1, 1})
         for (int c = col + step;; c += step) {
           if (g.at("turns", c, row - 1) || g.at("walls", c, row - 1)) break;
@@ -837,6 +856,35 @@ TEST_P(ShippedMap, EveryPitEndsInSpikes) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
 }
 
+// Objects that travel a polyline (their "position" field) but do not start on its first point,
+// as texts: they would jump there on their first step.
+std::vector<std::string> waypointFaults(const TileGrid& g) {
+  std::vector<std::string> out;
+  std::map<long long, Json> byId;
+  for (const auto& o : g.all) byId[o.value("id", 0LL)] = o;
+  for (const auto& o : g.all)
+    for (const auto& p : o.value("properties", Json::array())) {
+      if (p.value("name", "") != "position" || p.value("type", "") != "object") continue;
+      const std::string what = o.value("type", "") + " " + std::to_string(o.value("id", 0LL));
+      auto line = byId.find(p["value"].get<long long>());
+      if (line == byId.end() || !line->second.contains("polyline") || line->second["polyline"].empty()) {
+        out.push_back(what + ": its position names no polyline");
+        continue;
+      }
+      const Json& first = line->second["polyline"][0];
+      const float fx = line->second["x"].get<float>() + first["x"].get<float>();
+      const float fy = line->second["y"].get<float>() + first["y"].get<float>();
+      if (std::abs(fx - o["x"].get<float>()) > 0.5f || std::abs(fy - o["y"].get<float>()) > 0.5f)
+        out.push_back(what + ": not on its polyline's first point");
+    }
+  return out;
+}
+
+TEST_P(ShippedMap, EveryWaypointObjectStartsOnItsLine) {
+  const auto faults = waypointFaults(grid());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedMap, ::testing::ValuesIn(shippedMaps()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -887,12 +935,41 @@ TEST(MapChecks, FindPitsWithoutSpikes) {
   }
 }
 
+// The waypoint check finds objects off their line's start, and lines that are not there.
+TEST(MapChecks, FindWaypointObjectsOffTheirLine) {
+  auto mapWith = [](float ox, float oy, long long ref, bool polyline) {
+    Json line{{"id", 1}, {"type", ""}, {"x", 100}, {"y", 200}};
+    if (polyline) line["polyline"] = {{{"x", 0}, {"y", 0}}, {{"x", 0}, {"y", 96}}};
+    Json saw{{"id", 2}, {"type", "sawMove"}, {"x", ox}, {"y", oy},
+             {"properties", {{{"name", "position"}, {"type", "object"}, {"value", ref}}}}};
+    TileGrid g;
+    g.all = {line, saw};
+    return g;
+  };
+  struct Case {
+    const char* name;
+    TileGrid grid;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"OnTheFirstPoint", mapWith(100, 200, 1, true), {}},
+      {"OnTheLastPoint", mapWith(100, 296, 1, true), {"sawMove 2: not on its polyline's first point"}},
+      {"BesideTheLine", mapWith(116, 200, 1, true), {"sawMove 2: not on its polyline's first point"}},
+      {"NamesAPoint", mapWith(100, 200, 1, false), {"sawMove 2: its position names no polyline"}},
+      {"NamesNothing", mapWith(100, 200, 7, true), {"sawMove 2: its position names no polyline"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(waypointFaults(c.grid), c.faults);
+  }
+}
+
 // The enemy check finds enemies placed off their ground, on small grids.
 TEST(MapChecks, FindEnemiesOffTheirGround) {
   struct Case {
     const char* name;
     std::vector<std::string> rows;
     std::vector<std::string> faults;
+    int groundX = -1, groundY = -1;  // a ground cell drawn in after the grid (under a flyer)
   } cases[] = {
       {"WalkerOnGround", {"..........", "..---M....", "##########"}, {}},
       {"WalkerPatrolOverAPit", {"..........", "..---M....", "###.######"}, {"mushroom at column 5: walks off the ground at column 3"}},
@@ -908,14 +985,72 @@ TEST(MapChecks, FindEnemiesOffTheirGround) {
       {"BunnyWithoutAMarker", {"..........", ".>..Y.....", "#######.##"}, {"bunny at column 4: walks off the edge at column 7"}},
       {"RadishOverAPit", {"..........", "..---H....", "..........", "###...####"}, {}},
       // The ground drawn into its cell below.
-      {"RadishInTheGround", {"..........", "..---H....", "##########"}, {"radish at column 5: hovers inside the ground"}},
+      {"RadishInTheGround", {"..........", "..---H....", "##########"}, {"radish at column 5: hovers inside the ground"}, 4, 1},
+      {"GawBetweenMarkers", {"..........", ".>..G.>...", "#.#####.##"}, {}},
+      {"GawWithoutAMarker", {"..........", ".>..G.....", "#######.##"}, {"gaw at column 4: walks off the edge at column 7"}},
+      {"GawInTheAir", {".>..G.>...", "..........", "##########"},
+       {"gaw at column 4: walks off the ground at column 4", "gaw at column 4: walks off the edge at column 3",
+        "gaw at column 4: walks off the edge at column 5"}},
+      {"ChickenOverTheFloor", {"....K.....", "..........", "##########"}, {}},
+      {"ChickenInTheGround", {"....K.....", "..........", "##########"}, {"chicken at column 4: hovers inside the ground"}, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TileGrid g = gridOf(c.rows);
-    if (std::string(c.name) == "RadishInTheGround") g.layers["ground"][size_t(1 * g.w + 4)] = true;
+    if (c.groundX >= 0) g.layers["ground"][size_t(c.groundY * g.w + c.groundX)] = true;
     EXPECT_EQ(enemyFaults(g), c.faults);
   }
+}
+
+// Every template of a level object kind (one whose behaviour is an enemy or level object of the
+// game: a header in enemies/ or objects/, or a bare hazard tagged "chain") is placed in some
+// shipped level, except the ones below, which the game makes itself or which no level places yet.
+TEST(TiledMap, ShippedLevelsPlaceEveryKindOfObject) {
+  const std::string src = PL_SOURCE_DIR;
+  std::set<std::string> placed;
+  for (const std::string& name : shippedMaps())
+    for (const auto& o : gridOf(Json::parse(std::ifstream(src + "/content/levels/" + name + ".tmj"))).all)
+      placed.insert(o.value("type", ""));
+  const std::set<std::string> notPlaced{
+      // Made by the objects that own them: the bomb and its fragments and the thorns by bosses, a
+      // crate's debris and its item's glow, the fruit's collect effect, the bee's bombs, the
+      // rock's split children, the HUD's crate button animation.
+      "bomb", "childOfBomb", "thorn", "childOfBox", "childOfItem", "fruistCollection", "danBee", "rock_small",
+      "rock_tiny", "getAnimBtBox",
+      // Not placed yet: the backdrop tiles that give way to dark zones (no level has one).
+      "girdBackGround"};
+  std::set<std::string> kinds, missing;
+  for (const auto& f : std::filesystem::directory_iterator(src + "/content/templates")) {
+    if (f.path().extension() != ".json") continue;
+    const Json t = Json::parse(std::ifstream(f.path()));
+    bool kind = t.value("tag", "") == "chain";
+    for (const auto& c : t.value("components", Json::array())) {
+      const std::string type = c.value("type", "");
+      kind = kind || std::filesystem::exists(src + "/enemies/" + type + ".h") ||
+             std::filesystem::exists(src + "/objects/" + type + ".h");
+    }
+    if (!kind) continue;
+    const std::string name = f.path().stem().string();
+    kinds.insert(name);
+    if (!placed.count(name)) missing.insert(name);
+  }
+  EXPECT_GT(kinds.size(), 40u) << "the templates were not found";
+  EXPECT_EQ(missing, notPlaced);
+}
+
+// The crate drops the level's item offers: an energy tank or free bullets.
+TEST(TiledMap, CrateDropsTheItemOffers) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  GameObject* crate = engine.instantiate("box1");
+  ASSERT_NE(crate, nullptr);
+  auto* b = crate->getComponent<box1>();
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->en);
+  ASSERT_TRUE(b->infinite);
+  EXPECT_NE(b->en->getComponent("energy"), nullptr);
+  EXPECT_NE(b->infinite->getComponent("infiniteBullect"), nullptr);
 }
 
 // Every shipped level's enemies load as their kinds, each patrolling kind with its two waypoints
@@ -925,7 +1060,7 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
   TempPrefs prefs;
   Engine engine;
   paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-  std::set<std::string> kinds;
+  std::set<std::string> kinds, placedClasses;
   int crates = 0, coinBoxes = 0;
   for (const std::string& name : shippedMaps()) {
     SCOPED_TRACE(name);
@@ -957,9 +1092,31 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
       }
     }
     EXPECT_EQ(layer->getComponent<countBot>()->countBotStart, placed);
-    // Traps and boxes load as their classes.
-    if (GameObject* traps = level->child("traps"))
-      for (GameObject* t : traps->children()) EXPECT_NE(t->getComponent<spikes>(), nullptr) << t->name();
+    // Every placed object of a behaviour class loads with that behaviour; the pits' spikes are
+    // spikes; each charger's sensor watches its own enemy from its left.
+    int backdrops = 0;
+    for (GameObject* l : level->children())
+      for (GameObject* o : l->children()) {
+        const std::string cls = o->name().substr(0, o->name().rfind('_'));
+        backdrops += cls == "backGroundMove";
+        if (ClassRegistry::get().find(cls)) {
+          EXPECT_NE(o->getComponent(cls), nullptr) << o->name() << " does not load as a " << cls;
+          placedClasses.insert(cls);
+        }
+        if (l->name() == "traps" && cls == "spikes") {
+          EXPECT_NE(o->getComponent<spikes>(), nullptr) << o->name();
+        }
+        if (auto* eye = o->getComponent<rinoextra>()) {
+          pl::Behaviour* watched = eye->n == 0   ? static_cast<pl::Behaviour*>(eye->rinos.get())
+                                   : eye->n == 1 ? static_cast<pl::Behaviour*>(eye->gaws.get())
+                                   : eye->n == 2 ? static_cast<pl::Behaviour*>(eye->plants.get())
+                                   : eye->n == 3 ? static_cast<pl::Behaviour*>(eye->trunks.get())
+                                                 : static_cast<pl::Behaviour*>(eye->chameleons.get());
+          ASSERT_NE(watched, nullptr) << o->name() << ": no enemy of its kind " << eye->n;
+          EXPECT_LE(o->position().x, watched->gameObject()->position().x + 0.01f) << o->name();
+          EXPECT_GE(eye->vtRight, watched->gameObject()->position().x - 0.2f) << o->name() << ": cannot see its enemy's place";
+        }
+      }
     for (GameObject* o : level->child("objects")->children()) {
       if (o->name().rfind("box1", 0) == 0) {
         ++crates;
@@ -970,12 +1127,19 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
         EXPECT_NE(o->getComponent<newBox>(), nullptr) << o->name();
       }
     }
+    EXPECT_EQ(backdrops, 1) << "one moving backdrop a level";
     if (name == "C00") EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
     engine.destroy(level);
     engine.step();
   }
   EXPECT_EQ(kinds, (std::set<std::string>{"mushroom", "angrypig", "rock", "slime", "radish", "snail", "turtle", "plant",
-                                          "bunny", "trunk", "bee", "duck"}));
+                                          "bunny", "trunk", "bee", "duck", "gaw", "chameleon", "rino", "chicken",
+                                          "blueBird", "bat", "ghost", "skull"}));
+  for (const char* cls : {"sawMove", "spikeHead", "rockHead", "chainRotate", "fire", "trampomline", "arrow", "blueFan",
+                          "fan", "blocks", "solFake", "rinoextra", "brown", "grey", "fruist", "addHeart", "energy",
+                          "infiniteBullect", "iceBullectBonus", "coulds", "duoc", "newB"}) {
+    EXPECT_TRUE(placedClasses.count(cls)) << cls << " is in no shipped level";
+  }
   EXPECT_GE(crates, 3);
   EXPECT_GE(coinBoxes, 3);
 }

@@ -41,6 +41,13 @@ in its run-up or its landing.
 To add a kind: a template content/templates/<class>.json, then a row in ENEMIES with a letter not
 used above, its class, how it patrols, `feet`, whether it hovers, and the fields it reads.
 
+Everything else a level holds (traps, pickups, flyers, chargers with their sensors, riding
+platforms, clouds) is placed by cell in EXTRAS: one Extra per object, with its class, layout
+column and row, object layer, where in the cell its point sits, its fields, a waypoint polyline
+starting at its point, references to other extras and cells for hidden turn markers. WIDER puts
+stretches of open ground (built by section()) into a layout before a given column, to make room
+for them; the EXTRAS columns count in the widened layout.
+
 What a player stands on is ground: the top block of every wall column ("W" with air above it) goes
 into the ground layer, drawn as the same brick, so landing on a wall used as a step gives the jumps
 back ("sol" walls rightly give none). And every jump of the floor route gets a safe run-up: the
@@ -302,6 +309,256 @@ LEVELS["C09"] = """
 ##############...##############...##########...###################################################...##########...############
 ##############...##############...##########...###################################################...##########...############
 """
+
+
+
+class Extra:
+    """An object placed by its layout cell instead of a letter: its class, the layout column and
+    row, the object layer it goes in, and where in the cell its point sits: "ground" (on the
+    ground line under the cell, `up` pixels above it) or "cell" (the cell's centre, `up` pixels
+    above it), `dx` pixels to the right. `props` are its fields (Tiled types from the Python
+    values; world x of a layout column through wx()); `path` is a waypoint polyline in tiles from
+    its point (the first point the point itself), handed to the fields `path_fields`; `refs` name
+    other extras of the level (by their `key`) for object fields; `marks` are layout cells that
+    get hidden turn markers (tag "borderDownFake")."""
+
+    def __init__(self, cls, col, row, layer="traps", at="ground", up=0, dx=0, props=None, path=None,
+                 path_fields=("position",), refs=None, key=None, rotation=0, marks=()):
+        self.cls, self.col, self.row, self.layer, self.at, self.up, self.dx = cls, col, row, layer, at, up, dx
+        self.props, self.path, self.path_fields = props or {}, path, path_fields
+        self.refs, self.key, self.rotation, self.marks = refs or {}, key, rotation, marks
+
+    def point(self):
+        """The object's point in map pixels."""
+        px = (LEAD + self.col) * TILE + TILE / 2 + self.dx
+        base = (TOP + self.row + 1) * TILE if self.at == "ground" else (TOP + self.row) * TILE + TILE / 2
+        return px, base - self.up
+
+
+def wx(col):
+    """World x of a layout column's centre: x = 0 is the left side of the layout's column 1."""
+    return round((col - 1) * UNIT + UNIT / 2, 2)
+
+
+def tiled_prop(name, value):
+    if isinstance(value, bool):
+        return prop(name, "bool", value)
+    if isinstance(value, int):
+        return prop(name, "int", value)
+    if isinstance(value, float):
+        return prop(name, "float", value)
+    return prop(name, "string", value)
+
+
+def row_of(cls, cols, row, **kw):
+    """One extra of the class in each of the columns."""
+    return [Extra(cls, c, row, **kw) for c in cols]
+
+
+def section(width, pits=(), rows=None):
+    """A stretch of layout `width` columns wide: open air over the floor, with pits at the given
+    columns (counted from the stretch's left) and `rows` ({row: text}) drawn over it from its
+    left."""
+    out = []
+    for y in range(12):
+        r = ["."] * width if y < 10 else ["." if x in pits else "#" for x in range(width)]
+        for x, ch in enumerate((rows or {}).get(y, "")):
+            if ch != " ":
+                r[x] = ch
+        out.append("".join(r))
+    return out
+
+
+def insert_columns(text, col, stretch):
+    """The layout with the stretch's columns put in before column `col`."""
+    rows, width, _ = grid_of(text)
+    return "\n" + "\n".join(r[:col] + s + r[col:] for r, s in zip(rows, stretch)) + "\n"
+
+
+# Stretches of open ground added near the end of the later levels, for the flyers, chargers and
+# riding platforms (see EXTRAS), each starting at the column it is put in.
+WIDER = {"C04": (76, section(18, pits=(10, 11, 12))),
+         "C05": (88, section(18, pits=(10, 11, 12))),
+         "C06": (84, section(18, rows={5: "              ===="})),
+         "C07": (91, section(20)),
+         "C08": (107, section(22, rows={1: "             ========", 5: "             ========"})),
+         "C09": (119, section(22))}
+
+# The layer mask of a charger's sensor: the player (11), walls (12) and ground (16) stop its sight.
+SIGHT = (1 << 11) | (1 << 12) | (1 << 16)
+
+
+def charger(cls, n, left, right, key):
+    """A charging kind standing at the right end of its run (columns left..right of the layout,
+    on the floor row), turn markers just beyond both ends, and its sensor at the left end looking
+    right to it: a player walking into the run is seen and charged."""
+    return [Extra(cls, right, 9, "enemies", up=-1, key=key, marks=((left - 1, 9), (right + 1, 9)),
+                  props={"vtLeft": wx(left), "vtRight": wx(right)}),
+            Extra("rinoextra", left, 9, "sensors", at="cell", refs={cls + "s": key},
+                  props={"n": n, "vtRight": wx(right), "layer": SIGHT})]
+
+
+# Traps, pickups, flyers and platforms placed by cell, per level (see Extra). Traps go in the
+# layer "traps", pickups in "objects", riding platforms, clouds and the blue bird's turn markers in
+# "platforms", sensors in "sensors", and flyers with the walkers in "enemies" (the enemy counter).
+EXTRAS = {}
+
+# Every level's far backdrop (added to each level's EXTRAS), drifting with the player's run:
+# centred over the start's stretch, its foot at the floor.
+BACKDROP_ROW = 2
+
+
+def backdrop():
+    return Extra("backGroundMove", 24, BACKDROP_ROW, "backdrop", at="cell")
+
+
+# The first level: fruit to pick up on its platform (above the path) and on the ground, a heart,
+# and a one-way floor to jump up through.
+EXTRAS["C00"] = [
+    Extra("fruist", 20, 6, "objects", at="cell"), Extra("fruist", 24, 6, "objects", at="cell"),
+    Extra("fruist", 48, 9, "objects", at="cell"),
+    Extra("addHeart", 51, 8, "objects", at="cell"),
+    *row_of("solFake", (46, 47, 48), 7),
+]
+# The first traps: a fire tile on open ground and a launch pad before the wide gap; the ice bonus
+# and an energy tank offer.
+EXTRAS["C01"] = [
+    Extra("fire", 28, 9, up=6, props={"time": 0.5}),
+    Extra("trampomline", 46, 9, props={"forces": 12.0}),
+    Extra("energy", 40, 7, "objects", at="cell"),
+    Extra("iceBullectBonus", 71, 8, "objects", at="cell"),
+]
+# A side-wind fan on open ground and a launch arrow over a gap; free bullets and a potion.
+EXTRAS["C02"] = [
+    Extra("blueFan", 22, 9, props={"n": True, "timeDelay": 6.0, "spawnTime": 1.0, "timeFanOn": 3.0}),
+    Extra("arrow", 31, 8, at="cell", props={"forces": 11.0}),
+    Extra("infiniteBullect", 48, 8, "objects", at="cell"),
+    Extra("duoc", 60, 7, "objects", at="cell"),
+]
+# Saws: one running to and fro in a slot of open ground, one rising and sinking in a pit; bricks
+# over the coin platform.
+EXTRAS["C03"] = [
+    Extra("sawMove", 71, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.2}),
+    Extra("sawMove", 36, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.2}),
+    *row_of("newB", (28, 29, 30), 4, layer="objects", at="cell", up=20),
+]
+# A spike head in a pit, and a cloud drifting across the sky; in the new stretch a spike head
+# sliding to and fro on open ground, a chicken hovering over it, and a grey platform riding to
+# and fro over a pit.
+EXTRAS["C04"] = [
+    Extra("spikeHead", 48, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
+    Extra("coulds", 10, 1, "platforms", at="cell", props={"vtfDau": wx(10), "speed": 0.6}),
+    Extra("hP", 40, 1, "platforms", at="cell"),
+    Extra("spikeHead", 79, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
+    Extra("chicken", 81, 6, "enemies", at="cell"),
+    Extra("grey", 86, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6}),
+]
+# A swinging chain above open ground, a fan platform in a pit, breakable blocks over a platform;
+# in the new stretch a blue bird flying between its turn markers above the path, and a brown
+# platform that carries a rider over a pit.
+EXTRAS["C05"] = [
+    Extra("chainRotate", 17, 3, at="cell", props={"moveSpeed": 60.0, "leftAngle": -0.45, "rightAngle": 0.45}),
+    Extra("fan", 30, 9, up=-16, props={"timeFall": 1.5}),
+    *row_of("blocks", (34, 35, 36), 3, at="cell"),
+    Extra("blueBird", 92, 5, "enemies", at="cell", props={"vt": wx(89), "vt1": wx(95), "time1": 2.5}),
+    Extra("blueBirdTurnRight", 89, 5, "platforms", at="cell"),
+    Extra("blueBirdTurnLeft", 95, 5, "platforms", at="cell"),
+    Extra("brown", 98, 9, "platforms", up=-32, dx=16, refs={"nextPost": "brownEnd"}, props={"speed": 0.6}),
+    Extra("", 99, 9, "platforms", up=-32, dx=16, key="brownEnd"),
+]
+# A stone head in a pit; a gaw that charges a player walking into its run, a stone head sliding
+# on open ground, and a bat hanging under a ledge over the path.
+EXTRAS["C06"] = [
+    Extra("rockHead", 39, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
+    *charger("gaw", 1, 87, 92, "gaw"),
+    Extra("rockHead", 98, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
+    Extra("bat", 100, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2}),
+]
+# A spiked ball at the bottom of a pit, a chameleon that walks up and strikes, and a ghost flying
+# its line above the path.
+EXTRAS["C07"] = [
+    Extra("spikedBall", 39, 11, at="cell"),
+    *charger("chameleon", 4, 94, 99, "chameleon"),
+    Extra("ghost", 108, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)],
+          props={"speed": 0.7, "spawnTime": 2.0, "timeDelay": 4.0}),
+]
+# A rino that charges along its run, and a skull bouncing in its cage above the path.
+EXTRAS["C08"] = [
+    *charger("rino", 0, 110, 116, "rino"),
+    Extra("skull", 123, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
+          marks=[(c, r) for c in (120, 127) for r in (2, 3, 4)]),
+]
+
+# The last level meets the traps again, closer together: a fire tile, a saw in its slot, a chain
+# swinging over the path and a chicken hovering before the door.
+EXTRAS["C09"] = [
+    Extra("fire", 122, 9, up=6, props={"time": 0.5}),
+    Extra("sawMove", 129, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4}),
+    Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
+    Extra("chicken", 137, 6, "enemies", at="cell"),
+]
+
+# Extras that stand on the ground under their cell, and those that must not sit inside it.
+ON_GROUND = {"fire", "trampomline", "blueFan"}
+
+
+def extra_problems(extras, rows, width, height):
+    """Extras placed where they cannot work, as texts: outside the layout's columns, an enemy
+    within ROOM columns of the start, the door or a checkpoint, one that stands on the ground
+    with none under it, one whose point cell is solid, a reference to no
+    extra, a waypoint path whose first point is not the object's own."""
+    problems, keys = [], {e.key for e in extras if e.key}
+    solid = lambda c, r: 0 <= r < height and rows[r][c] in SOLID
+    # As for the letters' enemies: none within ROOM columns of the start, the door or a checkpoint.
+    keep_clear = [(x, {"@": "the start", "D": "the door", "C": "a checkpoint"}[rows[y][x]])
+                  for y in range(height) for x in range(width) if rows[y][x] in "@DC"]
+    for e in extras:
+        what = f"{e.cls} at column {e.col}, row {e.row}"
+        if not 0 <= e.col < width or not -TOP <= e.row < height:
+            problems.append(f"{what}: outside the layout")
+            continue
+        if e.layer == "enemies":
+            problems += [f"{what}: within {ROOM} columns of {label}" for col, label in keep_clear
+                         if abs(e.col - col) <= ROOM]
+        if e.cls in ON_GROUND and (e.at != "ground" or not solid(e.col, e.row + 1)):
+            problems.append(f"{what}: stands on no ground")
+        if e.at == "cell" and solid(e.col, e.row):
+            problems.append(f"{what}: inside the ground")
+        problems += [f"{what}: {f} names no extra '{k}'" for f, k in e.refs.items() if k not in keys]
+        if e.path and tuple(e.path[0]) != (0, 0):
+            problems.append(f"{what}: its path does not start at its point")
+    return problems
+
+
+def extra_objects(extras, groups, first_id):
+    """The extras as point objects in their layers (each path a polyline object before its
+    owner, in the same layer). Objects for the "enemies" layer are returned, the rest go into
+    `groups`; returns them and the next free id."""
+    ids, oid = {}, first_id
+    for e in extras:
+        if e.key:
+            ids[e.key] = oid + (1 if e.path else 0)
+        oid += 2 if e.path else 1
+    oid, enemy_layer = first_id, []
+    for e in extras:
+        px, py = e.point()
+        out = enemy_layer if e.layer == "enemies" else groups.setdefault(e.layer, [])
+        props = []
+        if e.path:
+            out.append({"id": oid, "name": "path", "type": "", "x": px, "y": py, "width": 0, "height": 0,
+                        "rotation": 0, "visible": True,
+                        "polyline": [{"x": c * TILE, "y": r * TILE} for (c, r) in e.path]})
+            props += [prop(f, "object", oid) for f in e.path_fields]
+            oid += 1
+        props += [prop(f, "object", ids[k]) for f, k in e.refs.items()]
+        props += [tiled_prop(n, v) for n, v in e.props.items()]
+        o = {"id": oid, "name": "", "type": e.cls, "x": px, "y": py, "width": 0, "height": 0,
+             "rotation": e.rotation, "visible": True, "point": True}
+        if props:
+            o["properties"] = props
+        out.append(o)
+        oid += 1
+    return enemy_layer, oid
 
 
 def grid_of(text):
@@ -586,6 +843,11 @@ def make_map(name, text):
     if problems:
         sys.exit(f"{name}: " + "; ".join(problems))
     turns = {(LEAD + x, TOP + y) for (x, y) in turn_cells(enemies)}
+    extras = EXTRAS.get(name, [])
+    problems = extra_problems(extras, rows, width, height)
+    if problems:
+        sys.exit(f"{name}: " + "; ".join(problems))
+    turns |= {(LEAD + c, TOP + r) for e in extras for (c, r) in e.marks}
     grid, fw, fh, check_camera, origin_x, origin_y = frame(rows, width)
     layers, next_id = [], 1
     for lname, props, visible in TILE_LAYERS:
@@ -637,12 +899,14 @@ def make_map(name, text):
                     {"id": obj_id, "name": "", "type": "spikes", "x": (x + 0.5) * TILE, "y": (y + 1) * TILE - 8,
                      "width": 0, "height": 0, "rotation": 0, "visible": True, "point": True})
                 obj_id += 1
+    extra_enemies, obj_id = extra_objects(extras, groups, obj_id)
     for lname in sorted(groups):
         layers.append({"id": next_id, "name": lname, "type": "objectgroup", "x": 0, "y": 0, "opacity": 1,
                        "visible": True, "draworder": "topdown", "objects": groups[lname]})
         next_id += 1
     # The enemy counter: enemies placed in this layer are its children.
     enemy_objs, obj_id = enemy_objects(enemies, obj_id)
+    enemy_objs += extra_enemies
     layers.append({"id": next_id, "name": "enemies", "class": "countBot", "type": "objectgroup", "x": 0, "y": 0,
                    "opacity": 1, "visible": True, "draworder": "topdown", "objects": enemy_objs})
     next_id += 1
@@ -670,7 +934,10 @@ def compact_data(block):
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "levels")
     os.makedirs(out, exist_ok=True)
+    for name, (col, stretch) in WIDER.items():
+        LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name, text in LEVELS.items():
+        EXTRAS.setdefault(name, []).append(backdrop())
         text_out = json.dumps(make_map(name, text), indent=1)
         # Tile data on one line per layer, so the file stays short.
         text_out = re.sub(r'"data": \[[\d,\s]*\]', lambda mt: compact_data(mt.group(0)), text_out)

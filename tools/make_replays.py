@@ -5,7 +5,8 @@
     python3 tools/make_replays.py C04 C07         re-record those levels only
     python3 tools/make_replays.py --check         play every replay back on a fresh data folder
 options: --binary PATH (default build/pocketleap), --jobs N (parallel runs, default 6),
-         --beam N (search width, default 3)
+         --beam N (search width, default 3), --resume (after a small change to a map: keep the
+         saved replay's inputs up to where it now fails and search on from there)
 
 The levels are the maps in content/levels/ (the fallback L00 too: it is played through the first
 level of the map order that has no map, and skipped with a note when there is none).
@@ -136,8 +137,39 @@ def candidates(attempt):
     return out
 
 
-def solve(runner, level, pool, beam_width, log):
+def saved_inputs(level):
+    """The inputs of the level's saved replay, or None when it has none."""
+    path = os.path.join(REPLAYS_DIR, level + ".replay")
+    if not os.path.exists(path):
+        return None
+    inputs = []
+    with open(path) as f:
+        for line in f:
+            w = line.split()
+            if len(w) == 4 and w[0] == "frame":
+                inputs.append((int(w[1]), w[2], w[3]))
+    return inputs or None
+
+
+def resume_point(runner, level, inputs):
+    """The saved inputs cut to what still holds on the changed map: everything more than WINDOW
+    frames before the frame where the old run now fails (a jump cut in half is dropped whole),
+    so the search goes on from there instead of from the first frame."""
+    result, _status, rows, _err = runner.play(level, inputs)
+    if result is None:
+        return None
+    fail, _ = failure(rows)
+    kept = [i for i in inputs if i[0] < fail - WINDOW]
+    while kept and kept[-1][1] == "hold" and kept[-1][2] == "jump":
+        kept.pop()
+    return kept if kept and kept[0] == (0, "hold", "right") else None
+
+
+def solve(runner, level, pool, beam_width, log, resume=False):
     start = [(0, "hold", "right")]
+    if resume and (saved := saved_inputs(level)):
+        start = resume_point(runner, level, saved) or start
+        log("  resuming from the saved replay's first %d inputs" % len(start))
     result, status, rows, err = runner.play(level, start)
     if result is None:
         return None, err.strip() or "no result (exit %d)" % status
@@ -212,6 +244,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--beam", type=int, default=3)
     ap.add_argument("--check", action="store_true", help="play the replays back instead of recording")
+    ap.add_argument("--resume", action="store_true",
+                    help="keep the saved replay up to where it now fails and search on from there")
     args = ap.parse_args()
     if not os.access(args.binary, os.X_OK):
         sys.exit("no executable %s: build first, or pass --binary" % args.binary)
@@ -234,7 +268,7 @@ def main():
                 # searched again, wider.
                 for beam in (args.beam, args.beam * 2, args.beam * 4):
                     print("%s: searching (beam %d)" % (name, beam), flush=True)
-                    inputs, why = solve(runner, name, pool, beam, lambda s: print(s, flush=True))
+                    inputs, why = solve(runner, name, pool, beam, lambda s: print(s, flush=True), args.resume)
                     if inputs is not None or "did not load" in (why or "") or "not reachable" in (why or ""):
                         break
                 if inputs is None:
