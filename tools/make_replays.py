@@ -243,10 +243,16 @@ def main():
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "pocketleap"))
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--beam", type=int, default=3)
+    ap.add_argument("--quick", action="store_true",
+                    help="a coarser search (jumps tried every 3 frames over 54, three double-jump gaps): about"
+                         " a third of the runs a round, for long levels on a busy machine")
     ap.add_argument("--check", action="store_true", help="play the replays back instead of recording")
     ap.add_argument("--resume", action="store_true",
                     help="keep the saved replay up to where it now fails and search on from there")
     args = ap.parse_args()
+    if args.quick:
+        global WINDOW, STEP, DOUBLE_GAPS
+        WINDOW, STEP, DOUBLE_GAPS = 54, 3, (8, 14, 22)
     if not os.access(args.binary, os.X_OK):
         sys.exit("no executable %s: build first, or pass --binary" % args.binary)
     names = args.levels or shipped_levels()
