@@ -268,7 +268,12 @@ TEST_F(LevelSession, ShippedLevelsAllLoad) {
   paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
   std::ostringstream out;
   EXPECT_EQ(levelCheck::checkLevels(out), 0) << out.str();
-  EXPECT_NE(out.str().find("11 level map(s) checked"), std::string::npos) << out.str();
+  // Every map in the folder is checked: the campaign's two themes so far and the fallback.
+  int maps = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PL_SOURCE_DIR) + "/content/levels"))
+    maps += e.path().extension() == ".tmj";
+  EXPECT_GE(maps, 21);
+  EXPECT_NE(out.str().find(std::to_string(maps) + " level map(s) checked"), std::string::npos) << out.str();
 }
 
 TEST_F(LevelSession, CheckerReportsBrokenMaps) {
@@ -457,7 +462,7 @@ TEST(TiledMap, ShippedLevelsAreFramedForTheCamera) {
     engine.destroy(level);
     engine.step();
   }
-  EXPECT_EQ(maps, 11);
+  EXPECT_GE(maps, 21) << "the level maps were not found";
 }
 
 // A map's origin: everything it places moves by the same amount, in world units.
@@ -885,6 +890,18 @@ TEST_P(ShippedMap, EveryWaypointObjectStartsOnItsLine) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " fault(s), first: " << faults.front();
 }
 
+// Each level wears its theme's tileset, named by the first letter of its name (C meadow, R rocky
+// hills, S snow, ...); the fallback L00 wears the meadow.
+TEST_P(ShippedMap, WearsItsThemesTileset) {
+  std::ifstream in(std::string(PL_SOURCE_DIR) + "/content/levels/" + GetParam() + ".tmj");
+  const Json map = Json::parse(in);
+  ASSERT_TRUE(map.contains("tilesets") && map["tilesets"].is_array() && !map["tilesets"].empty());
+  const char letter = std::string("CRSNDTHB").find(GetParam()[0]) == std::string::npos ? 'C' : GetParam()[0];
+  const std::string want = std::string("tiles_") + letter;
+  EXPECT_EQ(map["tilesets"][0].value("name", ""), want);
+  EXPECT_EQ(map["tilesets"][0].value("image", ""), "../art/tiles/" + want + ".png");
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedMap, ::testing::ValuesIn(shippedMaps()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -1128,7 +1145,9 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
       }
     }
     EXPECT_EQ(backdrops, 1) << "one moving backdrop a level";
-    if (name == "C00") EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
+    if (name == "C00") {
+      EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
+    }
     engine.destroy(level);
     engine.step();
   }

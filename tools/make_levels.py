@@ -48,6 +48,14 @@ starting at its point, references to other extras and cells for hidden turn mark
 stretches of open ground (built by section()) into a layout before a given column, to make room
 for them; the EXTRAS columns count in the widened layout.
 
+The longer levels (R.., S..) are laid out by course(): a list of stretches from left to right,
+each a section() with the rows it draws and a function that places its extras by the stretch's
+first column (so a stretch can be moved, copied or dropped without renumbering the rest); start(),
+rest() (a checkpoint on open ground) and door() are the usual opening, breather and closing
+stretches. Try a new level with  python3 tools/make_levels.py  (its checks run on every map),
+look at it with  build/pocketleap --screenshot shot.png --level NAME, and record its replay with
+python3 tools/make_replays.py --quick NAME.
+
 What a player stands on is ground: the top block of every wall column ("W" with air above it) goes
 into the ground layer, drawn as the same brick, so landing on a wall used as a step gives the jumps
 back ("sol" walls rightly give none). And every jump of the floor route gets a safe run-up: the
@@ -497,6 +505,213 @@ EXTRAS["C09"] = [
     Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
     Extra("chicken", 137, 6, "enemies", at="cell"),
 ]
+
+def course(name, parts):
+    """Builds the level `name` from stretches laid left to right. Each part is a stretch (from
+    section()) and a function given the stretch's first layout column that returns the stretch's
+    extras (so their columns, and world x through wx(), count in the whole layout)."""
+    rows, extras = [""] * 12, []
+    for stretch, place in parts:
+        extras += place(len(rows[0])) if place else []
+        rows = [a + b for a, b in zip(rows, stretch)]
+    LEVELS[name] = "\n" + "\n".join(rows) + "\n"
+    EXTRAS[name] = extras
+
+
+def start(width=24, rows=None):
+    """The opening stretch: the player start in column 2, then open ground."""
+    return section(width, rows={9: "..@", **(rows or {})})
+
+
+def rest(width=16):
+    """A stretch of open ground with a checkpoint in its middle."""
+    return section(width, rows={9: "." * (width // 2) + "C"})
+
+
+def door(width=14):
+    """The closing stretch: open ground with the door three columns before its end."""
+    return section(width, rows={9: "." * (width - 3) + "D"})
+
+
+def pad(cls, col, row=9, **kw):
+    return Extra(cls, col, row, "objects", at="cell", **kw)
+
+
+# ---- the rocky hills (R00-R09): longer levels, each around an idea ------------------------------
+
+# R00 rolling rocks: a rock alone on open ground, then two with a wall step between them, one up
+# on a ledge, and rocks between the pits; a crate and a coin box over open ground.
+course("R00", [
+    (start(28, {8: "..........ooo......$$$"}), lambda c: [pad("fruist", c + 16, 8)]),
+    (section(24, rows={9: "......-----R"}), None),
+    (section(20, pits=(9, 10), rows={7: ".........aa"}), None),
+    (rest(), None),
+    (section(34, rows={8: "...................W", 9: "....----R..........W....----R"}), None),
+    (section(30, rows={5: ".........bbb", 6: "......---R", 7: "....=========="}), None),
+    (section(24, rows={6: "........B.....Q"}), lambda c: [pad("addHeart", c + 20, 8)]),
+    (rest(), None),
+    (section(32, pits=(6, 7, 8, 25, 26), rows={7: "......ccc", 9: "..............-----R"}), None),
+    (door(), None),
+])
+
+# R01 saws: one runs in its slot on open ground, then one rises and sinks in a pit (timed), then
+# two slots in a row and a saw pit with a snail after it. The snail is met alone first.
+course("R01", [
+    (start(24, {8: "........ooo"}), None),
+    (section(24), lambda c: [Extra("sawMove", c + 12, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.2})]),
+    (section(22, rows={9: "......------N", 7: ".......$$$"}), None),
+    (rest(), None),
+    (section(24, pits=(8, 9, 10), rows={6: "........aaa"}),
+     lambda c: [Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.2})]),
+    (section(28), lambda c: [Extra("sawMove", c + 10, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3}),
+                             Extra("sawMove", c + 21, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(32, pits=(6, 7), rows={9: "..............------N", 6: "..............bbb"}),
+     lambda c: [Extra("sawMove", c + 6, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
+                Extra("sawMove", c + 28, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4})]),
+    (door(), None),
+])
+
+# R02 ice: a long ice run on open ground, then ice into a pit, a slime and a turtle on ice, ice
+# into a wall step, and ice between two pits.
+course("R02", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={9: "....iiiiiiiiiiiiiiiii", 7: "........aaaaa"}), None),
+    (section(22, pits=(14, 15), rows={9: "..iiiiiiiii"}), None),
+    (rest(), lambda c: [pad("iceBullectBonus", c + 4, 7)]),
+    (section(30, rows={9: "..iiiiiiii....----S......T", 6: ".....$$$"}), None),
+    (section(26, rows={8: ".................W", 9: "..iiiiiiiiiii....W"}), None),
+    (rest(), None),
+    (section(30, pits=(5, 6, 7, 18, 19, 20), rows={9: ".........iiiiii", 6: ".........bbbb"}), None),
+    (door(), None),
+])
+
+# R03 wind: a fan blowing the player on over open ground, a bunny hopping alone, a fan before a
+# pit that carries the jump, an arrow that launches over a pit, and all of it together.
+WIND = {"n": True, "windDirection": 3.0, "timeDelay": 6.0, "spawnTime": 0.5, "timeFanOn": 4.0}
+course("R03", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={7: "..........aaaa"}), lambda c: [Extra("blueFan", c + 6, 9, props=WIND)]),
+    (section(24, rows={9: "....-------Y"}), None),
+    (rest(), None),
+    (section(26, pits=(12, 13, 14), rows={6: "..........bbb"}), lambda c: [Extra("blueFan", c + 5, 9, props=WIND)]),
+    (section(26, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("arrow", c + 9, 8, at="cell", props={"forces": 11.0})]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(34, pits=(9, 10, 11), rows={9: ".................------Y"}),
+     lambda c: [Extra("blueFan", c + 3, 9, props=WIND)]),
+    (door(), None),
+])
+
+# R04 rides: a cloud drifting over the start, a duck met alone, then a pit with a grey platform
+# riding across, one with a brown plank that sinks under its rider, one with a falling fan
+# platform, and a grey and a brown ride with a duck between them.
+course("R04", [
+    (start(24, {8: "..........ooo"}), lambda c: [
+        Extra("coulds", c + 8, 1, "platforms", at="cell", props={"vtfDau": wx(c + 8), "speed": 0.6}),
+        Extra("hP", c + 60, 1, "platforms", at="cell")]),
+    (section(24, rows={9: "....-------Z"}), None),
+    (section(22, pits=(8, 9, 10)), lambda c: [
+        Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6})]),
+    (rest(), None),
+    (section(22, pits=(8, 9, 10), rows={6: "........aaa"}), lambda c: [
+        Extra("brown", c + 8, 9, "platforms", up=-32, dx=16, refs={"nextPost": "brownEnd1"}, props={"speed": 0.6}),
+        Extra("", c + 9, 9, "platforms", up=-32, dx=16, key="brownEnd1")]),
+    (section(22, pits=(8, 9, 10)), lambda c: [Extra("fan", c + 9, 9, up=-16, props={"timeFall": 1.5})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(40, pits=(6, 7, 8, 31, 32, 33), rows={9: "...............-------Z", 6: "..............$$$"}), lambda c: [
+        Extra("grey", c + 6, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6}),
+        Extra("brown", c + 31, 9, "platforms", up=-32, dx=16, refs={"nextPost": "brownEnd2"}, props={"speed": 0.6}),
+        Extra("", c + 32, 9, "platforms", up=-32, dx=16, key="brownEnd2")]),
+    (door(), None),
+])
+
+# R05 crates and a cache: a crate and a coin box over open ground, a trunk met alone, a launch
+# pad throwing the player up to a fruit cache high in the sky, a plant shooting down the path,
+# and a crate over the landing of a pit with a trunk after it.
+course("R05", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={6: "........B.....Q"}), None),
+    (section(24, rows={9: "....-------U"}), None),
+    (rest(), None),
+    (section(30, rows={6: "..............ccc"}), lambda c: [
+        Extra("trampomline", c + 6, 9, props={"forces": 18.0}),
+        *[pad("fruist", c + x, -6) for x in (6, 7, 8, 9, 10)],
+        *row_of("fruit", [c + x for x in (7, 8, 9)], -8, layer="objects", at="cell")]),
+    (section(24, rows={9: "................L"}), None),
+    (rest(), lambda c: [pad("infiniteBullect", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8), rows={6: "..............B", 9: "..................-------U"}), None),
+    (door(), None),
+])
+
+# R06 heads: a spike head sliding on open ground, then one rising and falling in a pit (timed);
+# the same for a stone head; a chameleon striking from its run, and a spike head pit after it.
+course("R06", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24), lambda c: [Extra("spikeHead", c + 14, 9, up=17, path=[(0, 0), (-3, 0)],
+                                   props={"speed": 1.5, "horizontal": True})]),
+    (section(24, pits=(9, 10, 11), rows={6: ".........aaa"}), lambda c: [
+        Extra("spikeHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False})]),
+    (rest(), None),
+    (section(24), lambda c: [Extra("rockHead", c + 14, 9, up=17, path=[(0, 0), (-3, 0)],
+                                   props={"speed": 1.5, "horizontal": True})]),
+    (section(24, pits=(9, 10, 11), rows={6: ".........bbb"}), lambda c: [
+        Extra("rockHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(34, pits=(23, 24, 25), rows={6: "........$$$$$"}), lambda c: [
+        *charger("chameleon", 4, c + 8, c + 14, "chameleon"),
+        Extra("spikeHead", c + 24, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False})]),
+    (door(), None),
+])
+
+# R07 chargers: a rino charging down open ground, a chain swinging over the path, a gaw and a bat
+# under a ledge, pits around a chain, and a rino with a pit and a bat after it.
+CHAIN = {"moveSpeed": 60.0, "leftAngle": -0.45, "rightAngle": 0.45}
+course("R07", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26), lambda c: charger("rino", 0, c + 8, c + 16, "rino1")),
+    (section(22), lambda c: [Extra("chainRotate", c + 11, 3, at="cell", props=CHAIN)]),
+    (rest(), None),
+    (section(28, rows={5: "..................====", 4: "..................aaaa"}), lambda c: [
+        *charger("gaw", 1, c + 6, c + 12, "gaw"),
+        Extra("bat", c + 20, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2})]),
+    (section(28, pits=(6, 7, 8, 22, 23, 24)), lambda c: [Extra("chainRotate", c + 15, 3, at="cell", props=CHAIN)]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(36, pits=(19, 20, 21), rows={5: "..........................====", 4: "..........................cccc"}), lambda c: [
+        *charger("rino", 0, c + 6, c + 12, "rino2"),
+        Extra("bat", c + 28, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2})]),
+    (door(), None),
+])
+
+# R08 flyers: a bee over open ground, a blue bird over a sand patch, a ghost over moss before a
+# pit, a skull in its cage with a chicken after it, then bees and a radish between pits.
+course("R08", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={6: "......------E"}), None),
+    (section(26, rows={9: "..ssssss"}), lambda c: [
+        Extra("blueBird", c + 12, 5, "enemies", at="cell", props={"vt": wx(c + 8), "vt1": wx(c + 16), "time1": 2.5}),
+        Extra("blueBirdTurnRight", c + 8, 5, "platforms", at="cell"),
+        Extra("blueBirdTurnLeft", c + 16, 5, "platforms", at="cell")]),
+    (rest(), None),
+    (section(28, pits=(20, 21, 22), rows={9: "....mmmmmm", 7: "...........ddd"}), lambda c: [
+        Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)],
+              props={"speed": 0.7, "spawnTime": 2.0, "timeDelay": 4.0})]),
+    (section(28, rows={6: "....................ee"}), lambda c: [
+        Extra("skull", c + 12, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
+              marks=[(x, r) for x in (c + 8, c + 16) for r in (2, 3, 4)]),
+        Extra("chicken", c + 22, 6, "enemies", at="cell")]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(40, pits=(5, 6, 7, 30, 31, 32), rows={6: "..............------E", 7: "..................----H"}), None),
+    (door(), None),
+])
+
+# R09 is the rocky hills' boss arena: open flat ground with the door at its right end. The boss
+# that guards the door is placed here later; until then the level is a short run to the door.
+course("R09", [
+    (start(24, {9: "..@.......C"}), None),
+    (section(30, rows={8: "..........ooo.......ooo"}), None),
+    (door(), None),
+])
+
 
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
