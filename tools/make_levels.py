@@ -713,6 +713,168 @@ course("R09", [
 ])
 
 
+# ---- the snow (S00-S08): ice underfoot, and the kinds met again in pairs --------------------------
+
+# S00 slimes on the ice: a slime alone on open ground, then slimes on the ice between wall steps
+# and pits.
+course("S00", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={9: "....------S", 7: "..............aaa"}), None),
+    (section(26, pits=(16, 17), rows={9: "..iiiiiiiiiiii"}), None),
+    (rest(), lambda c: [pad("fruist", c + 4, 7)]),
+    (section(34, rows={8: "................W", 9: "..iiiii.........W.....------S"}), None),
+    (section(30, pits=(6, 7, 8, 24, 25), rows={9: "..............------S", 6: "...........bbb"}), None),
+    (rest(), None),
+    (section(30, pits=(20, 21, 22), rows={9: "..iiii....------S", 6: "......B"}), None),
+    (door(), None),
+])
+
+# S01 saws on the ice: a slot saw after an ice run, saws rising in pits reached across ice, and
+# a turtle between two saws.
+course("S01", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={9: "..iiiiiiii"}), lambda c: [Extra("sawMove", c + 18, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.2})]),
+    (section(24, pits=(12, 13, 14), rows={9: "..iiiiiii", 6: "............aaa"}),
+     lambda c: [Extra("sawMove", c + 13, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.3})]),
+    (rest(), None),
+    (section(34, rows={9: "................T"}), lambda c: [
+        Extra("sawMove", c + 9, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3}),
+        Extra("sawMove", c + 27, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3})]),
+    (section(28, pits=(6, 7, 8, 20, 21, 22), rows={9: "...........iiiiii"}), lambda c: [
+        Extra("sawMove", c + 7, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
+        Extra("sawMove", c + 21, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(30, pits=(18, 19, 20), rows={9: "....-------N", 6: "..........$$$"}), lambda c: [
+        Extra("sawMove", c + 19, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5})]),
+    (door(), None),
+])
+
+# S02 ducks in the wind: a duck alone, a fan blowing over a duck's stretch, an arrow launch and a
+# fan before a pit with a duck after it.
+course("S02", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={9: "....-------Z"}), None),
+    (section(28, rows={9: "..............------Z", 7: "......aaaa"}), lambda c: [Extra("blueFan", c + 5, 9, props=WIND)]),
+    (rest(), None),
+    (section(26, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("arrow", c + 9, 8, at="cell", props={"forces": 11.0})]),
+    (section(34, pits=(10, 11, 12), rows={9: "....................------Z"}), lambda c: [Extra("blueFan", c + 4, 9, props=WIND)]),
+    (rest(), lambda c: [pad("iceBullectBonus", c + 4, 7)]),
+    (section(30, pits=(8, 9, 10, 22, 23, 24), rows={6: "..............bbb"}), lambda c: [
+        Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 21, 8, at="cell", props={"forces": 11.0})]),
+    (door(), None),
+])
+
+# S03 falling floors: fan platforms that drop after their rider, a brown plank, and pits in a row
+# with one of each.
+course("S03", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22, pits=(8, 9, 10)), lambda c: [Extra("fan", c + 9, 9, up=-16, props={"timeFall": 1.5})]),
+    (section(22, pits=(8, 9, 10), rows={6: "........aaa"}), lambda c: [
+        Extra("brown", c + 8, 9, "platforms", up=-32, dx=16, refs={"nextPost": "plank1"}, props={"speed": 0.6}),
+        Extra("", c + 9, 9, "platforms", up=-32, dx=16, key="plank1")]),
+    (rest(), None),
+    (section(24, rows={9: "....-------Y"}), None),
+    (section(34, pits=(6, 7, 8, 16, 17, 18, 26, 27, 28)), lambda c: [
+        Extra("fan", c + 7, 9, up=-16, props={"timeFall": 1.2}),
+        Extra("grey", c + 16, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6}),
+        Extra("fan", c + 27, 9, up=-16, props={"timeFall": 1.2})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(30, pits=(18, 19, 20), rows={9: "....-------Y", 6: "..................$$$"}), lambda c: [
+        Extra("fan", c + 19, 9, up=-16, props={"timeFall": 1.0})]),
+    (door(), None),
+])
+
+# S04 fire and spikes: a fire tile alone, then fires in a row, spiked balls at the bottom of the
+# pits, and a snail between a fire and a pit.
+course("S04", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22), lambda c: [Extra("fire", c + 12, 9, up=6, props={"time": 0.5})]),
+    (section(26, pits=(9, 10, 11), rows={6: ".........aaa"}), lambda c: [Extra("spikedBall", c + 10, 11, at="cell")]),
+    (rest(), None),
+    (section(30), lambda c: [Extra("fire", c + x, 9, up=6, props={"time": 0.5 + 0.2 * i}) for i, x in enumerate((8, 14, 20))]),
+    (section(30, pits=(22, 23, 24), rows={9: "....-------N"}), lambda c: [
+        Extra("fire", c + 16, 9, up=6, props={"time": 0.6}), Extra("spikedBall", c + 23, 11, at="cell")]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(30, pits=(6, 7, 8, 20, 21, 22), rows={6: "...........$$$"}), lambda c: [
+        Extra("spikedBall", c + 7, 11, at="cell"), Extra("fire", c + 14, 9, up=6, props={"time": 0.7}),
+        Extra("spikedBall", c + 21, 11, at="cell")]),
+    (door(), None),
+])
+
+# S05 a cache in the sky: crates and bricks to break from below, blocks over a ledge, and a launch
+# pad to a fruit cache high above the path.
+course("S05", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={6: "......B......Q"}), lambda c: [*row_of("newB", (c + 17, c + 18, c + 19), 6, layer="objects", at="cell")]),
+    (section(28, rows={6: "...........=====", 5: "...........aaaaa"}), lambda c: [*row_of("blocks", (c + 12, c + 13, c + 14), 2, at="cell")]),
+    (rest(), None),
+    (section(30, rows={6: "...............ccc"}), lambda c: [
+        Extra("trampomline", c + 6, 9, props={"forces": 18.0}),
+        *[pad("fruist", c + x, -6) for x in (6, 7, 8, 9, 10)],
+        *row_of("fruit", [c + x for x in (7, 8, 9)], -8, layer="objects", at="cell")]),
+    (section(26, rows={9: "............-------P"}), None),
+    (rest(), lambda c: [pad("infiniteBullect", c + 4, 7)]),
+    (section(30, pits=(6, 7, 8), rows={6: "..............B...Q", 9: ".....................-----P"}), None),
+    (door(), None),
+])
+
+# S06 turtles under the chains: a turtle alone, a chain over open ground, a turtle between pits,
+# and two chains swinging over a pit's landings.
+course("S06", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22, rows={9: "............T"}), None),
+    (section(22), lambda c: [Extra("chainRotate", c + 11, 3, at="cell", props=CHAIN)]),
+    (rest(), None),
+    (section(30, pits=(6, 7, 20, 21, 22), rows={9: ".............T", 6: ".............aaa"}), None),
+    (section(30, pits=(14, 15, 16)), lambda c: [
+        Extra("chainRotate", c + 8, 4, at="cell", props=CHAIN),
+        Extra("chainRotate", c + 22, 4, at="cell", props={**CHAIN, "moveSpeed": 70.0})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(30, pits=(20, 21, 22), rows={9: ".....-----M....T"}), lambda c: [
+        Extra("chainRotate", c + 25, 3, at="cell", props=CHAIN)]),
+    (door(), None),
+])
+
+# S07 ice caves: bats hanging under ledges over ice, a plant shooting down an ice run, and a
+# trunk under a bat.
+course("S07", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={5: "..........=====", 4: "..........bbbbb", 9: "..iiiiiiiiiiiiiiiii"}), lambda c: [
+        Extra("bat", c + 12, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2})]),
+    (section(24, rows={9: "..iiiiiiiii.......L"}), None),
+    (rest(), None),
+    (section(30, pits=(6, 7, 8), rows={5: "..................=====", 9: "..................-------U"}), lambda c: [
+        Extra("bat", c + 20, 5, "enemies", up=-54, props={"speed": 1.5, "lineOfSize": 1.6, "time": 1.0})]),
+    (section(30, pits=(20, 21, 22), rows={5: "......=====", 9: ".iiiiiiiiiiiiii", 6: "..............$$$"}), lambda c: [
+        Extra("bat", c + 8, 5, "enemies", up=-54, props={"speed": 1.5, "lineOfSize": 1.6, "time": 1.0})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(32, pits=(6, 7, 8, 24, 25, 26), rows={9: "..............-----U"}), None),
+    (door(), None),
+])
+
+# S08 the snowstorm: chargers, flyers and traps met before, now close together.
+course("S08", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(28, rows={6: "..................------E"}), lambda c: charger("rino", 0, c + 4, c + 11, "rino")),
+    (section(28, pits=(10, 11, 12), rows={9: "....................------S"}), lambda c: [
+        Extra("sawMove", c + 11, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4})]),
+    (rest(), None),
+    (section(30, rows={9: "..iiiiii"}), lambda c: [
+        Extra("ghost", c + 18, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)],
+              props={"speed": 0.8, "spawnTime": 2.0, "timeDelay": 4.0}),
+        Extra("fire", c + 12, 9, up=6, props={"time": 0.5}), Extra("blueFan", c + 22, 9, props=WIND)]),
+    (section(30, pits=(8, 9, 10), rows={6: "................aa"}), lambda c: [
+        Extra("spikeHead", c + 9, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.2, "horizontal": False}),
+        *charger("gaw", 1, c + 16, c + 22, "gaw")]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(34, pits=(18, 19, 20), rows={9: "....------N"}), lambda c: [
+        Extra("skull", c + 24, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
+              marks=[(x, r) for x in (c + 21, c + 28) for r in (2, 3, 4)]),
+        Extra("chainRotate", c + 19, 3, at="cell", props=CHAIN)]),
+    (door(), None),
+])
+
+
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
 
