@@ -30,7 +30,8 @@ std::string usage() {
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
-         "         [--size WxH] (with --screenshot)\n";
+         "         [--size WxH] (with --screenshot)\n"
+         "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync)\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -72,7 +73,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.settingsFile)) return false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
-    } else if (a == "--check-levels") {
+    } else if (a == "--check-levels" || a == "--stats" || a == "--no-vsync") {
       o.extra.push_back(a);
     } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
                a == "--remote-config") {

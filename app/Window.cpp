@@ -4,10 +4,20 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include <unistd.h>
 
 #include "app/Art.h"
 #include "app/Input.h"
@@ -20,8 +30,49 @@
 #include "platform/media/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+// Last: it brings in the X11 headers and their macros.
+#include <SDL_syswm.h>
 
 namespace pl::app {
+
+double SystemFrameClock::now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemFrameClock::sleepFor(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Milliseconds since the process started (from its start time in /proc/self/stat, in clock
+// ticks since boot), or -1 where that cannot be read.
+static double msSinceExec() {
+  FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  const char* p = std::strrchr(buf, ')');  // the name may hold spaces
+  if (!p) return -1;
+  int field = 2;
+  unsigned long long start = 0;
+  for (const char* q = p + 1; *q; ++q) {
+    if (*q == ' ' && ++field == 22) {
+      start = std::strtoull(q + 1, nullptr, 10);
+      break;
+    }
+  }
+  timespec ts{};
+  if (field != 22 || clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return -1;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1e3;
+}
+
+double processCpuSeconds() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 int runWindow(const Options& opt) {
   const char* x11 = std::getenv("DISPLAY");
@@ -37,15 +88,30 @@ int runWindow(const Options& opt) {
     std::cerr << "pocketleap: cannot open a display: " << SDL_GetError() << "\n";
     return 1;
   }
+  auto has = [&](const char* flag) { return std::find(opt.extra.begin(), opt.extra.end(), flag) != opt.extra.end(); };
+  const bool wantStats = has("--stats"), wantVsync = !has("--no-vsync");
+  auto stage = [&](const char* what) {
+    if (wantStats) std::printf("stats: %s %.0f ms after exec\n", what, msSinceExec());
+  };
+  stage("display open");
+  // The art is drawn from its text sources while SDL opens the window and the renderer.
+  std::future<const ArtLibrary*> art = std::async(std::launch::async, [] { return &sharedArt(); });
+  // Made for OpenGL from the start: SDL's OpenGL renderer would otherwise destroy this window
+  // and create a second one.
   SDL_Window* win = SDL_CreateWindow("Pocket Leap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
   if (!win) {
     std::cerr << "pocketleap: cannot open a window: " << SDL_GetError() << "\n";
     SDL_Quit();
     return 1;
   }
   SDL_SetWindowMinimumSize(win, 480, 270);
-  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  stage("window created");
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  const bool haveWm = SDL_GetWindowWMInfo(win, &wm) == SDL_TRUE;
+  const SDL_SysWMinfo wmBefore = wm;
+  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!ren) {
     std::cerr << "pocketleap: cannot draw in the window: " << SDL_GetError() << "\n";
@@ -55,7 +121,16 @@ int runWindow(const Options& opt) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(ren, &info);
-  const bool vsync = info.flags & SDL_RENDERER_PRESENTVSYNC;
+  log::info(std::string("window: renderer ") + info.name + ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : ", no vsync"));
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The renderer must draw into the window made above, not a replacement.
+  if (haveWm && wmBefore.subsystem == SDL_SYSWM_X11 && SDL_GetWindowWMInfo(win, &wm) == SDL_TRUE && wm.info.x11.window != wmBefore.info.x11.window)
+    log::error("window: the renderer replaced the window");
+#else
+  (void)haveWm;
+  (void)wmBefore;
+#endif
+  stage("renderer ready");
   if (TTF_Init() != 0) log::error(std::string("window: no fonts: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
 
@@ -65,7 +140,8 @@ int runWindow(const Options& opt) {
 
   int status = 0;
   {
-    Renderer renderer(ren, sharedArt());
+    Renderer renderer(ren, *art.get());
+    stage("art ready");
     Input input;
     AppServices::setVibrateHook([&input] { input.rumble(); });
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
@@ -78,9 +154,35 @@ int runWindow(const Options& opt) {
         recorder.emplace(opt.extra[i + 1], opt.seedSet ? std::optional<uint32_t>(opt.seed) : std::nullopt);
     if (recorder) input.onHandler = [&recorder](const std::string& op) { recorder->handler(op); };
     engine.loadSceneNow(0);
+    stage("start scene loaded");
+    // --level N: straight into level N (for measuring a running level).
+    for (size_t i = 0; i + 1 < opt.extra.size(); ++i) {
+      if (opt.extra[i] != "--level") continue;
+      if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
+      engine.step(Time::kHeadlessFrame);  // the gameplay scene starts
+      bool called = false;
+      for (Behaviour* b : engine.findComponents("gameControll")) {
+        if (!b->classInfo().op("selectLevel1")) continue;
+        try {
+          b->callOp("selectLevel1", {opt.extra[i + 1]});
+          called = true;
+        } catch (const std::exception& e) {
+          log::error(std::string("window: selectLevel1: ") + e.what());
+        }
+        break;
+      }
+      if (!called) std::cerr << "pocketleap: cannot start level " << opt.extra[i + 1] << "\n";
+    }
     log::info("window: started, scene " + engine.sceneName());
 
     const double frame = Time::kHeadlessFrame;
+    SystemFrameClock clock;
+    // The loop's own pace: a display without vsync (or one that ignores it) must not make the
+    // loop spin; with vsync honoured there is little or nothing left to sleep.
+    FramePacer pacer(clock, frame);
+    FrameStats stats;
+    stats.begin(clock.now(), processCpuSeconds());
+    bool firstFrame = true;
     const double freq = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double acc = 0;
@@ -123,8 +225,18 @@ int runWindow(const Options& opt) {
 
       renderer.draw(engine, outW, outH);
       SDL_RenderPresent(ren);
-      if (!vsync || input.background()) SDL_Delay(input.background() ? 16 : 1);
+      if (firstFrame) {
+        firstFrame = false;
+        const double ms = msSinceExec();
+        if (ms >= 0) log::info("window: first frame " + std::to_string(static_cast<int>(ms + 0.5)) + " ms after start");
+        stage("first frame");
+      }
+      if (input.background()) SDL_Delay(16);
+      else pacer.frameDone();
+      stats.frame(clock.now());
     }
+    stats.end(clock.now(), processCpuSeconds());
+    if (wantStats) std::printf("%s\n", stats.report().c_str());
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
     AudioOut::install(nullptr);

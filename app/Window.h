@@ -1,12 +1,109 @@
 #pragma once
 // The game in a window: SDL2 video, input, audio; the engine stepped at a fixed 1/60 s per
 // simulated frame whatever the display's refresh rate.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/Options.h"
 
 namespace pl::app {
 
 // Opens the window and plays until it is closed. Without a display it says so on stderr and
-// returns non-zero.
+// returns non-zero. --stats prints frame and CPU figures when it closes; --no-vsync presents
+// without waiting for the display (the frame pacer alone holds the pace).
 int runWindow(const Options& opt);
+
+// Time as the frame loop sees it: a steady clock and a sleep. Tests give a fake one.
+class FrameClock {
+ public:
+  virtual ~FrameClock() = default;
+  virtual double now() = 0;  // seconds, steady
+  virtual void sleepFor(double seconds) = 0;
+};
+
+// The wall clock: std::chrono::steady_clock and a thread sleep.
+class SystemFrameClock : public FrameClock {
+ public:
+  double now() override;
+  void sleepFor(double seconds) override;
+};
+
+// Holds the loop to one frame per `frameTime`: after each presented frame it sleeps until the
+// next frame is due. Where vsync already held the frame that long there is nothing left to
+// sleep. A frame that ran late moves the schedule on instead of being made up with short frames.
+class FramePacer {
+ public:
+  explicit FramePacer(FrameClock& clock, double frameTime = 1.0 / 60.0)
+      : clock_(clock), frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0), next_(clock.now() + frameTime_) {}
+  void frameDone() {
+    const double now = clock_.now();
+    lastSleep_ = 0;
+    if (now < next_) {
+      lastSleep_ = next_ - now;
+      clock_.sleepFor(lastSleep_);
+      next_ += frameTime_;
+    } else if (now - next_ < frameTime_) {
+      next_ += frameTime_;  // a little late (or vsync waited): the schedule holds
+    } else {
+      next_ = now + frameTime_;  // far behind: start again from now rather than rush to catch up
+    }
+  }
+  double frameTime() const { return frameTime_; }
+  double lastSleep() const { return lastSleep_; }
+
+ private:
+  FrameClock& clock_;
+  double frameTime_;
+  double next_;
+  double lastSleep_ = 0;
+};
+
+// Frame times and the process's CPU time over a run, for --stats.
+class FrameStats {
+ public:
+  void begin(double wallNow, double cpuNow) {
+    times_.clear();
+    last_ = wallStart_ = wallEnd_ = wallNow;
+    cpuStart_ = cpuEnd_ = cpuNow;
+  }
+  void frame(double wallNow) {
+    times_.push_back(wallNow - last_);
+    last_ = wallNow;
+  }
+  void end(double wallNow, double cpuNow) {
+    wallEnd_ = wallNow;
+    cpuEnd_ = cpuNow;
+  }
+  int frames() const { return static_cast<int>(times_.size()); }
+  // The frame time (seconds) that `fraction` (0..1) of the frames stay at or under (nearest rank).
+  double percentile(double fraction) const {
+    if (times_.empty()) return 0;
+    std::vector<double> v = times_;
+    std::sort(v.begin(), v.end());
+    const size_t rank = static_cast<size_t>(std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(v.size())));
+    return v[rank == 0 ? 0 : rank - 1];
+  }
+  double cpuSeconds() const { return cpuEnd_ - cpuStart_; }
+  double wallSeconds() const { return wallEnd_ - wallStart_; }
+  std::string report() const {
+    char buf[256];
+    const double wall = wallSeconds();
+    std::snprintf(buf, sizeof buf,
+                  "stats: %d frames in %.2f s (%.1f fps); frame ms p50 %.2f p95 %.2f p99 %.2f max %.2f; cpu %.2f s (%.2f cores)",
+                  frames(), wall, wall > 0 ? frames() / wall : 0.0, percentile(0.5) * 1e3, percentile(0.95) * 1e3,
+                  percentile(0.99) * 1e3, percentile(1.0) * 1e3, cpuSeconds(), wall > 0 ? cpuSeconds() / wall : 0.0);
+    return buf;
+  }
+
+ private:
+  std::vector<double> times_;
+  double last_ = 0, wallStart_ = 0, wallEnd_ = 0, cpuStart_ = 0, cpuEnd_ = 0;
+};
+
+// CPU seconds used by the whole process so far (all threads).
+double processCpuSeconds();
 
 }  // namespace pl::app

@@ -11,6 +11,11 @@
 // BM_PhysicsRatio steps both worlds in turn within one run and reports layer_us, bare_us and
 // ratio = layer / bare per step. "awake" keeps every body simulated (sleeping off), "settled"
 // lets the pile fall asleep as a level's resting objects would.
+//
+// BM_LevelPhysicsRatio does the same for a level scene built from a Tiled map: a ground tile
+// layer (outline colliders under the map's layer object) and an object layer of crates placed
+// by the map, resting in rows on the floor (200, 2,000 or 10,000 of them). The bare world is a
+// copy of the scene's Box2D world made right after the load, so both hold the same bodies.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/core/Random.h"
 #include "platform/data/TiledMap.h"
 #include "platform/physics/Physics2D.h"
@@ -160,5 +166,153 @@ void BM_TileOutlines(benchmark::State& state) {
   state.counters["regions"] = static_cast<double>(regions);
 }
 BENCHMARK(BM_TileOutlines)->Unit(benchmark::kMicrosecond);
+
+// ---- a level scene from a Tiled map ----------------------------------------------------------
+
+constexpr int kCrateRows = 4;
+constexpr int kCratePx = 20;   // 0.2 units
+constexpr int kCrateGapPx = 25;
+constexpr int kTilePx = 100;   // one unit per tile
+
+// A stress map: a floor four tiles deep under the crates, a step and a floating platform at each
+// end, and an object layer of crates in kCrateRows rows standing on the floor.
+pl::Json stressMap(int crates) {
+  const int columns = (crates + kCrateRows - 1) / kCrateRows;
+  const int floorTiles = columns * kCrateGapPx / kTilePx + 2;
+  const int w = floorTiles + 12, h = 12;
+  std::vector<int> data(static_cast<size_t>(w * h), 0);
+  auto solid = [&](int c, int r) { data[static_cast<size_t>(r * w + c)] = 1; };
+  for (int c = 0; c < w; ++c)
+    for (int r = h - 4; r < h; ++r) solid(c, r);
+  for (int c = 0; c < 4; ++c) solid(c, h - 5), solid(w - 1 - c, h - 5);  // steps
+  for (int c = 1; c < 4; ++c) solid(c, h - 9), solid(w - 1 - c, h - 9);  // platforms
+  pl::Json objects = pl::Json::array();
+  const int floorTopPx = (h - 4) * kTilePx;
+  const int left = 6 * kTilePx;
+  for (int i = 0; i < crates; ++i) {
+    const int col = i % columns, row = i / columns;
+    objects.push_back({{"id", i + 1},
+                       {"class", "Stress/crate"},
+                       {"x", left + col * kCrateGapPx},
+                       {"y", floorTopPx - (row + 1) * kCrateGapPx + (kCrateGapPx - kCratePx)},
+                       {"width", kCratePx},
+                       {"height", kCratePx}});
+  }
+  return {{"type", "map"},
+          {"orientation", "orthogonal"},
+          {"infinite", false},
+          {"width", w},
+          {"height", h},
+          {"tilewidth", kTilePx},
+          {"tileheight", kTilePx},
+          {"tilesets", pl::Json::array({{{"firstgid", 1}, {"tilecount", 1}, {"name", "stress"}}})},
+          {"layers",
+           pl::Json::array({{{"type", "tilelayer"}, {"name", "ground"}, {"width", w}, {"height", h}, {"data", data},
+                             {"properties", pl::Json::array({{{"name", "layer"}, {"type", "int"}, {"value", 16}}})}},
+                            {{"type", "objectgroup"}, {"name", "object01"}, {"objects", objects}}})}};
+}
+
+// A copy of a Box2D world's bodies and fixtures (positions, velocities, mass, sleep state).
+void copyWorld(b2World& from, b2World& to) {
+  std::vector<b2Body*> src;
+  for (b2Body* b = from.GetBodyList(); b; b = b->GetNext()) src.push_back(b);
+  std::reverse(src.begin(), src.end());  // creation order
+  to.SetGravity(from.GetGravity());
+  for (b2Body* b : src) {
+    b2BodyDef d;
+    d.type = b->GetType();
+    d.position = b->GetPosition();
+    d.angle = b->GetAngle();
+    d.linearVelocity = b->GetLinearVelocity();
+    d.angularVelocity = b->GetAngularVelocity();
+    d.linearDamping = b->GetLinearDamping();
+    d.angularDamping = b->GetAngularDamping();
+    d.fixedRotation = b->IsFixedRotation();
+    d.bullet = b->IsBullet();
+    d.gravityScale = b->GetGravityScale();
+    d.awake = b->IsAwake();
+    b2Body* c = to.CreateBody(&d);
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      b2FixtureDef fd;
+      fd.shape = f->GetShape();
+      fd.density = f->GetDensity();
+      fd.friction = f->GetFriction();
+      fd.restitution = f->GetRestitution();
+      fd.isSensor = f->IsSensor();
+      fd.filter = f->GetFilterData();
+      c->CreateFixture(&fd);
+    }
+    if (d.type == b2_dynamicBody) {
+      b2MassData md;
+      b->GetMassData(&md);
+      c->SetMassData(&md);
+    }
+  }
+}
+
+struct LevelScene {
+  std::unique_ptr<pl::Engine> engine = std::make_unique<pl::Engine>();
+  pl::Physics2D* physics = nullptr;
+  b2World bare{b2Vec2(0, -9.81f)};
+  LevelScene(int crates, bool sleeping) {
+    physics = &pl::Physics2D::of(*engine);
+    physics->setAllowSleeping(sleeping);
+    bare.SetAllowSleeping(sleeping);
+    engine->addTemplateSource("Stress/", [](const std::string&, std::string& file) -> std::optional<pl::Json> {
+      file = "stress crate";
+      return pl::Json{{"name", "crate"},
+                      {"components",
+                       {{{"type", "RigidBody2D"}, {"fixedRotation", false}, {"mass", 1}},
+                        {{"type", "BoxCollider2D"}, {"size", {kCratePx / 100.0, kCratePx / 100.0}}}}}};
+    });
+    pl::TiledOptions opt;
+    opt.levelClass.clear();
+    engine->build(pl::tiledMapToNode(stressMap(crates), "stress.tmj", "Stress", opt), "stress.tmj", nullptr);
+    engine->step(pl::Time::kFixedStep);  // builds the bodies and takes one step
+    copyWorld(physics->world(), bare);
+  }
+  void stepLayer() { engine->step(pl::Time::kFixedStep); }
+  void stepBare() { bare.Step(kStep, 8, 3); }
+};
+
+void BM_LevelPhysicsRatio(benchmark::State& state) {
+  const int crates = static_cast<int>(state.range(0));
+  const bool sleeping = state.range(1) != 0;
+  LevelScene scene(crates, sleeping);
+  for (int i = 0; i < kSettleSteps; ++i) {
+    scene.stepLayer();
+    scene.stepBare();
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tLayer{}, tBare{};
+  int64_t steps = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    scene.stepLayer();
+    const auto b = Clock::now();
+    scene.stepBare();
+    const auto c = Clock::now();
+    tLayer += b - a;
+    tBare += c - b;
+    ++steps;
+  }
+  const double layerUs = std::chrono::duration<double, std::micro>(tLayer).count() / static_cast<double>(steps);
+  const double bareUs = std::chrono::duration<double, std::micro>(tBare).count() / static_cast<double>(steps);
+  state.counters["layer_us"] = layerUs;
+  state.counters["bare_us"] = bareUs;
+  state.counters["ratio"] = bareUs > 0 ? layerUs / bareUs : 0;
+  int awake = 0, bodies = 0;
+  for (b2Body* b = scene.physics->world().GetBodyList(); b; b = b->GetNext()) {
+    awake += b->IsAwake() && b->GetType() == b2_dynamicBody ? 1 : 0;
+    bodies += b->GetType() == b2_dynamicBody ? 1 : 0;
+  }
+  state.counters["awake_bodies"] = awake;
+  state.counters["bodies"] = bodies;
+}
+BENCHMARK(BM_LevelPhysicsRatio)
+    ->ArgNames({"crates", "settled"})
+    ->ArgsProduct({{200, 2000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 }  // namespace

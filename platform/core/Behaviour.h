@@ -47,9 +47,11 @@ class Behaviour : public Tracked {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
+  // The defaults note that the class has nothing to do there, so the engine stops calling them
+  // for every behaviour of that class (an override must not call these).
+  virtual void fixedUpdate() { es_.noFixedUpdate = true; }
+  virtual void update() { es_.noUpdate = true; }
+  virtual void lateUpdate() { es_.noLateUpdate = true; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -85,6 +87,7 @@ class Behaviour : public Tracked {
     bool destroyed = false;
     bool inStartQueue = false;
     bool objectActive = false;     // the object was active at the last enable-state update
+    bool noFixedUpdate = false, noUpdate = false, noLateUpdate = false;  // reached the empty default
   };
   EngineState& engineState() { return es_; }
   // Called just before the component is deleted, while it is still whole.

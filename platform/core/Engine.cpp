@@ -140,6 +140,10 @@ std::vector<GameObject*> Engine::sceneObjects() const {
 
 void Engine::componentAdded(Behaviour* b) {
   behaviours_.push_back(b);
+  const std::type_index type(typeid(*b));
+  if (!noFixed_.count(type)) fixedCalls_.push_back(b);
+  if (!noUpdate_.count(type)) updateCalls_.push_back(b);
+  if (!noLate_.count(type)) lateCalls_.push_back(b);
   updateEnableState(b);
 }
 
@@ -194,6 +198,28 @@ void Engine::runStartQueue() {
   startQueue_.clear();
 }
 
+// Calls the started, active behaviours of `list` that joined it before the call began; those
+// that turned out to have nothing to do there leave the list afterwards.
+template <class Call, class Skip>
+void Engine::callEach(std::vector<Behaviour*>& list, std::unordered_set<std::type_index>& idle, Call call, Skip skip) {
+  const size_t n = list.size();
+  bool prune = false;
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = list[i];
+    if (b->engineState().started && b->isActiveAndEnabled()) {
+      call(b);
+      if (skip(b->engineState()) && !b->engineState().destroyed) {
+        idle.insert(std::type_index(typeid(*b)));
+        prune = true;
+      }
+    }
+  }
+  if (prune)
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](Behaviour* b) { return skip(b->engineState()) || idle.count(std::type_index(typeid(*b))) != 0; }),
+               list.end());
+}
+
 void Engine::step(double realDelta) {
   mainThread::drain();
   auto& t = Time::state();
@@ -212,33 +238,17 @@ void Engine::step(double realDelta) {
     t.fixedTime += Time::kFixedStep;
     const float frameDelta = t.delta;
     t.delta = Time::kFixedStep;
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b->engineState().started && b->isActiveAndEnabled()) b->fixedUpdate();
-    }
+    callEach(fixedCalls_, noFixed_, [](Behaviour* b) { b->fixedUpdate(); }, [](const Behaviour::EngineState& es) { return es.noFixedUpdate; });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(Time::kFixedStep);
     t.delta = frameDelta;
   }
 
   runStartQueue();
-  {
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b->engineState().started && b->isActiveAndEnabled()) b->update();
-    }
-  }
+  callEach(updateCalls_, noUpdate_, [](Behaviour* b) { b->update(); }, [](const Behaviour::EngineState& es) { return es.noUpdate; });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->update();
   routines_.tick();
   tickInvokes();
-  {
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b->engineState().started && b->isActiveAndEnabled()) b->lateUpdate();
-    }
-  }
+  callEach(lateCalls_, noLate_, [](Behaviour* b) { b->lateUpdate(); }, [](const Behaviour::EngineState& es) { return es.noLateUpdate; });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate();
   endOfFrame();
   if (pendingScene_ >= 0) {
@@ -392,9 +402,8 @@ void Engine::destroyNow(GameObject* go) {
 
 void Engine::compact() {
   needCompact_ = false;
-  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
-                                   [](Behaviour* b) { return b->engineState().destroyed; }),
-                    behaviours_.end());
+  for (auto* v : {&behaviours_, &fixedCalls_, &updateCalls_, &lateCalls_})
+    v->erase(std::remove_if(v->begin(), v->end(), [](Behaviour* b) { return b->engineState().destroyed; }), v->end());
   startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
                                    [](Behaviour* b) { return b->engineState().destroyed; }),
                     startQueue_.end());

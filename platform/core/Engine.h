@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -170,6 +172,8 @@ class Engine {
   Json expandTemplates(const Json& node, const std::string& file, int depth);
   Json serialize(GameObject* go);
   void runStartQueue();
+  template <class Call, class Skip>
+  void callEach(std::vector<Behaviour*>& list, std::unordered_set<std::type_index>& idle, Call call, Skip skip);
   void tickInvokes();
   void endOfFrame();
   void destroyNow(GameObject* go);
@@ -181,6 +185,11 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::unordered_map<uint64_t, GameObject*> byId_;
   std::vector<Behaviour*> behaviours_;                // creation order; null once destroyed
+  // Those whose class has its own fixedUpdate / update / lateUpdate, in creation order. The
+  // first time a call reaches the empty default, its class is noted and every behaviour of that
+  // exact class leaves the list (started or not); later ones never join it.
+  std::vector<Behaviour*> fixedCalls_, updateCalls_, lateCalls_;
+  std::unordered_set<std::type_index> noFixed_, noUpdate_, noLate_;
   std::vector<Behaviour*> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Behaviour*> componentDestroyQueue_;

@@ -157,7 +157,7 @@ void Physics2D::fixedStep(float dt) {
     const bool turned = !pc.valid || rotationDiffers(wr, pc.worldRot);
     const bool carried = pc.valid && go->parent() && go->parent() == pc.parent && go->localPosition() == pc.localPos &&
                          go->localRotation() == pc.localRot;
-    const bool scaleChanged = !pc.valid || go->localScale() != pc.localScale || go->parent() != pc.parent;
+    const bool scaleChanged = !pc.valid || go->localScale() != pc.localScale || go->parent() != pc.parent || ancestorScaleChanged(go, pc);
     const b2Vec2 bp = b->GetPosition();
     const float ba = b->GetAngle();
     const Vec2 d(wp.x - bp.x, wp.y - bp.y);
@@ -191,6 +191,7 @@ void Physics2D::fixedStep(float dt) {
     placement(c.gameObject(), homeObj, now);
     if (placementDiffers(now, c.place_)) rebuildCollider(c);
   };
+  m.stepBodies.clear();
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     RigidBody2D& rb = *m.bodies[i];
     applyBodyFields(rb);
@@ -200,6 +201,9 @@ void Physics2D::fixedStep(float dt) {
       if (checkCollider(c)) return;
       if (rb.poseMoved_ || c.gameObject() != bo) followShape(c, bo);
     });
+    b2Body* b = rb.body_;
+    const bool settled = b->GetType() == b2_staticBody || (!b->IsAwake() && rb.pose_.valid && !rb.frameMotion_);
+    m.stepBodies.push_back({b, &rb, settled});
   }
   // Static colliders follow their objects.
   eachListed(m.statics, [&](Collider& c) {
@@ -210,7 +214,7 @@ void Physics2D::fixedStep(float dt) {
     const Quat wr = go->rotation();
     const float wa = angleOf(wr);
     bool check = !c.ownPose_.valid || go->localScale() != c.ownPose_.localScale || go->parent() != c.ownPose_.parent ||
-                 rotationDiffers(wr, c.ownPose_.worldRot);
+                 ancestorScaleChanged(go, c.ownPose_) || rotationDiffers(wr, c.ownPose_.worldRot);
     storeLocal(c.ownPose_, go);
     c.ownPose_.worldRot = wr;
     const b2Vec2 bp = c.ownBody_->GetPosition();
@@ -227,9 +231,13 @@ void Physics2D::fixedStep(float dt) {
 
   m.world.Step(dt, m.velocityIterations, m.positionIterations);
 
-  // Bodies that moved write their pose into their objects.
-  for (RigidBody2D* rb : m.bodies) {
-    b2Body* b = rb->body_;
+  // Bodies that moved write their pose into their objects. One asleep before and after the step
+  // did not move (a body woken on the way into or during the step cannot fall asleep again within
+  // one step), so resting bodies cost one look at their Box2D body here.
+  for (const Impl::StepBody& sb : m.stepBodies) {
+    b2Body* b = sb.body;
+    if (sb.settled && !b->IsAwake()) continue;
+    RigidBody2D* rb = sb.rb;
     if (rb->frameMotion_) {
       const b2Vec2 v = b->GetLinearVelocity();
       b->SetLinearVelocity(b2Vec2(v.x - rb->frameVel_.x, v.y - rb->frameVel_.y));

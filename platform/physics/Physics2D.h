@@ -124,7 +124,15 @@ struct RaycastHit {
 };
 
 // Where the previous physics step left an object's body, to tell code moves from physics moves.
+// The parents' own local transforms are kept too, so an object under unmoved parents (a map's
+// layer objects) is seen as unchanged without working out its world transform.
 struct PoseCache {
+  struct Ancestor {
+    const GameObject* object;
+    Vec3 localPos;
+    Quat localRot;
+    Vec3 localScale;
+  };
   bool valid = false;
   GameObject* parent = nullptr;
   Vec3 localPos{0, 0, 0};
@@ -133,6 +141,21 @@ struct PoseCache {
   Vec2 worldPos{0, 0};
   float worldAngle = 0;  // radians
   Quat worldRot{1, 0, 0, 0};
+  // Parent first, up to the root: the nearest few in place (no allocation to reach them).
+  static constexpr int kNear = 3;
+  int depth = 0;
+  Ancestor near[kNear] = {};
+  std::vector<Ancestor> far;
+  const Ancestor& ancestor(int k) const { return k < kNear ? near[k] : far[static_cast<size_t>(k - kNear)]; }
+  void clearAncestors() {
+    depth = 0;
+    far.clear();
+  }
+  void addAncestor(const Ancestor& a) {
+    if (depth < kNear) near[depth] = a;
+    else far.push_back(a);
+    ++depth;
+  }
 };
 
 // ---- bodies -------------------------------------------------------------------------------

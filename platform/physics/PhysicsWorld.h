@@ -61,9 +61,32 @@ inline bool rotationDiffers(const Quat& a, const Quat& b) {
   return std::fabs(a.x - b.x) > 1e-6f || std::fabs(a.y - b.y) > 1e-6f || std::fabs(a.z - b.z) > 1e-6f || std::fabs(a.w - b.w) > 1e-6f;
 }
 
+// The object and every parent up to the root hold the local transforms stored last time, so
+// its world transform is what it was.
 inline bool poseUnchanged(const GameObject* go, const PoseCache& pc) {
-  return pc.valid && go->parent() == nullptr && pc.parent == nullptr && go->localPosition() == pc.localPos &&
-         go->localRotation() == pc.localRot && go->localScale() == pc.localScale;
+  if (!pc.valid || go->parent() != pc.parent || go->localPosition() != pc.localPos || go->localRotation() != pc.localRot ||
+      go->localScale() != pc.localScale)
+    return false;
+  const GameObject* p = go->parent();
+  for (int k = 0; k < pc.depth; ++k) {
+    const PoseCache::Ancestor& a = pc.ancestor(k);
+    if (p != a.object || p->localPosition() != a.localPos || p->localRotation() != a.localRot || p->localScale() != a.localScale)
+      return false;
+    p = p->parent();
+  }
+  return p == nullptr;
+}
+
+// A parent's scale changed since the pose was stored (or the parents are others now): the
+// shapes below may change size. Only the live chain is read; stored pointers are compared.
+inline bool ancestorScaleChanged(const GameObject* go, const PoseCache& pc) {
+  const GameObject* p = go->parent();
+  for (int k = 0; k < pc.depth; ++k) {
+    const PoseCache::Ancestor& a = pc.ancestor(k);
+    if (p != a.object || p->localScale() != a.localScale) return true;
+    p = p->parent();
+  }
+  return p != nullptr;
 }
 
 inline void storeLocal(PoseCache& pc, const GameObject* go) {
@@ -72,6 +95,9 @@ inline void storeLocal(PoseCache& pc, const GameObject* go) {
   pc.localPos = go->localPosition();
   pc.localRot = go->localRotation();
   pc.localScale = go->localScale();
+  pc.clearAncestors();
+  for (const GameObject* p = go->parent(); p; p = p->parent())
+    pc.addAncestor({p, p->localPosition(), p->localRotation(), p->localScale()});
 }
 
 inline float cross(const Vec2& a, const Vec2& b) { return a.x * b.y - a.y * b.x; }
@@ -150,6 +176,14 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
   uint32_t masks[32];
   int velocityIterations = 8, positionIterations = 3;
   std::vector<RigidBody2D*> bodies;
+  // This step's bodies in the order of `bodies`, with whether each went into the step asleep and
+  // untouched (static bodies count as settled).
+  struct StepBody {
+    b2Body* body;
+    RigidBody2D* rb;
+    bool settled;
+  };
+  std::vector<StepBody> stepBodies;
   std::vector<Collider*> fresh;    // entered the world, not built yet
   std::vector<Collider*> statics;  // built, without a body (each on a static body of its own)
   std::unordered_map<PairKey, Pair, PairHash> pairs;
