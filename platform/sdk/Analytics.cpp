@@ -4,9 +4,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/sdk/AppServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/sdk/AnalyticsOutbox.h"
+#include "platform/sdk/AppServices.h"
 
 namespace pl {
 
@@ -44,7 +46,26 @@ std::string eventLine(const AnalyticsEvent& event, bool valuesAsText) {
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// ---- sink
+std::string paramsObject(const Params& params) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (const auto& p : params) std::visit([&](const auto& x) { object[p.name] = x; }, p.value);
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// ---- sinks
+
+void RecentEvents::push(AnalyticsEvent event) {
+  std::lock_guard lock(mutex_);
+  if (recent_.size() >= kKeepEvents) recent_.erase(recent_.begin(), recent_.begin() + kKeepEvents / 2);
+  recent_.push_back(std::move(event));
+}
+
+std::vector<AnalyticsEvent> RecentEvents::take() {
+  std::lock_guard lock(mutex_);
+  std::vector<AnalyticsEvent> out;
+  out.swap(recent_);
+  return out;
+}
 
 JsonLinesSink::JsonLinesSink(std::string fileName, bool valuesAsText)
     : fileName_(std::move(fileName)), valuesAsText_(valuesAsText) {}
@@ -53,33 +74,54 @@ std::string JsonLinesSink::path() const { return paths::safeJoin(paths::dataDir(
 
 void JsonLinesSink::write(AnalyticsEvent event) {
   const std::string line = eventLine(event, valuesAsText_);
-  std::lock_guard lock(mutex_);
-  const std::string file = path();
-  if (file.empty()) {
-    log::error("analytics: bad sink file name \"" + fileName_ + "\"; event " + event.name + " kept in memory only");
-  } else {
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    if (out) out << line << '\n';
-    if (!out) log::error("analytics: cannot write " + file);
+  {
+    std::lock_guard lock(mutex_);
+    const std::string file = path();
+    if (file.empty()) {
+      log::error("analytics: bad sink file name \"" + fileName_ + "\"; event " + event.name + " kept in memory only");
+    } else {
+      std::ofstream out(file, std::ios::app | std::ios::binary);
+      if (out) out << line << '\n';
+      if (!out) log::error("analytics: cannot write " + file);
+    }
   }
-  if (recent_.size() >= kKeepEvents) recent_.erase(recent_.begin(), recent_.begin() + kKeepEvents / 2);
-  recent_.push_back(std::move(event));
+  recent_.push(std::move(event));
 }
 
-std::vector<AnalyticsEvent> JsonLinesSink::take() {
-  std::lock_guard lock(mutex_);
-  std::vector<AnalyticsEvent> out;
-  out.swap(recent_);
-  return out;
+OutboxSink::OutboxSink(std::shared_ptr<ClickHouseDelivery> delivery, std::string clientName)
+    : delivery_(std::move(delivery)), clientName_(std::move(clientName)) {}
+
+void OutboxSink::write(AnalyticsEvent event) {
+  // Readers that only report the session use 1 when the counter was never written.
+  delivery_->record(clientName_, event.name, paramsObject(event.params), Prefs::GetInt("session", 1));
+  recent_.push(std::move(event));
 }
 
 // ---- analytics client
 
+LocalAnalyticsClient::LocalAnalyticsClient(std::string fileName)
+    : sink_(std::make_unique<JsonLinesSink>(std::move(fileName), false)) {}
+LocalAnalyticsClient::LocalAnalyticsClient(std::unique_ptr<EventSink> sink) : sink_(std::move(sink)) {}
+
+std::string LocalAnalyticsClient::path() const {
+  const auto* file = dynamic_cast<const JsonLinesSink*>(sink_.get());
+  return file ? file->path() : std::string();
+}
+
 void LocalAnalyticsClient::logEvent(const std::string& name, const Params& params) {
-  sink_.write(AnalyticsEvent{name, params});
+  sink_->write(AnalyticsEvent{name, params});
 }
 
 // ---- attribution client
+
+LocalAttributionClient::LocalAttributionClient(std::string fileName)
+    : sink_(std::make_unique<JsonLinesSink>(std::move(fileName), true)) {}
+LocalAttributionClient::LocalAttributionClient(std::unique_ptr<EventSink> sink) : sink_(std::move(sink)) {}
+
+std::string LocalAttributionClient::path() const {
+  const auto* file = dynamic_cast<const JsonLinesSink*>(sink_.get());
+  return file ? file->path() : std::string();
+}
 
 void LocalAttributionClient::start() {
   if (started_) return;
@@ -88,7 +130,7 @@ void LocalAttributionClient::start() {
 }
 
 void LocalAttributionClient::logEvent(const std::string& name, const Params& params) {
-  sink_.write(AnalyticsEvent{name, asText(params)});
+  sink_->write(AnalyticsEvent{name, asText(params)});
 }
 
 void LocalAttributionClient::trackAdRevenue(const std::string& source, double value, const std::string& currency,
@@ -129,22 +171,55 @@ std::unique_ptr<AttributionClient>& currentAttribution() {
   static std::unique_ptr<AttributionClient> c;
   return c;
 }
+
+std::mutex gDeliveryMutex;
+std::weak_ptr<ClickHouseDelivery> gDelivery;
+
+// The delivery for the current data folder when its settings name a server (shared by both
+// clients, started on first use), else nullptr.
+std::shared_ptr<ClickHouseDelivery> deliveryForDataDir() {
+  const std::string dir = paths::dataDir();
+  const std::string outboxPath = paths::safeJoin(dir, AnalyticsOutbox::kFileName);
+  std::lock_guard lock(gDeliveryMutex);
+  if (auto d = gDelivery.lock(); d && d->outbox().path() == outboxPath) return d;
+  const std::string settingsFile = paths::safeJoin(dir, "settings.json");
+  if (settingsFile.empty() || outboxPath.empty()) return nullptr;
+  AnalyticsSettings settings = AnalyticsSettings::fromFile(settingsFile);
+  if (settings.url.empty()) return nullptr;
+  auto outbox = std::make_shared<AnalyticsOutbox>(outboxPath, settings.capacity);
+  auto d = std::make_shared<ClickHouseDelivery>(std::move(outbox), std::move(settings));
+  d->start();
+  gDelivery = d;
+  return d;
+}
 }  // namespace
 
 AnalyticsClient& client() {
   auto& c = currentClient();
-  if (!c) c = std::make_unique<LocalAnalyticsClient>();
+  if (!c) {
+    if (auto d = deliveryForDataDir()) c = std::make_unique<LocalAnalyticsClient>(std::make_unique<OutboxSink>(d, "analytics"));
+    else c = std::make_unique<LocalAnalyticsClient>();
+  }
   return *c;
 }
 
 AttributionClient& attribution() {
   auto& c = currentAttribution();
-  if (!c) c = std::make_unique<LocalAttributionClient>();
+  if (!c) {
+    if (auto d = deliveryForDataDir())
+      c = std::make_unique<LocalAttributionClient>(std::make_unique<OutboxSink>(d, "attribution"));
+    else c = std::make_unique<LocalAttributionClient>();
+  }
   return *c;
 }
 
 void setClient(std::unique_ptr<AnalyticsClient> client) { currentClient() = std::move(client); }
 void setAttribution(std::unique_ptr<AttributionClient> client) { currentAttribution() = std::move(client); }
+
+std::shared_ptr<ClickHouseDelivery> delivery() {
+  std::lock_guard lock(gDeliveryMutex);
+  return gDelivery.lock();
+}
 
 }  // namespace analytics
 

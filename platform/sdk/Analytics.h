@@ -1,9 +1,13 @@
 #pragma once
 // The analytics client and the install-attribution (and ad revenue) client.
 //
-// Both local clients append one JSON line per event to a file in the data folder:
+// Both local clients hand every event to a sink. By default the sink appends one JSON line per
+// event to a file in the data folder:
 //   analytics.jsonl    {"name":"level_start","params":[["level",3],["loading_time",1.25]]}
 //   attribution.jsonl  {"name":"level_start","params":[["level","3"],["loading_time","1.25"]]}
+// When settings.json names an analytics server ("analytics_url", see AnalyticsOutbox.h), the
+// process-wide clients use an outbox sink instead: events wait in a durable outbox and a worker
+// sends them to ClickHouse in batches.
 // Parameters keep their order. The analytics client writes numbers as JSON numbers; the
 // attribution client sends every value as text (numbers in their shortest decimal form).
 // Each client also keeps the events sent since the last takeEvents() (the automation console
@@ -82,12 +86,32 @@ class AttributionClient {
   virtual std::vector<AnalyticsEvent> takeEvents() = 0;
 };
 
+// Where a client's events go.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void write(AnalyticsEvent event) = 0;
+  // Events written since the last call, oldest first.
+  virtual std::vector<AnalyticsEvent> take() = 0;
+};
+
+// The events written since the last take() (at most a couple of thousand when nobody takes them).
+class RecentEvents {
+ public:
+  void push(AnalyticsEvent event);
+  std::vector<AnalyticsEvent> take();
+
+ private:
+  std::mutex mutex_;
+  std::vector<AnalyticsEvent> recent_;
+};
+
 // Appends event lines to a file of the data folder and keeps them for takeEvents().
-class JsonLinesSink {
+class JsonLinesSink : public EventSink {
  public:
   JsonLinesSink(std::string fileName, bool valuesAsText);
-  void write(AnalyticsEvent event);
-  std::vector<AnalyticsEvent> take();
+  void write(AnalyticsEvent event) override;
+  std::vector<AnalyticsEvent> take() override { return recent_.take(); }
   // The file's path in the current data folder.
   std::string path() const;
 
@@ -95,24 +119,48 @@ class JsonLinesSink {
   std::string fileName_;
   bool valuesAsText_;
   std::mutex mutex_;
-  std::vector<AnalyticsEvent> recent_;
+  RecentEvents recent_;
 };
+
+class ClickHouseDelivery;
+
+// Appends events to the delivery's outbox, tagged with the client's name ("analytics" or
+// "attribution") and the current "session" counter; keeps them for takeEvents().
+class OutboxSink : public EventSink {
+ public:
+  OutboxSink(std::shared_ptr<ClickHouseDelivery> delivery, std::string clientName);
+  void write(AnalyticsEvent event) override;
+  std::vector<AnalyticsEvent> take() override { return recent_.take(); }
+  ClickHouseDelivery& delivery() { return *delivery_; }
+
+ private:
+  std::shared_ptr<ClickHouseDelivery> delivery_;
+  std::string clientName_;
+  RecentEvents recent_;
+};
+
+// The parameters as one JSON object text, in their order (numbers stay numbers).
+std::string paramsObject(const Params& params);
 
 class LocalAnalyticsClient : public AnalyticsClient {
  public:
-  explicit LocalAnalyticsClient(std::string fileName = "analytics.jsonl") : sink_(std::move(fileName), false) {}
+  explicit LocalAnalyticsClient(std::string fileName = "analytics.jsonl");
+  explicit LocalAnalyticsClient(std::unique_ptr<EventSink> sink);
   using AnalyticsClient::logEvent;
   void logEvent(const std::string& name, const Params& params) override;
-  std::vector<AnalyticsEvent> takeEvents() override { return sink_.take(); }
-  std::string path() const { return sink_.path(); }
+  std::vector<AnalyticsEvent> takeEvents() override { return sink_->take(); }
+  // The JSON-lines file's path; empty with another sink.
+  std::string path() const;
+  EventSink& sink() { return *sink_; }
 
  private:
-  JsonLinesSink sink_;
+  std::unique_ptr<EventSink> sink_;
 };
 
 class LocalAttributionClient : public AttributionClient {
  public:
-  explicit LocalAttributionClient(std::string fileName = "attribution.jsonl") : sink_(std::move(fileName), true) {}
+  explicit LocalAttributionClient(std::string fileName = "attribution.jsonl");
+  explicit LocalAttributionClient(std::unique_ptr<EventSink> sink);
   void start() override;
   bool started() const override { return started_; }
   using AttributionClient::logEvent;
@@ -123,20 +171,25 @@ class LocalAttributionClient : public AttributionClient {
                                       const Params& params = {}) override;
   void attributeAndOpenStore(const std::string& appId, const std::string& campaign,
                              const Params& params = {}) override;
-  std::vector<AnalyticsEvent> takeEvents() override { return sink_.take(); }
-  std::string path() const { return sink_.path(); }
+  std::vector<AnalyticsEvent> takeEvents() override { return sink_->take(); }
+  std::string path() const;
+  EventSink& sink() { return *sink_; }
 
  private:
-  JsonLinesSink sink_;
+  std::unique_ptr<EventSink> sink_;
   bool started_ = false;
 };
 
 namespace analytics {
 // The process-wide clients (local ones until replaced; nullptr puts fresh local ones back).
+// A fresh client reads settings.json of the data folder: with "analytics_url" set, both share
+// one outbox and delivery worker for that folder; otherwise they write the JSON-lines files.
 AnalyticsClient& client();
 AttributionClient& attribution();
 void setClient(std::unique_ptr<AnalyticsClient> client);
 void setAttribution(std::unique_ptr<AttributionClient> client);
+// The delivery the process-wide clients share, or nullptr while they write JSON-lines files.
+std::shared_ptr<ClickHouseDelivery> delivery();
 }  // namespace analytics
 
 }  // namespace pl

@@ -1,0 +1,538 @@
+#include "platform/sdk/AnalyticsOutbox.h"
+
+#include <curl/curl.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/data/JsonLimits.h"
+#include "platform/sdk/Analytics.h"
+
+#ifndef PL_GAME_VERSION
+#define PL_GAME_VERSION "0.9.0"
+#endif
+
+namespace pl {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const char* gameVersion() { return PL_GAME_VERSION; }
+
+// ---- settings
+
+AnalyticsSettings AnalyticsSettings::fromFile(const std::string& path) {
+  AnalyticsSettings s;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return s;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string why;
+  const Json j = json::parseLimited(text, why);
+  if (j.is_discarded() || !j.is_object()) {
+    log::error("analytics: settings file " + path + " is not a JSON object" + (why.empty() ? "" : " (" + why + ")"));
+    return s;
+  }
+  auto text_ = [&](const char* key, std::string& into) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    if (it->is_string()) into = it->get<std::string>();
+    else log::error(std::string("analytics: \"") + key + "\" in settings.json is not a string; ignored");
+  };
+  auto number = [&](const char* key, double lo, double hi, auto& into) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < lo || it->get<double>() > hi) {
+      log::error(std::string("analytics: \"") + key + "\" in settings.json must be a number from " +
+                 std::to_string(static_cast<long long>(lo)) + " to " + std::to_string(static_cast<long long>(hi)) +
+                 "; using " + paramText(static_cast<double>(into)));
+      return;
+    }
+    into = static_cast<std::remove_reference_t<decltype(into)>>(it->get<double>());
+  };
+  text_("analytics_url", s.url);
+  text_("analytics_user", s.user);
+  text_("analytics_password", s.password);
+  text_("analytics_table", s.table);
+  number("analytics_batch", 1, 10000, s.batch);
+  number("analytics_max_age_s", 0, 86400, s.maxAgeSeconds);
+  number("analytics_outbox_cap", 1, 10000000, s.capacity);
+  if (!s.url.empty() && s.url.rfind("http://", 0) != 0 && s.url.rfind("https://", 0) != 0) {
+    log::error("analytics: \"analytics_url\" must start with http:// or https://; using the JSON-lines files");
+    s.url.clear();
+  }
+  const bool tableOk = !s.table.empty() && std::all_of(s.table.begin(), s.table.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+  });
+  if (!tableOk) {
+    log::error("analytics: \"analytics_table\" may hold only letters, digits, '_' and '.'; using events");
+    s.table = "events";
+  }
+  return s;
+}
+
+// ---- outbox
+
+namespace {
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string newPlayerId() {
+  std::random_device rd;
+  char buf[33];
+  for (int i = 0; i < 4; ++i) std::snprintf(buf + i * 8, 9, "%08x", static_cast<unsigned>(rd()));
+  return std::string(buf, 32);
+}
+
+std::string column(sqlite3_stmt* st, int i) {
+  const auto* t = sqlite3_column_text(st, i);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, i))) : "";
+}
+}  // namespace
+
+AnalyticsOutbox::AnalyticsOutbox(const std::string& path, size_t capacity)
+    : path_(path), capacity_(std::max<size_t>(capacity, 1)) {
+  std::string why;
+  if (open(path, why)) {
+    persistent_ = true;
+    return;
+  }
+  // Only a file that is not a database is moved aside; one locked by another copy of the game
+  // is left alone (this run keeps its events in memory).
+  const int code = db_ ? sqlite3_extended_errcode(db_) & 0xff : SQLITE_CANTOPEN;
+  close();
+  std::error_code ec;
+  if ((code == SQLITE_NOTADB || code == SQLITE_CORRUPT) && fs::exists(path, ec)) {
+    const std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+    fs::rename(path, aside, ec);
+    fs::remove(path + "-wal", ec);
+    fs::remove(path + "-shm", ec);
+    log::error("analytics: outbox " + path + " is unreadable (" + why + "); moved aside to " + aside);
+    if (open(path, why)) {
+      persistent_ = true;
+      return;
+    }
+    close();
+  }
+  log::error("analytics: cannot open outbox " + path + " (" + why + "); events are kept in memory for this run");
+  open(":memory:", why);
+}
+
+AnalyticsOutbox::~AnalyticsOutbox() { close(); }
+
+bool AnalyticsOutbox::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool AnalyticsOutbox::open(const std::string& file, std::string& why) {
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 200);
+  const bool ok =
+      exec("PRAGMA locking_mode=EXCLUSIVE") && exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") &&
+      exec("CREATE TABLE IF NOT EXISTS outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, client_ms INTEGER NOT NULL,"
+           " session INTEGER NOT NULL, version TEXT NOT NULL, client TEXT NOT NULL, name TEXT NOT NULL,"
+           " params TEXT NOT NULL)") &&
+      exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  if (!ok) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  auto prepare = [&](const char* sql, sqlite3_stmt** st) {
+    return sqlite3_prepare_v2(db_, sql, -1, st, nullptr) == SQLITE_OK;
+  };
+  sqlite3_stmt* st = nullptr;
+  if (!prepare("SELECT value FROM meta WHERE key = 'player_id'", &st)) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  if (sqlite3_step(st) == SQLITE_ROW) playerId_ = column(st, 0);
+  sqlite3_finalize(st);
+  if (playerId_.empty()) {
+    playerId_ = newPlayerId();
+    if (!prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('player_id', ?1)", &st)) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+    sqlite3_bind_text(st, 1, playerId_.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  if (!prepare("SELECT count(*) FROM outbox", &st)) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  if (sqlite3_step(st) == SQLITE_ROW) count_ = static_cast<size_t>(sqlite3_column_int64(st, 0));
+  sqlite3_finalize(st);
+  if (!prepare("INSERT INTO outbox (client_ms, session, version, client, name, params) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+               &insert_) ||
+      !prepare("SELECT seq, client_ms, session, version, client, name, params FROM outbox ORDER BY seq LIMIT ?1",
+               &peek_) ||
+      !prepare("DELETE FROM outbox WHERE seq <= ?1", &remove_)) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  if (count_ > capacity_) dropOldest(count_ - capacity_);
+  return true;
+}
+
+void AnalyticsOutbox::close() {
+  for (auto** st : {&insert_, &peek_, &remove_}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+int64_t AnalyticsOutbox::append(int64_t clientMs, int session, const std::string& version, const std::string& client,
+                                const std::string& name, const std::string& params) {
+  std::lock_guard lock(mutex_);
+  if (!insert_) return 0;
+  sqlite3_reset(insert_);
+  sqlite3_bind_int64(insert_, 1, clientMs);
+  sqlite3_bind_int(insert_, 2, session);
+  sqlite3_bind_text(insert_, 3, version.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert_, 4, client.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert_, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert_, 6, params.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(insert_) != SQLITE_DONE) {
+    log::error("analytics: cannot append event " + name + " to the outbox (" + sqlite3_errmsg(db_) + ")");
+    sqlite3_reset(insert_);
+    return 0;
+  }
+  sqlite3_reset(insert_);
+  const int64_t seq = sqlite3_last_insert_rowid(db_);
+  ++count_;
+  if (count_ > capacity_) dropOldest(count_ - capacity_);
+  return seq;
+}
+
+void AnalyticsOutbox::dropOldest(size_t n) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "DELETE FROM outbox WHERE seq <= (SELECT seq FROM outbox ORDER BY seq LIMIT 1 OFFSET ?1 - 1)", -1, &st,
+                         nullptr) != SQLITE_OK)
+    return;
+  sqlite3_bind_int64(st, 1, static_cast<int64_t>(n));
+  if (sqlite3_step(st) == SQLITE_DONE) {
+    const auto gone = static_cast<size_t>(sqlite3_changes(db_));
+    count_ -= std::min(count_, gone);
+    const uint64_t before = dropped_;
+    dropped_ += gone;
+    // One line when dropping starts, then one per hundred, so days offline do not flood the log.
+    if (before == 0 || before / 100 != dropped_ / 100)
+      log::error("analytics: outbox full (" + std::to_string(capacity_) + " events); dropped the oldest " +
+                 std::to_string(gone) + " (" + std::to_string(dropped_) + " dropped so far)");
+  }
+  sqlite3_finalize(st);
+}
+
+std::vector<OutboxEvent> AnalyticsOutbox::peek(size_t max) {
+  std::lock_guard lock(mutex_);
+  std::vector<OutboxEvent> out;
+  if (!peek_) return out;
+  sqlite3_reset(peek_);
+  sqlite3_bind_int64(peek_, 1, static_cast<int64_t>(max));
+  while (sqlite3_step(peek_) == SQLITE_ROW) {
+    OutboxEvent e;
+    e.seq = sqlite3_column_int64(peek_, 0);
+    e.clientMs = sqlite3_column_int64(peek_, 1);
+    e.session = sqlite3_column_int(peek_, 2);
+    e.version = column(peek_, 3);
+    e.client = column(peek_, 4);
+    e.name = column(peek_, 5);
+    e.params = column(peek_, 6);
+    out.push_back(std::move(e));
+  }
+  sqlite3_reset(peek_);
+  return out;
+}
+
+void AnalyticsOutbox::remove(int64_t lastSeq) {
+  std::lock_guard lock(mutex_);
+  if (!remove_) return;
+  sqlite3_reset(remove_);
+  sqlite3_bind_int64(remove_, 1, lastSeq);
+  if (sqlite3_step(remove_) == SQLITE_DONE) count_ -= std::min(count_, static_cast<size_t>(sqlite3_changes(db_)));
+  else log::error(std::string("analytics: cannot remove sent events from the outbox (") + sqlite3_errmsg(db_) + ")");
+  sqlite3_reset(remove_);
+}
+
+size_t AnalyticsOutbox::size() {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+std::optional<int64_t> AnalyticsOutbox::oldestClientMs() {
+  std::lock_guard lock(mutex_);
+  if (!peek_ || count_ == 0) return std::nullopt;
+  sqlite3_reset(peek_);
+  sqlite3_bind_int64(peek_, 1, 1);
+  std::optional<int64_t> ms;
+  if (sqlite3_step(peek_) == SQLITE_ROW) ms = sqlite3_column_int64(peek_, 1);
+  sqlite3_reset(peek_);
+  return ms;
+}
+
+// ---- delivery
+
+ClickHouseDelivery::ClickHouseDelivery(std::shared_ptr<AnalyticsOutbox> outbox, AnalyticsSettings settings, Clock clock,
+                                       Post post)
+    : outbox_(std::move(outbox)),
+      settings_(std::move(settings)),
+      clock_(clock ? std::move(clock) : Clock(nowMs)),
+      post_(post ? std::move(post) : Post(curlPost)),
+      jitter_(static_cast<uint32_t>(std::hash<std::string>{}(outbox_->playerId()))) {}
+
+ClickHouseDelivery::~ClickHouseDelivery() { stop(); }
+
+int64_t ClickHouseDelivery::retryDelayMs(int failures) {
+  if (failures <= 0) return 0;
+  int64_t delay = kFirstRetryMs;
+  for (int i = 1; i < failures && delay < kMaxRetryMs; ++i) delay *= 2;
+  delay = std::min(delay, kMaxRetryMs);
+  // Up to a tenth more, so many players coming back online do not all retry in step.
+  return delay + static_cast<int64_t>(jitter_() % static_cast<uint32_t>(delay / 10 + 1));
+}
+
+bool ClickHouseDelivery::due() {
+  const size_t waiting = outbox_->size();
+  if (waiting == 0) return false;
+  if (waiting >= static_cast<size_t>(settings_.batch)) return true;
+  const auto oldest = outbox_->oldestClientMs();
+  return oldest && clock_() - *oldest >= static_cast<int64_t>(settings_.maxAgeSeconds * 1000.0);
+}
+
+std::string ClickHouseDelivery::body(const std::vector<OutboxEvent>& events) const {
+  std::string out;
+  for (const auto& e : events) {
+    std::string why;
+    Json params = json::parseLimited(e.params, why);
+    if (!params.is_object()) params = Json::object();
+    // The level number and name get columns of their own (text or number in the parameters).
+    int64_t level = 0;
+    if (auto it = params.find("level"); it != params.end()) {
+      if (it->is_number()) level = it->get<int64_t>();
+      else if (it->is_string()) level = std::strtoll(it->get<std::string>().c_str(), nullptr, 10);
+    }
+    std::string levelName;
+    for (const char* key : {"level_name", "name_level"})
+      if (auto it = params.find(key); levelName.empty() && it != params.end() && it->is_string())
+        levelName = it->get<std::string>();
+    const std::time_t secs = static_cast<std::time_t>(e.clientMs / 1000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+    nlohmann::ordered_json row;
+    row["event_date"] = date;
+    row["client_time"] = static_cast<int64_t>(secs);
+    row["client_ms"] = e.clientMs;
+    row["player_id"] = outbox_->playerId();
+    row["seq"] = e.seq;
+    row["session"] = e.session;
+    row["game_version"] = e.version;
+    row["client"] = e.client;
+    row["event"] = e.name;
+    row["level"] = static_cast<int32_t>(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));
+    row["level_name"] = levelName;
+    row["params"] = e.params;
+    out += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string ClickHouseDelivery::insertUrl() const {
+  std::string query = "INSERT INTO " + settings_.table + " FORMAT JSONEachRow";
+  std::string escaped;
+  for (unsigned char c : query) {
+    if (std::isalnum(c) || c == '_' || c == '.') escaped += static_cast<char>(c);
+    else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      escaped += buf;
+    }
+  }
+  const char sep = settings_.url.find('?') == std::string::npos ? '?' : '&';
+  return settings_.url + sep + "query=" + escaped;
+}
+
+std::string ClickHouseDelivery::redacted(const std::string& url) {
+  std::string out = url;
+  const auto scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const auto hostStart = scheme + 3;
+    const auto hostEnd = out.find_first_of("/?#", hostStart);
+    const auto at = out.rfind('@', hostEnd == std::string::npos ? out.size() : hostEnd);
+    if (at != std::string::npos && at >= hostStart) out = out.substr(0, hostStart) + out.substr(at + 1);
+  }
+  // ClickHouse also takes the password as a query parameter.
+  const auto query = out.find('?');
+  if (query == std::string::npos) return out;
+  for (size_t p = query; (p = out.find("password=", p)) != std::string::npos;) {
+    const char before = out[p - 1];
+    p += 9;
+    if (before != '?' && before != '&') continue;
+    const auto end = out.find_first_of("&#", p);
+    out.replace(p, (end == std::string::npos ? out.size() : end) - p, "***");
+  }
+  return out;
+}
+
+ClickHouseDelivery::Step ClickHouseDelivery::pump(bool flush) {
+  const int64_t now = clock_();
+  // A wait longer than any backoff means the clock was set back: try now rather than stall.
+  if (failures_ > 0 && now < nextTryMs_ && nextTryMs_ - now <= kMaxRetryMs + kMaxRetryMs / 10) return Step::Backoff;
+  if (flush ? outbox_->size() == 0 : !due()) return Step::Idle;
+  const auto batch = outbox_->peek(static_cast<size_t>(settings_.batch));
+  if (batch.empty()) return Step::Idle;
+  const PostResult r = post_(insertUrl(), body(batch), settings_, cancel_);
+  if (cancel_) return Step::Idle;  // quitting: the batch waits for the next launch, no failure
+  if (r.ok()) {
+    outbox_->remove(batch.back().seq);
+    if (failures_ > 0)
+      log::info("analytics: delivery to " + redacted(settings_.url) + " works again after " +
+                std::to_string(failures_.load()) + " failed tries");
+    failures_ = 0;
+    lastLoggedStatus_ = -1;
+    return Step::Sent;
+  }
+  ++failures_;
+  const int64_t wait = retryDelayMs(failures_);
+  nextTryMs_ = now + wait;
+  // One line per kind of failure, not one per try.
+  if (r.status != lastLoggedStatus_) {
+    std::string why = r.error.substr(0, 200);
+    if (!settings_.password.empty())
+      for (size_t p; (p = why.find(settings_.password)) != std::string::npos;) why.replace(p, settings_.password.size(), "***");
+    log::error("analytics: sending " + std::to_string(batch.size()) + " events to " + redacted(settings_.url) +
+               " failed (" + (r.status ? "HTTP " + std::to_string(r.status) + ": " : std::string()) + why +
+               "); they wait in the outbox, next try in " + std::to_string(wait / 1000) + " s");
+    lastLoggedStatus_ = r.status;
+  }
+  return Step::Failed;
+}
+
+void ClickHouseDelivery::record(const std::string& client, const std::string& name, const std::string& params,
+                                int session) {
+  outbox_->append(clock_(), session, gameVersion(), client, name, params);
+  if (running() && outbox_->size() >= static_cast<size_t>(settings_.batch)) {
+    {
+      std::lock_guard lock(wakeMutex_);
+      wakeRequested_ = true;
+    }
+    wake_.notify_one();
+  }
+}
+
+void ClickHouseDelivery::start() {
+  if (worker_.joinable()) return;
+  stop_ = false;
+  cancel_ = false;
+  finished_ = false;
+  log::info("analytics: events go to " + redacted(settings_.url) + " (table " + settings_.table + ", batches of " +
+            std::to_string(settings_.batch) + ", at most " + paramText(settings_.maxAgeSeconds) +
+            " s old); outbox " + outbox_->path());
+  worker_ = std::thread([this] { run(); });
+}
+
+void ClickHouseDelivery::stop() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard lock(wakeMutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (int waited = 0; !finished_ && waited < kStopGraceMs; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  cancel_ = true;
+  worker_.join();
+}
+
+void ClickHouseDelivery::run() {
+  while (!stop_) {
+    // Send batches back to back while they are due; then wait for a wake-up or the next check.
+    Step step;
+    do step = pump();
+    while (step == Step::Sent && !stop_);
+    std::unique_lock lock(wakeMutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_.load() || wakeRequested_; });
+    wakeRequested_ = false;
+  }
+  // Quitting: one last try with whatever waits, within the grace stop() gives.
+  while (!cancel_ && pump(true) == Step::Sent) {
+  }
+  finished_ = true;
+}
+
+// ---- curl transport
+
+namespace {
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  auto* out = static_cast<std::string*>(user);
+  if (out->size() < 4096) out->append(data, std::min(size * n, 4096 - out->size()));
+  return size * n;
+}
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+}  // namespace
+
+PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::string& body,
+                                        const AnalyticsSettings& settings, const std::atomic<bool>& cancel) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  PostResult r;
+  CURL* curl = initialised ? curl_easy_init() : nullptr;
+  if (!curl) {
+    r.error = "curl unavailable";
+    return r;
+  }
+  std::string answer;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-ndjson");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!settings.user.empty()) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, settings.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.c_str());
+  }
+  const CURLcode rc = curl_easy_perform(curl);
+  if (rc == CURLE_OK) {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+    if (!r.ok()) r.error = answer.empty() ? "no message" : answer;
+  } else {
+    r.error = rc == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : curl_easy_strerror(rc);
+  }
+  while (!r.error.empty() && (r.error.back() == '\n' || r.error.back() == '\r')) r.error.pop_back();
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return r;
+}
+
+}  // namespace pl

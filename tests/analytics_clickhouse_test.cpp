@@ -1,0 +1,232 @@
+// Analytics delivery against a real ClickHouse server started by tools/clickhouse.sh on loopback:
+// events arrive once each and in order even when an answer is lost, wait in the outbox while the
+// server is down and arrive when it is back, a headless run of the game sends its launch events,
+// and the operator queries of docs/analytics.md run on what arrived. Skipped when
+// clickhouse-server is not installed.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/sdk/AnalyticsOutbox.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+bool waitFor(const std::function<bool()>& pred, int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+int freePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (executable(dir + "/" + name)) return dir + "/" + name;
+  return "";
+}
+
+std::vector<std::vector<std::string>> tsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::stringstream cols(line);
+    for (std::string cell; std::getline(cols, cell, '\t');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+class ClickHouseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string server = std::getenv("PL_CLICKHOUSE_SERVER") ? std::getenv("PL_CLICKHOUSE_SERVER") : "";
+    if (server.empty()) server = onPath("clickhouse-server");
+    if (server.empty() && executable("/usr/sbin/clickhouse-server")) server = "/usr/sbin/clickhouse-server";
+    if (server.empty()) GTEST_SKIP() << "clickhouse-server is not installed (Debian: apt-get install clickhouse-server)";
+    if (onPath("curl").empty()) GTEST_SKIP() << "tools/clickhouse.sh needs the curl command";
+    char pattern[] = "/tmp/pl-clickhouse-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    httpPort_ = freePort();
+    tcpPort_ = freePort();
+    while (tcpPort_ == httpPort_) tcpPort_ = freePort();
+    ASSERT_EQ(tool("start"), 0) << "tools/clickhouse.sh start failed; see " << dir_ << "/server/log";
+    started_ = true;
+    pl::log::setCapture(true);
+    pl::log::clearCaptured();
+  }
+  void TearDown() override {
+    if (started_) tool("kill");
+    pl::log::setCapture(false);
+    std::error_code ec;
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_, ec);
+  }
+
+  int tool(const std::string& command) {
+    std::string line = std::string(PL_SOURCE_DIR) + "/tools/clickhouse.sh " + command + " " + dir_ + "/server";
+    if (command == "start") line += " " + std::to_string(httpPort_) + " " + std::to_string(tcpPort_);
+    line += " >>" + dir_ + "/tool.log 2>&1";
+    return std::system(line.c_str());
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(httpPort_) + "/"; }
+  std::string query(const std::string& sql) {
+    httplib::Client client("127.0.0.1", httpPort_);
+    client.set_read_timeout(10, 0);
+    auto res = client.Post("/", sql, "text/plain");
+    if (!res) {
+      ADD_FAILURE() << "no answer to " << sql;
+      return "";
+    }
+    EXPECT_EQ(res->status, 200) << sql << "\n" << res->body;
+    return res->body;
+  }
+  pl::AnalyticsSettings settings(int batch) const {
+    pl::AnalyticsSettings s;
+    s.url = url();
+    s.batch = batch;
+    s.maxAgeSeconds = 0.05;
+    return s;
+  }
+
+  std::string dir_;
+  int httpPort_ = 0, tcpPort_ = 0;
+  bool started_ = false;
+};
+
+TEST_F(ClickHouseTest, EventsArriveOnceEachInOrderAndWaitOutAStoppedServer) {
+  auto outbox = std::make_shared<pl::AnalyticsOutbox>(dir_ + "/analytics_outbox.sqlite3", 1000);
+  // The first answer is lost after the server stored the batch: the batch goes again.
+  std::atomic<int> posts{0};
+  auto post = [&](const std::string& u, const std::string& body, const pl::AnalyticsSettings& s,
+                  const std::atomic<bool>& cancel) {
+    pl::PostResult r = pl::ClickHouseDelivery::curlPost(u, body, s, cancel);
+    if (++posts == 1 && r.ok()) return pl::PostResult{0, "answer lost"};
+    return r;
+  };
+  pl::ClickHouseDelivery delivery(outbox, settings(4), {}, post);
+  delivery.start();
+  std::vector<std::string> expected;
+  auto play = [&](int from, int to) {
+    for (int level = from; level < to; ++level) {
+      const std::string name = level % 2 ? "level_win" : "level_start";
+      delivery.record("analytics", name, R"({"level":)" + std::to_string(level) + R"(,"level_name":"C0)" +
+                                             std::to_string(level % 10) + R"("})", 2);
+      expected.push_back(name + " " + std::to_string(level));
+    }
+  };
+  play(0, 10);
+  ASSERT_TRUE(waitFor([&] { return outbox->size() == 0; }, 8000)) << outbox->size() << " still waiting";
+  EXPECT_GE(posts.load(), 4);  // the lost answer made one batch go twice
+
+  // The server goes away mid-run: events wait, nothing is lost.
+  ASSERT_EQ(tool("kill"), 0);
+  play(10, 16);
+  ASSERT_TRUE(waitFor([&] { return delivery.failures() >= 1; }, 5000));
+  EXPECT_EQ(outbox->size(), 6u);
+  ASSERT_EQ(tool("start"), 0);
+  ASSERT_TRUE(waitFor([&] { return outbox->size() == 0; }, 8000)) << outbox->size() << " still waiting";
+  delivery.stop();
+
+  const std::string player = "'" + outbox->playerId() + "'";
+  const auto rows =
+      tsv(query("SELECT seq, event, level, client_ms, session, game_version FROM events FINAL WHERE player_id = " +
+                player + " ORDER BY seq FORMAT TabSeparated"));
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 6u);
+    EXPECT_EQ(rows[i][0], std::to_string(i + 1));  // every event once, none missing
+    EXPECT_EQ(rows[i][1] + " " + rows[i][2], expected[i]);
+    if (i > 0) {
+      EXPECT_GE(std::stoll(rows[i][3]), std::stoll(rows[i - 1][3]));  // client time in order
+    }
+    EXPECT_EQ(rows[i][4], "2");
+    EXPECT_EQ(rows[i][5], pl::gameVersion());
+  }
+
+  // The level funnel of docs/analytics.md.
+  const auto funnel = tsv(query(
+      "SELECT level, uniqExactIf(player_id, event = 'level_start') AS started,"
+      " uniqExactIf(player_id, event = 'level_win') AS won FROM events FINAL"
+      " WHERE client = 'analytics' AND event IN ('level_start', 'level_win') GROUP BY level ORDER BY level"
+      " FORMAT TabSeparated"));
+  ASSERT_EQ(funnel.size(), 16u);
+  EXPECT_EQ(funnel[0], (std::vector<std::string>{"0", "1", "0"}));
+  EXPECT_EQ(funnel[1], (std::vector<std::string>{"1", "0", "1"}));
+  EXPECT_EQ(pl::log::captured().find("HTTP"), std::string::npos) << "the server never refused a row";
+}
+
+TEST_F(ClickHouseTest, AHeadlessRunSendsItsLaunchEvents) {
+  const std::string data = dir_ + "/player";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << nlohmann::json{{"analytics_url", url()},
+                                                           {"analytics_batch", 5},
+                                                           {"analytics_max_age_s", 0.1}}
+                                                .dump();
+  const std::string run = std::string(PL_BINARY) + " --headless --data-dir " + data + " --frames 240 >" + dir_ +
+                          "/game.log 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << "see " << dir_ << "/game.log";
+  ASSERT_TRUE(fs::exists(data + "/analytics_outbox.sqlite3"));
+  EXPECT_FALSE(fs::exists(data + "/analytics.jsonl"));
+  std::ifstream logFile(data + "/pocketleap.log");
+  const std::string gameLog{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+  EXPECT_NE(gameLog.find("analytics: events go to " + url()), std::string::npos) << gameLog;
+
+  // What the run had no time to send goes now, as the next launch would send it.
+  auto outbox = std::make_shared<pl::AnalyticsOutbox>(data + "/analytics_outbox.sqlite3", 1000);
+  pl::AnalyticsSettings s = settings(1000);
+  s.maxAgeSeconds = 0;
+  pl::ClickHouseDelivery delivery(outbox, s);
+  for (int i = 0; i < 20 && outbox->size() > 0; ++i) delivery.pump();
+  ASSERT_EQ(outbox->size(), 0u);
+
+  const std::string player = "'" + outbox->playerId() + "'";
+  const auto counts = tsv(query("SELECT count(), uniqExact(seq), min(seq), max(seq) FROM events FINAL WHERE player_id = " +
+                                player + " FORMAT TabSeparated"));
+  ASSERT_EQ(counts.size(), 1u);
+  ASSERT_EQ(counts[0].size(), 4u);
+  EXPECT_NE(counts[0][0], "0");
+  EXPECT_EQ(counts[0][0], counts[0][1]);  // no event twice
+  EXPECT_EQ(counts[0][2], "1");
+  EXPECT_EQ(counts[0][3], counts[0][0]);  // none missing
+  const auto launch = tsv(query(
+      "SELECT event, client, session FROM events FINAL WHERE player_id = " + player +
+      " AND event IN ('campaign_first_open', 'general_user_active') ORDER BY client, event FORMAT TabSeparated"));
+  EXPECT_EQ(launch, (std::vector<std::vector<std::string>>{{"campaign_first_open", "analytics", "1"},
+                                                           {"general_user_active", "analytics", "1"},
+                                                           {"campaign_first_open", "attribution", "1"},
+                                                           {"general_user_active", "attribution", "1"}}));
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# A local ClickHouse server for the game's analytics, on loopback only.
+#
+#   tools/clickhouse.sh start DIR [HTTP_PORT [TCP_PORT]]   config, data and log under DIR; creates
+#                                                          the events table; prints the game's URL
+#   tools/clickhouse.sh stop DIR                           stops the server started in DIR (by its pid)
+#   tools/clickhouse.sh kill DIR                           the same at once (SIGKILL), as a crash would
+#   tools/clickhouse.sh status DIR                         "running http://127.0.0.1:PORT" or "stopped"
+#   tools/clickhouse.sh query DIR 'SELECT ...'             runs one query over the HTTP interface
+#
+# Ports default to 18123 (HTTP) and 19000 (native), away from ClickHouse's own 8123 and 9000.
+# The server listens on 127.0.0.1 only and keeps everything in DIR: nothing under /etc or /var.
+# Set PL_CLICKHOUSE_SERVER to use a server binary other than the one on PATH.
+set -euo pipefail
+
+usage() {
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+[ $# -ge 2 ] || usage
+cmd=$1
+dir=$2
+
+server_bin() {
+  if [ -n "${PL_CLICKHOUSE_SERVER:-}" ]; then echo "$PL_CLICKHOUSE_SERVER"; return; fi
+  command -v clickhouse-server 2>/dev/null || { [ -x /usr/sbin/clickhouse-server ] && echo /usr/sbin/clickhouse-server; } || true
+}
+
+http_port_of() { cat "$dir/http_port" 2>/dev/null || echo 18123; }
+
+# Runs one query over the HTTP interface (the body is the query).
+query() {
+  curl -sS --fail-with-body --max-time 30 --data-binary "$1" "http://127.0.0.1:$(http_port_of)/"
+}
+
+# True while `pid` runs (a zombie left for a parent that does not reap counts as gone).
+alive() {
+  kill -0 "$1" 2>/dev/null || return 1
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+  [ "$state" != "Z" ]
+}
+
+running_pid() {
+  local pid
+  pid=$(cat "$dir/server.pid" 2>/dev/null) || return 1
+  [ -n "$pid" ] && alive "$pid" || return 1
+  # The pid must still be the server started here, not a reused number.
+  grep -q "clickhouse" "/proc/$pid/cmdline" 2>/dev/null || return 1
+  echo "$pid"
+}
+
+# The events table. One row per event; ReplacingMergeTree folds rows sent twice (same player,
+# same sequence number) into one, so a batch resent after a lost answer does not count twice
+# (queries that must be exact before the background merge use FINAL). Sorted for per-day and
+# per-level queries.
+create_table() {
+  query "CREATE TABLE IF NOT EXISTS events (
+      event_date Date,
+      client_time DateTime,
+      client_ms UInt64,
+      player_id String,
+      seq UInt64,
+      session UInt32,
+      game_version String,
+      client String,
+      event String,
+      level Int32,
+      level_name String,
+      params String
+    ) ENGINE = ReplacingMergeTree
+    PARTITION BY toYYYYMM(event_date)
+    ORDER BY (event_date, event, level, player_id, client, seq)" >/dev/null
+}
+
+start() {
+  local http_port=${1:-18123} tcp_port=${2:-19000}
+  local bin
+  bin=$(server_bin)
+  if [ -z "$bin" ]; then
+    echo "clickhouse.sh: clickhouse-server not found (Debian: apt-get install clickhouse-server)" >&2
+    exit 3
+  fi
+  if pid=$(running_pid); then
+    echo "clickhouse.sh: already running in $dir (pid $pid)" >&2
+    echo "http://127.0.0.1:$(http_port_of)/"
+    return 0
+  fi
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  mkdir -p "$dir/data" "$dir/tmp" "$dir/user_files" "$dir/log" "$dir/format_schemas"
+  echo "$http_port" >"$dir/http_port"
+  cat >"$dir/config.xml" <<EOF
+<?xml version="1.0"?>
+<yandex>
+  <logger>
+    <level>warning</level>
+    <log>$dir/log/server.log</log>
+    <errorlog>$dir/log/error.log</errorlog>
+    <size>10M</size>
+    <count>2</count>
+  </logger>
+  <listen_host>127.0.0.1</listen_host>
+  <http_port>$http_port</http_port>
+  <tcp_port>$tcp_port</tcp_port>
+  <max_connections>256</max_connections>
+  <keep_alive_timeout>3</keep_alive_timeout>
+  <max_concurrent_queries>32</max_concurrent_queries>
+  <uncompressed_cache_size>268435456</uncompressed_cache_size>
+  <mark_cache_size>268435456</mark_cache_size>
+  <path>$dir/data/</path>
+  <tmp_path>$dir/tmp/</tmp_path>
+  <user_files_path>$dir/user_files/</user_files_path>
+  <format_schema_path>$dir/format_schemas/</format_schema_path>
+  <users_config>$dir/users.xml</users_config>
+  <default_profile>default</default_profile>
+  <default_database>default</default_database>
+  <timezone>UTC</timezone>
+  <mlock_executable>false</mlock_executable>
+</yandex>
+EOF
+  cat >"$dir/users.xml" <<EOF
+<?xml version="1.0"?>
+<yandex>
+  <profiles><default><max_memory_usage>2000000000</max_memory_usage></default></profiles>
+  <users>
+    <default>
+      <password></password>
+      <networks><ip>127.0.0.1</ip></networks>
+      <profile>default</profile>
+      <quota>default</quota>
+    </default>
+  </users>
+  <quotas><default><interval><duration>3600</duration><queries>0</queries><errors>0</errors>
+    <result_rows>0</result_rows><read_rows>0</read_rows><execution_time>0</execution_time></interval></default></quotas>
+</yandex>
+EOF
+  (cd "$dir" && exec "$bin" --config-file="$dir/config.xml" >>"$dir/log/stdout.log" 2>&1) &
+  local pid=$!
+  echo "$pid" >"$dir/server.pid"
+  # Up to 30 s for the server to answer /ping.
+  local i
+  for i in $(seq 1 300); do
+    if curl -s --max-time 1 "http://127.0.0.1:$http_port/ping" 2>/dev/null | grep -q "Ok"; then
+      create_table
+      echo "http://127.0.0.1:$http_port/"
+      return 0
+    fi
+    if ! alive "$pid"; then
+      echo "clickhouse.sh: server exited at start; see $dir/log/" >&2
+      tail -n 5 "$dir/log/error.log" "$dir/log/stdout.log" >&2 2>/dev/null || true
+      rm -f "$dir/server.pid"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "clickhouse.sh: server did not answer on port $http_port within 30 s" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+stop() {
+  local signal=${1:-TERM} pid
+  if ! pid=$(running_pid); then
+    rm -f "$dir/server.pid"
+    echo "stopped"
+    return 0
+  fi
+  kill -"$signal" "$pid"
+  local i
+  for i in $(seq 1 150); do
+    alive "$pid" || { rm -f "$dir/server.pid"; echo "stopped"; return 0; }
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  rm -f "$dir/server.pid"
+  echo "stopped (killed)"
+}
+
+case "$cmd" in
+  start) shift 2; start "$@" ;;
+  stop) stop ;;
+  kill) stop KILL ;;
+  status)
+    if pid=$(running_pid); then echo "running http://127.0.0.1:$(http_port_of)/ (pid $pid)"; else echo "stopped"; exit 1; fi ;;
+  query) [ $# -ge 3 ] || usage; query "$3" ;;
+  *) usage ;;
+esac
