@@ -5,7 +5,7 @@
 
 #include "platform/data/PrefsStore.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 
 PL_REGISTER(CountWin) { c.field("numberCampaignA", &CountWin::numberCampaignA); }
 PL_REGISTER(CountLose) { c.field("numberCampaignA", &CountLose::numberCampaignA); }
@@ -15,8 +15,9 @@ void countAndReport(const Data::IntValue& counter, const std::vector<int>& miles
   const int n = counter.get() + 1;
   counter.set(n);
   if (std::find(milestones.begin(), milestones.end(), n) == milestones.end()) return;
-  stateEvents::sendEvent(prefix + std::to_string(n), {{"day", std::to_string(pl::Prefs::GetInt("day", 0))},
-                                                      {"session", std::to_string(pl::Prefs::GetInt("session", 1))}});
+  if (auto* f = controllEvent::instance)
+    f->LogEvent2ParamValue(prefix + std::to_string(n), "day", "session", std::to_string(pl::Prefs::GetInt("day", 0)),
+                           std::to_string(pl::Prefs::GetInt("session", 1)));
 }
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "platform/data/PrefsStore.h"
 #include "platform/core/Time.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 #include "state/SavedKeys.h"
 
 PL_REGISTER(canvasControll) {
@@ -238,8 +238,8 @@ void canvasControll::timeOut() {
   gameControll* gc = gameControll::instance;
   levelControll* lc = levelControll::instance;
   const std::string name = lc ? lc->nameLV : (gc ? gc->chuoi : std::string());
-  if (lc)
-    stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc ? gc->levelLuu : 0)}, {"name_level", name}});
+  if (auto* f = controllEvent::instance; lc && f)
+    f->LogEvent2ParamValue("level_lose", "level", "name_level", std::to_string(gc ? gc->levelLuu : 0), name);
   const std::string key = savedKeys::levelKey("count_lose", name);
   pl::Prefs::AddInt(key, 1);
 }

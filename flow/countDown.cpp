@@ -8,7 +8,7 @@
 #include "flow/levelControll.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/PrefsStore.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 #include "state/SavedKeys.h"
 
 PL_REGISTER(countDown) {
@@ -69,7 +69,8 @@ void countDown::OnEnd() {
   gameControll* gc = gameControll::instance;
   levelControll* lc = levelControll::instance;
   const std::string name = lc ? lc->nameLV : (gc ? gc->chuoi : std::string());
-  stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc ? gc->levelLuu : 0)}, {"level_name", name}});
+  if (auto* f = controllEvent::instance)
+    f->LogEvent2ParamValue("level_lose", "level", "level_name", std::to_string(gc ? gc->levelLuu : 0), name);
   const std::string key = savedKeys::levelKey("count_lose", name);
   pl::Prefs::AddInt(key, 1);
   // Hiding the panel ends this countdown with it.

@@ -237,13 +237,7 @@ const char* kFallback = "Levels/L00";
 
 // "loading_end" carries its time as a number to the analytics client.
 void sendLoadingEnd(double seconds) {
-  if (auto* f = controllEvent::instance) {
-    f->LogEvent1ParamValueLong("loading_end", "loading_time", static_cast<float>(seconds));
-    return;
-  }
-  const pl::Params params{{"loading_time", seconds}};
-  pl::analytics::client().logEvent("loading_end", params);
-  pl::analytics::attribution().logEvent("loading_end", params);
+  if (auto* f = controllEvent::instance) f->LogEvent1ParamValueLong("loading_end", "loading_time", seconds);
 }
 
 }  // namespace

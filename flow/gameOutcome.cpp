@@ -24,7 +24,7 @@
 #include "player/player.h"
 #include "services/musicBackGround.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 #include "state/SavedKeys.h"
 
 namespace {
@@ -51,7 +51,8 @@ int countStoredLoss(const gameControll& gc) {
 }
 
 void sendLevelLose(const gameControll& gc, const char* nameParam) {
-  stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc.levelLuu)}, {nameParam, templateName(gc)}});
+  if (auto* f = controllEvent::instance)
+    f->LogEvent2ParamValue("level_lose", "level", nameParam, std::to_string(gc.levelLuu), templateName(gc));
 }
 
 void stopLevelTimer() {
@@ -125,7 +126,8 @@ void gameControll::moveTextError() {
 
 void gameControll::btSaveMe() {
   if (auto* c = canvas()) setShown(c->panelLose, false);
-  stateEvents::sendEvent("gameplay_saveme", {{"level", std::to_string(levelLuu)}, {"level_name", templateName(*this)}});
+  if (auto* f = controllEvent::instance)
+    f->LogEvent2ParamValue("gameplay_saveme", "level", "level_name", std::to_string(levelLuu), templateName(*this));
   if (auto* a = ads::instance) {
     a->resetBool();
     a->video_save = true;
@@ -229,7 +231,7 @@ void gameControll::restartCore() {
     showInter("gameControll.Drum_");
   }
   priceOfBullets = gia;
-  stateEvents::sendEvent("gameplay_restart", {{"level_name", std::to_string(levelLuu)}});
+  if (auto* f = controllEvent::instance) f->LogEvent1ParamValueString("gameplay_restart", "level_name", std::to_string(levelLuu));
   clickSound();
   pl::Time::setTimeScale(1);
   selectLevel1(levelLuu);
@@ -277,7 +279,7 @@ void gameControll::NextLevel() {
       priceOfBullets = gia;
       selectLevel1(levelLuu + 1);
       cameraToStart(false);
-      stateEvents::sendEvent("gameplay_next", {{"level_name", std::to_string(levelLuu)}});
+      if (auto* f = controllEvent::instance) f->LogEvent1ParamValueString("gameplay_next", "level_name", std::to_string(levelLuu));
     } else {
       Data::OpenPopupDaily.set(true);
       loadStartScene();

@@ -18,7 +18,7 @@
 #include "platform/media/Tween.h"
 #include "state/ConfigRecords.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 #include "state/SavedKeys.h"
 
 namespace {
@@ -266,7 +266,8 @@ pl::Routine gameControll::waitTakeAfterError() {
 }
 
 void gameControll::Action_video_bonus() {
-  stateEvents::sendEvent("ad_video_reward", {{"ad_video_position", "popup_bonus"}, {"ad_video_rewardType", "coin"}});
+  if (auto* f = controllEvent::instance)
+    f->LogEvent2ParamValue("ad_video_reward", "ad_video_position", "ad_video_rewardType", "popup_bonus", "coin");
   canvasControll* c = canvas();
   if (c) setShown(c->panelBonus, true);
   hideBannerIngame();

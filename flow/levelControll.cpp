@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 #include "ads/ads.h"
 #include "bosses/Princess.h"
 #include "flow/canvasControll.h"
@@ -168,15 +168,14 @@ void levelControll::start() {
   if (gc && gc->txtLevel) gc->txtLevel->text = (campaign ? "Level: " : "Day: ") + std::to_string(levelLuu());
   if (gc) gc->upDateCoin();
   // 4. Analytics (numbers go out as decimal text, to both clients).
-  const stateEvents::TextParams params{{"level", std::to_string(levelLuu())},
-                                       {"day", std::to_string(pl::Prefs::GetInt("day", 0))},
-                                       {"session", std::to_string(pl::Prefs::GetInt("session", 1))},
-                                       {"level_name", nameLV}};
-  stateEvents::sendEvent("level_start", params);
+  const std::string lv = std::to_string(levelLuu()), day = std::to_string(pl::Prefs::GetInt("day", 0)),
+                    session = std::to_string(pl::Prefs::GetInt("session", 1));
+  controllEvent* f = controllEvent::instance;
+  if (f) f->LogEvent4ParamValue("level_start", "level", "day", "session", "level_name", lv, day, session, nameLV);
   const std::string firstKey = "firststartLevel" + std::to_string(levelLuu());
   if (pl::Prefs::GetInt(firstKey, 0) == 0) {
     pl::Prefs::SetInt(firstKey, 1);
-    stateEvents::sendEvent("first_level_start", params);
+    if (f) f->LogEvent4ParamValue("first_level_start", "level", "day", "session", "level_name", lv, day, session, nameLV);
   }
   // 5. The player counts losses by level name.
   if (player::instance) player::instance->nameLV = nameLV;
@@ -213,8 +212,10 @@ pl::Routine levelControll::waitInterInGame() {
 }
 
 void levelControll::showInterInGame() {
-  // A panel that pauses the game sets the time scale to 0: no interstitial over it.
-  const bool panelOpen = pl::Time::timeScale() == 0;
+  // No interstitial over a panel: the display says whether the screen is clear.
+  canvasControll* display = canvasControll::instance;
+  if (display) display->checkClear();
+  const bool panelOpen = display ? !display->isClear : pl::Time::timeScale() == 0;
   const int r = pl::Random::chance();
   ads* a = ads::instance;
   if (!a || !a->interLoadED) {

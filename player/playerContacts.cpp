@@ -23,7 +23,7 @@
 #include "player/player.h"
 #include "services/musicBackGround.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 
 namespace {
 
@@ -314,20 +314,20 @@ void player::finishLevel() {
   startRoutine(waitLevelComplete());
   // 6. Analytics.
   const int lv = levelLuu();
-  const stateEvents::TextParams params{{"level", std::to_string(lv)},
-                                       {"day", std::to_string(pl::Prefs::GetInt("day", 0))},
-                                       {"session", std::to_string(pl::Prefs::GetInt("session", 1))},
-                                       {"level_name", nameLV}};
-  stateEvents::sendEvent("level_win", params);
+  const std::string lvText = std::to_string(lv), day = std::to_string(pl::Prefs::GetInt("day", 0)),
+                    session = std::to_string(pl::Prefs::GetInt("session", 1));
+  controllEvent* f = controllEvent::instance;
+  if (f) f->LogEvent4ParamValue("level_win", "level", "day", "session", "level_name", lvText, day, session, nameLV);
   if (pl::Prefs::GetInt("firstwinLevel" + nameLV, 0) == 0) {
     pl::Prefs::SetInt("firstwinLevel" + nameLV, 1);
-    stateEvents::sendEvent("first_level_win", params);
-    stateEvents::sendEvent("lose_to_firstwin_levelname",
-                           {{"level_name", nameLV}, {"count_lose", std::to_string(pl::Prefs::GetInt("count_lose" + nameLV, 0))}});
+    if (f) {
+      f->LogEvent4ParamValue("first_level_win", "level", "day", "session", "level_name", lvText, day, session, nameLV);
+      f->LogEvent2ParamValue("lose_to_firstwin_levelname", "level_name", "count_lose", nameLV,
+                             std::to_string(pl::Prefs::GetInt("count_lose" + nameLV, 0)));
+    }
   }
-  if (lv <= 50 && lv % 5 == 0)
-    stateEvents::sendEvent("campaign_complete_level_" + std::to_string(lv),
-                           {{"day", params[1].second}, {"session", params[2].second}});
+  if (f && lv <= 50 && lv % 5 == 0)
+    f->LogEvent2ParamValue("campaign_complete_level_" + std::to_string(lv), "day", "session", day, session);
   // 7.
   startRoutine(waitRate());
   // 8.

@@ -17,7 +17,7 @@
 #include "player/cameraFollow.h"
 #include "player/player.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 #include "state/SavedKeys.h"
 
 namespace {
@@ -142,7 +142,8 @@ pl::Routine player::waitDie() {
     if (cv) setActive(cv->panelEndGame, true);
     bannersForPanel();
     if (cv) cv->StopTime();
-    stateEvents::sendEvent("level_lose", {{"level", std::to_string(gc->levelLuu)}, {"level_name", name}});
+    if (auto* f = controllEvent::instance)
+      f->LogEvent2ParamValue("level_lose", "level", "level_name", std::to_string(gc->levelLuu), name);
     const std::string key = savedKeys::levelKey("count_lose", name);
     pl::Prefs::AddInt(key, 1);
     btRunUp();

@@ -12,7 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 
 namespace sessionCounter {
 namespace {
@@ -64,7 +64,7 @@ std::string formatDate(int day, int month, int year) {
 
 Result countLaunch(const Hooks& hooks) {
   using pl::Prefs;
-  using stateEvents::sendEvent;
+  controllEvent* f = controllEvent::instance;  // the event forwarder, created with the start scene
   Result r;
 
   const int firstTimeDay = Prefs::GetInt("firstTimeDay", 0);
@@ -73,7 +73,7 @@ Result countLaunch(const Hooks& hooks) {
   Prefs::SetInt("session", r.session);
   Data::session_in_day.set(Data::session_in_day.get() + 1);
 
-  if (oneOf(kSessionMilestones, r.session)) sendEvent("campaign_session_" + std::to_string(r.session));
+  if (f && oneOf(kSessionMilestones, r.session)) f->LogEvent0ParamValue("campaign_session_" + std::to_string(r.session));
 
   if (firstTimeDay != 0) {
     const std::string date = today();
@@ -82,24 +82,26 @@ Result countLaunch(const Hooks& hooks) {
       Prefs::SetString("save_date", date);
       const int day = Prefs::GetInt("day", 0) + 1;
       Prefs::SetInt("day", day);
-      if (oneOf(kDayMilestones, day)) sendEvent("campaign_day_" + std::to_string(day));
+      if (f && oneOf(kDayMilestones, day)) f->LogEvent0ParamValue("campaign_day_" + std::to_string(day));
     }
   } else {
     r.firstLaunch = true;
     Prefs::SetInt("firstTimeDay", 1);
     Prefs::SetString("save_date", today());
     Prefs::SetInt("day", 0);
-    sendEvent("campaign_day_0");
-    sendEvent("campaign_session_" + std::to_string(r.session));
-    sendEvent("campaign_first_open");
-    sendEvent("used_item", {{"skin_used", "Jack"}});
+    if (f) {
+      f->LogEvent0ParamValue("campaign_day_0");
+      f->LogEvent0ParamValue("campaign_session_" + std::to_string(r.session));
+      f->LogEvent0ParamValue("campaign_first_open");
+      f->LogEvent1ParamValueString("used_item", "skin_used", "Jack");
+    }
     Data::TypePlay.set(1);
     askStartScreenToLoad();
     if (hooks.startFirstCountryLookup) hooks.startFirstCountryLookup();
   }
 
   r.day = Prefs::GetInt("day", 0);
-  sendEvent("general_user_active", {{"day", std::to_string(r.day)}, {"session", std::to_string(r.session)}});
+  if (f) f->LogEvent2ParamValue("general_user_active", "day", "session", std::to_string(r.day), std::to_string(r.session));
 
   if (Prefs::GetInt("first_save", 0) == 0) {
     Prefs::SetInt("first_save", 1);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "ads/controllEvent.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
@@ -107,6 +108,7 @@ class FlowScene : public ::testing::Test {
   }
 
   void buildScene() {
+    engine_->createObject("controllEvent")->addComponent<controllEvent>();  // the start scene's forwarder
     GameObject* cvGo = engine_->createObject("canvas");
     cvGo->setActive(false);
     cv_ = cvGo->addComponent<canvasControll>();
@@ -196,6 +198,7 @@ TEST(FlowPreparation, LoadingEndIsANumberAndRecordsFallBack) {
   {
     Engine engine;
     analytics::client().takeEvents();
+    engine.createObject("controllEvent")->addComponent<controllEvent>();  // the start scene's forwarder
     GameObject* go = engine.createObject("gameControll");
     go->setActive(false);
     go->addComponent<AudioSource>();

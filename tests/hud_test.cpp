@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/controllEvent.h"
 #include "flow/CountWin.h"
 #include "flow/canvasControll.h"
 #include "flow/countBot.h"
@@ -39,6 +40,7 @@ class Hud : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    engine_->createObject("controllEvent")->addComponent<controllEvent>();  // the start scene's forwarder
     Prefs::SetInt("timer", 239);
     Prefs::SetInt("typePlay", 1);
 

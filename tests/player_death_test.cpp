@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/controllEvent.h"
 #include "flow/canvasControll.h"
 #include "flow/countDown.h"
 #include "flow/gameControll.h"
@@ -67,6 +68,7 @@ class PlayerDeath : public ::testing::Test {
     gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
     gc_->loadOnStart = false;
 
+    engine_->createObject("controllEvent")->addComponent<controllEvent>();  // the start scene's forwarder
     GameObject* canvas = engine_->createObject("canvas");
     cv_ = canvas->addComponent<canvasControll>();
     cv_->panelLose = hidden("panelLose", canvas);

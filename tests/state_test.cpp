@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "ads/controllEvent.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -38,8 +39,10 @@ class StateTest : public ::testing::Test {
     Prefs::open(dir_);
     pl::analytics::setClient(nullptr);
     pl::analytics::setAttribution(nullptr);
+    controllEvent::instance = &forwarder_;  // the start scene's event forwarder
   }
   void TearDown() override {
+    controllEvent::instance = nullptr;
     sessionCounter::setDateSource({});
     Prefs::close();
     std::error_code ec;
@@ -58,6 +61,7 @@ class StateTest : public ::testing::Test {
   }
 
   std::string dir_;
+  controllEvent forwarder_;
 };
 
 // ---- Data ----------------------------------------------------------------------------------------
