@@ -15,9 +15,42 @@
 #include "platform/media/Sprite.h"
 #include "platform/data/TiledMap.h"
 #include "platform/media/UI.h"
+#include "platform/media/Video.h"
 
 namespace pl::app {
 namespace {
+
+// Run-time pictures (video frames) as streaming textures, uploaded again when their version moves.
+struct RuntimeTexture {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+  uint64_t version = 0;
+};
+
+SDL_Texture* runtimeTexture(SDL_Renderer* r, const std::string& name, int* w, int* h) {
+  static std::map<std::pair<SDL_Renderer*, std::string>, RuntimeTexture> cache;
+  const runtimeTextures::Entry e = runtimeTextures::get(name);
+  if (!e.frame || e.frame->rgba.empty()) return nullptr;
+  RuntimeTexture& t = cache[{r, name}];
+  if (t.tex && (t.w != e.frame->width || t.h != e.frame->height)) {
+    SDL_DestroyTexture(t.tex);
+    t.tex = nullptr;
+  }
+  if (!t.tex) {
+    t.tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, e.frame->width, e.frame->height);
+    if (!t.tex) return nullptr;
+    t.w = e.frame->width;
+    t.h = e.frame->height;
+    t.version = 0;
+  }
+  if (t.version != e.version) {
+    SDL_UpdateTexture(t.tex, nullptr, e.frame->rgba.data(), e.frame->width * 4);
+    t.version = e.version;
+  }
+  *w = t.w;
+  *h = t.h;
+  return t.tex;
+}
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr float kArtPixelsPerUnit = 100.0f;
@@ -152,11 +185,14 @@ void Renderer::drawWorld(Engine& engine) {
   view_ = {viewport_, center, ortho};
   SDL_Rect clip{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
   SDL_RenderSetClipRect(r_, &clip);
-  // Sky: a soft vertical gradient from the camera's background colour.
+  // Sky: a soft vertical gradient from the camera's background colour. Opaque, so it is drawn
+  // without blending (the same pixels, and the rasteriser need not read what is under them).
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   for (int band = 0; band < 16; ++band) {
     const float k = 1.15f - band * 0.02f;
-    fillRect(r_, float(viewport_.x), viewport_.y + viewport_.h * band / 16.0f, float(viewport_.w), viewport_.h / 16.0f + 1,
-             {sky[0] * k, sky[1] * k, sky[2] * k, 1});
+    SDL_SetRenderDrawColor(r_, to8(sky[0] * k), to8(sky[1] * k), to8(sky[2] * k), 255);
+    SDL_FRect fr{float(viewport_.x), viewport_.y + viewport_.h * band / 16.0f, float(viewport_.w), viewport_.h / 16.0f + 1};
+    SDL_RenderFillRectF(r_, &fr);
   }
 
   struct Item {
@@ -366,7 +402,13 @@ void Renderer::drawUi(Engine& engine) {
           if (t) {
             SDL_SetTextureColorMod(t, to8(c[0]), to8(c[1]), to8(c[2]));
             SDL_SetTextureAlphaMod(t, to8(c[3]));
-            if (src.w > 0 && src.h > 0) SDL_RenderCopyF(r_, t, &src, &dst);
+            // A UI image turned about its own z axis (the spin wheel) is drawn turned; SDL's
+            // angle runs clockwise on screen, the object's counter-clockwise.
+            const float turn = g->localEulerAngles().z;
+            if (src.w > 0 && src.h > 0) {
+              if (std::abs(turn) > 1e-3f) SDL_RenderCopyExF(r_, t, &src, &dst, -turn, nullptr, SDL_FLIP_NONE);
+              else SDL_RenderCopyF(r_, t, &src, &dst);
+            }
           } else {
             fillRect(r_, dst.x, dst.y, dst.w, dst.h, c);
           }
@@ -386,7 +428,9 @@ void Renderer::drawUi(Engine& engine) {
 
     if (auto* raw = g->getComponent<UIRawImage>(); raw && raw->isActiveAndEnabled()) {
       int tw = 0, th = 0;
-      if (SDL_Texture* t = raw->texture.empty() ? nullptr : tex(raw->texture, &tw, &th)) {
+      SDL_Texture* t = raw->texture.empty() ? nullptr : runtimeTexture(r_, raw->texture, &tw, &th);
+      if (!t && !raw->texture.empty()) t = tex(raw->texture, &tw, &th);
+      if (t) {
         SDL_FRect dst{x, y, w, h};
         SDL_SetTextureColorMod(t, to8(raw->color[0]), to8(raw->color[1]), to8(raw->color[2]));
         SDL_SetTextureAlphaMod(t, to8(raw->color[3]));

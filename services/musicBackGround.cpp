@@ -1,6 +1,9 @@
 #include "services/musicBackGround.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <filesystem>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -11,6 +14,9 @@
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/net/RemoteConfig.h"
+#include "platform/net/Web.h"
+#include "flow/gameControll.h"
+#include "services/MoreGames.h"
 #include "state/Data.h"
 #include "state/SessionCounter.h"
 
@@ -136,6 +142,9 @@ PL_REGISTER(musicBackGround) {
   c.op("ShowData", &musicBackGround::ShowData);
   c.op("SaveDataConfig", &musicBackGround::SaveDataConfig);
   c.op("OnLoadImageFromWeb", &musicBackGround::OnLoadImageFromWeb);
+  c.op("startCountryLookup", &musicBackGround::startCountryLookup);
+  c.op("Downloader", &musicBackGround::Downloader);
+  c.op("DeleteFile", &musicBackGround::DeleteFile);
 }
 
 bool musicBackGround::isInitialized() const { return remote_ && remote_->initialized; }
@@ -145,9 +154,10 @@ void musicBackGround::awake() { live_ = claimSurvivingInstance(); }
 void musicBackGround::start() {
   if (!live_ || instance != this) return;  // a later copy that is removing itself
   if (!pl::analytics::attribution().started()) pl::analytics::attribution().start();
-  // The country lookup of every launch starts here, once the country services exist.
+  startCountryLookup();
   sessionCounter::Hooks hooks;
   hooks.saveBuiltInConfig = [this] { SaveDataConfig(); };
+  hooks.startFirstCountryLookup = [this] { startFirstCountryLookup(); };
   sessionCounter::countLaunch(hooks);
   // Mute switches: "muteMusic" for the music, "mute" for the click (and the effects).
   if (mB) mB->mute = pl::Prefs::GetInt("muteMusic", 0) == 1;
@@ -262,6 +272,159 @@ void musicBackGround::SaveDataConfig() {
   for (const auto& e : kSwitches) e.stored->set(this->*e.field);
 }
 
+// ---------------------------------------------------------------- country
+
+namespace {
+constexpr double kCountryTimeout = 15;
+}
+
+std::string musicBackGround::countryCodeOf(const std::string& body, const std::string& unreadable) {
+  std::string why;
+  const nlohmann::json j = pl::json::parseLimited(body, why);
+  if (j.is_discarded() || !j.is_object()) return unreadable;
+  auto it = j.find("countryCode");
+  if (it == j.end() || !it->is_string()) return unreadable;
+  const std::string code = it->get<std::string>();
+  // A code is a few letters; anything else is not an answer we can use.
+  if (code.empty() || code.size() > 8 ||
+      !std::all_of(code.begin(), code.end(), [](unsigned char ch) { return std::isalnum(ch) != 0; }))
+    return unreadable;
+  return code;
+}
+
+void musicBackGround::startCountryLookup() {
+  const std::string url = serviceSettings::geolocationUrl();
+  if (url.empty()) return;
+  pl::web::get(url, kCountryTimeout, [](const pl::web::Response& r) {
+    if (!r.ok) {
+      pl::log::info("country: lookup failed (" + r.error + "); the country stays unknown");
+      return;
+    }
+    const std::string code = countryCodeOf(r.body, "XX");
+    if (code == "XX") pl::log::info("country: the answer could not be read");
+    if (auto* m = instance) m->coumtry = code;
+    // The ad-eligibility flag follows the country as soon as it is known.
+    if (auto* gc = gameControll::instance) gc->setIN_or_NotIn();
+  });
+}
+
+void musicBackGround::startFirstCountryLookup() {
+  const std::string url = serviceSettings::geolocationUrl();
+  if (url.empty()) return;
+  pl::web::get(url, kCountryTimeout, [](const pl::web::Response& r) {
+    if (!r.ok) {
+      pl::log::info("country: first-launch lookup failed (" + r.error + "); nothing saved");
+      return;
+    }
+    const std::string code = countryCodeOf(r.body, "XY");
+    pl::Prefs::SetString("coumtry_first", code);
+    if (auto* m = instance) m->coumtry_first = code;
+    if (auto* gc = gameControll::instance) gc->setIN_or_NotIn();
+  });
+}
+
+// ---------------------------------------------------------------- more-games cache
+
+struct musicBackGround::PromoRecords {
+  ListDataMoreGame current, old;
+};
+
 void musicBackGround::OnLoadImageFromWeb() {
-  pl::log::info("musicBackGround: OnLoadImageFromWeb: the more-games download is not built yet");
+  // 1.
+  if (isDownloaded) return;
+  isDownloaded = true;
+  strConfigMoreGame = Data::Config_show_more_game.get();
+  auto current = moreGames::read(strConfigMoreGame, "more-games record");
+  if (!current) return;  // unreadable: nothing to bring the cache in step with
+  const int n = static_cast<int>(current->MoreGame.size());
+  if (!moreGames::ensureCacheDir()) {
+    isDownloaded = false;
+    return;
+  }
+  promo_ = std::make_shared<PromoRecords>();
+  promo_->current = *current;
+
+  // 2. First time ever: fetch everything.
+  if (pl::Prefs::GetInt("first_save_", 0) == 0) {
+    pl::Prefs::SetInt("first_save_", 1);
+    Data::Old_config_show_more_game.set(strConfigMoreGame);
+    promo_->old = *current;
+    for (int i = 0; i < n; ++i) Downloader(i);
+    return;
+  }
+
+  // 3. Against the record the cache was built from.
+  auto old = moreGames::read(Data::Old_config_show_more_game.get(), "old more-games record");
+  if (!old) return;
+  promo_->old = *old;
+  const int m = static_cast<int>(old->MoreGame.size());
+  auto changed = [&](int i) { return old->MoreGame[i].version != current->MoreGame[i].version; };
+  if (m < n) {
+    for (int i = 0; i < m; ++i)
+      if (changed(i)) {
+        DeleteFile(i);
+        Downloader(i);
+      }
+    for (int i = m; i < n; ++i) Downloader(i);
+    Data::Old_config_show_more_game.set(strConfigMoreGame);
+  } else if (m == n) {
+    for (int i = 0; i < n; ++i)
+      if (changed(i)) {
+        // The old record takes the new version once the file has arrived (see Downloader), so
+        // the panel waits for the file and a failed download is tried again.
+        DeleteFile(i);
+        Downloader(i);
+      }
+  } else {
+    for (int i = 0; i < n; ++i)
+      if (changed(i)) {
+        DeleteFile(i);
+        Downloader(i);
+      }
+    for (int i = n; i < m; ++i) DeleteFile(i);
+    Data::Old_config_show_more_game.set(strConfigMoreGame);
+  }
+}
+
+void musicBackGround::Downloader(int i) {
+  if (!promo_ || i < 0 || i >= static_cast<int>(promo_->current.MoreGame.size())) {
+    pl::log::error("more games: no entry " + std::to_string(i) + " to download");
+    return;
+  }
+  const DataMoreGame& e = promo_->current.MoreGame[i];
+  const std::string path = moreGames::cachedFile(e.nameImage);
+  if (path.empty()) return;  // refused name: logged, skipped
+  const std::string url = promo_->current.linkSaveImage + e.nameImage;
+  const int version = e.version;
+  pl::web::download(
+      url, path, 120,
+      [url, i, version](const pl::web::Response& r) {
+        if (!r.ok) {
+          pl::log::info("more games: download of " + url + " failed (" + r.error + "); retried at the next goal");
+          if (auto* m = instance) m->isDownloaded = false;
+        }
+        // The old record says which files the cache holds: the new version once the file is
+        // here, a different one while it is missing (so the next refresh fetches it again).
+        auto old = moreGames::read(Data::Old_config_show_more_game.get(), "old more-games record");
+        if (!old || i >= static_cast<int>(old->MoreGame.size())) return;
+        const int want = r.ok ? version : (version == std::numeric_limits<int>::min() ? 0 : version - 1);
+        const bool stale = old->MoreGame[i].version != version;
+        if (r.ok ? stale : !stale) {
+          old->MoreGame[i].version = want;
+          Data::Old_config_show_more_game.set(pl::json::write(*old));
+        }
+      },
+      serviceSettings::promoMaxBytes());
+}
+
+void musicBackGround::DeleteFile(int i) {
+  if (!promo_ || i < 0 || i >= static_cast<int>(promo_->old.MoreGame.size())) {
+    pl::log::error("more games: no old entry " + std::to_string(i) + " to delete");
+    return;
+  }
+  const std::string path = moreGames::cachedFile(promo_->old.MoreGame[i].nameImage);
+  if (path.empty()) return;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) && !std::filesystem::remove(path, ec))
+    pl::log::error("more games: cannot delete " + path + (ec ? ": " + ec.message() : ""));
 }

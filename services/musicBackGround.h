@@ -1,8 +1,9 @@
 #pragma once
 // The persistent music and services object: created with the start scene, it survives every
-// scene load (a later copy removes itself). At launch it counts sessions and days and runs the
-// remote configuration: its configuration fields start at the built-in values, are filled
-// from the service when a fetch succeeds, and are stored through Data.
+// scene load (a later copy removes itself). At launch it looks up the country, counts sessions
+// and days and runs the remote configuration: its configuration fields start at the built-in
+// values, are filled from the service when a fetch succeeds, and are stored through Data. It
+// also keeps the cache of the more-games videos in step with the more-games record.
 #include <memory>
 #include <string>
 
@@ -78,8 +79,24 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   // ---- country: this launch's code (empty until the lookup answers) and the first launch's
   std::string coumtry;
   std::string coumtry_first;
-  // Refreshes the more-games cache (the cross-promotion download is not built yet).
+  // GET to the geolocation service; the answer arrives on the main thread. Every launch: a
+  // readable answer sets `coumtry`, an unreadable one "XX", a network error nothing.
+  void startCountryLookup();
+  // The very first launch: the same request into `coumtry_first` and the saved "coumtry_first"
+  // ("XY" when unreadable; a network error leaves the saved " ").
+  void startFirstCountryLookup();
+  // The country code in a geolocation answer, or `unreadable` when there is none.
+  static std::string countryCodeOf(const std::string& body, const std::string& unreadable);
+
+  // ---- the more-games cache
+  std::string strConfigMoreGame;  // the record as read by the last refresh
+  bool isDownloaded = false;      // refreshed this launch (cleared again when a download fails)
+  // Brings the cache in step with the record: at most once per launch unless a download failed.
   void OnLoadImageFromWeb();
+  // Fetches entry i of the current record into the cache.
+  void Downloader(int i);
+  // Deletes the cached file of entry i of the old record.
+  void DeleteFile(int i);
 
   // The saved "session" of this launch.
   int session = 0;
@@ -102,6 +119,8 @@ class musicBackGround : public pl::Registered<musicBackGround> {
 
  private:
   void startRemoteConfig();
+  struct PromoRecords;
+  std::shared_ptr<PromoRecords> promo_;  // the records of the last refresh
 
   bool live_ = false;  // this copy holds `instance`
   std::shared_ptr<RemoteState> remote_;

@@ -53,12 +53,19 @@ struct Sink {
   FILE* file = nullptr;
   bool tooLarge = false;
   bool writeFailed = false;
+  int64_t maxFileBytes = 0;  // download(): 0 = no cap
+  int64_t written = 0;
 };
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
   if (sink->file) {
+    if (sink->maxFileBytes > 0 && sink->written + int64_t(n) > sink->maxFileBytes) {
+      sink->tooLarge = true;
+      return 0;
+    }
+    sink->written += int64_t(n);
     if (std::fwrite(data, 1, n, sink->file) != n) {
       sink->writeFailed = true;
       return 0;
@@ -86,7 +93,7 @@ Response noConnection() {
 
 // One transfer on the calling thread. `filePath` null: the body is kept as text.
 Response transfer(const std::string& url, double timeoutSeconds, const std::string* filePath,
-                  const std::atomic<bool>* cancel = nullptr) {
+                  const std::atomic<bool>* cancel = nullptr, int64_t maxFileBytes = 0) {
   Response r;
   if (!gNetworkEnabled.load()) return noConnection();
   if (!isWebUrl(url)) {
@@ -102,6 +109,7 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
   Sink sink;
   sink.cancel = cancel;
   sink.text = &r.body;
+  sink.maxFileBytes = maxFileBytes;
   std::string partPath;
   if (filePath) {
     partPath = *filePath + ".part";
@@ -180,6 +188,7 @@ struct Job {
   double timeout = 0;
   bool toFile = false;
   std::string filePath;
+  int64_t maxBytes = 0;
   Callback callback;
 };
 
@@ -234,7 +243,7 @@ class Pool {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      Response r = transfer(job.url, job.timeout, job.toFile ? &job.filePath : nullptr);
+      Response r = transfer(job.url, job.timeout, job.toFile ? &job.filePath : nullptr, nullptr, job.maxBytes);
       std::lock_guard lock(mutex_);
       // Requests cut short by shutdown() are dropped: their owners are going away.
       if (!gAbort.load() && job.callback) {
@@ -277,7 +286,8 @@ void get(const std::string& url, double timeoutSeconds, Callback callback) {
   submit(std::move(job));
 }
 
-void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback) {
+void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback,
+              int64_t maxBytes) {
   if (filePath.empty()) {
     Response r;
     r.error = "bad file name";
@@ -288,15 +298,16 @@ void download(const std::string& url, const std::string& filePath, double timeou
   job.timeout = timeoutSeconds;
   job.toFile = true;
   job.filePath = filePath;
+  job.maxBytes = maxBytes;
   job.callback = std::move(callback);
   submit(std::move(job));
 }
 
 void downloadInto(const std::string& url, const std::string& folder, const std::string& fileName, double timeoutSeconds,
-                  Callback callback) {
+                  Callback callback, int64_t maxBytes) {
   const std::string path = paths::safeJoin(folder, fileName);
   if (path.empty()) log::error("web: refused download into \"" + fileName + "\": not a plain file name");
-  download(url, path, timeoutSeconds, std::move(callback));
+  download(url, path, timeoutSeconds, std::move(callback), maxBytes);
 }
 
 Response getSync(const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel) {
@@ -339,7 +350,24 @@ bool hasNetworkInterface() {
   return found;
 }
 
-bool internetReachable() { return gNetworkEnabled.load() && hasNetworkInterface(); }
+namespace {
+std::mutex gProbeMutex;
+std::function<bool()> gProbe;
+}  // namespace
+
+void setInterfaceProbe(std::function<bool()> probe) {
+  std::lock_guard lock(gProbeMutex);
+  gProbe = std::move(probe);
+}
+
+bool internetReachable() {
+  if (!gNetworkEnabled.load()) return false;
+  {
+    std::lock_guard lock(gProbeMutex);
+    if (gProbe) return gProbe();
+  }
+  return hasNetworkInterface();
+}
 
 int activeRequests() { return pool().active(); }
 

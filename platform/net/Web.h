@@ -20,6 +20,7 @@
 // - shutdown() aborts running transfers, drops queued ones and joins the workers; completions of
 //   requests cut short that way are not delivered. The pool starts again on the next request.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,12 +37,14 @@ using Callback = std::function<void(const Response&)>;
 
 // Fetches `url` as text. `timeoutSeconds` bounds the whole transfer (<= 0: 60 s).
 void get(const std::string& url, double timeoutSeconds, Callback callback);
-// Streams the body of `url` into `filePath` (see the rules above).
-void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback);
+// Streams the body of `url` into `filePath` (see the rules above). With `maxBytes` > 0 a body
+// longer than that is aborted (error "response too large") and its partial file removed.
+void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback,
+              int64_t maxBytes = 0);
 // download() into `folder`/`fileName`; a file name that would leave the folder fails at once with
 // error "bad file name".
 void downloadInto(const std::string& url, const std::string& folder, const std::string& fileName, double timeoutSeconds,
-                  Callback callback);
+                  Callback callback, int64_t maxBytes = 0);
 
 // Blocking forms for tools, tests and clients with their own worker: run the transfer on the
 // calling thread. Setting `*cancel` (when given) from another thread aborts the transfer within
@@ -57,6 +60,9 @@ bool networkEnabled();
 bool internetReachable();
 // The probe alone.
 bool hasNetworkInterface();
+// Replaces the interface probe (tests that need a device with or without a network); an empty
+// function goes back to the real probe.
+void setInterfaceProbe(std::function<bool()> probe);
 
 // Requests queued or running (their completion may still be waiting in the main-thread queue
 // once this reads 0).

@@ -1,0 +1,529 @@
+#include "platform/media/Video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+namespace pl {
+namespace {
+
+std::string avError(int code) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(code, buf, sizeof buf);
+  return buf;
+}
+
+// FFmpeg's own log lines stay quiet unless something is badly wrong; our errors say enough.
+void quietFfmpeg() {
+  static const bool once = [] {
+    av_log_set_level(AV_LOG_FATAL);
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
+uint32_t VideoFrame::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height || rgba.size() < size_t(width) * height * 4) return 0;
+  const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// ---------------------------------------------------------------- decoder
+
+struct VideoDecoder::Impl {
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* dec = nullptr;
+  SwsContext* sws = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* pkt = nullptr;
+  int stream = -1;
+  AVRational timeBase{1, 25};
+  int64_t startPts = 0;
+  double fps = 25;
+  double duration = 0;
+  int outW = 0, outH = 0;
+  bool drained = false;   // the end of the input was handed to the decoder
+  int64_t counter = 0;    // index of the next frame when timestamps are missing
+  int badPackets = 0;
+
+  ~Impl() {
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+  }
+};
+
+VideoDecoder::VideoDecoder() = default;
+VideoDecoder::~VideoDecoder() = default;
+
+void VideoDecoder::close() { impl_.reset(); }
+bool VideoDecoder::isOpen() const { return impl_ != nullptr; }
+int VideoDecoder::width() const { return impl_ ? impl_->outW : 0; }
+int VideoDecoder::height() const { return impl_ ? impl_->outH : 0; }
+double VideoDecoder::frameRate() const { return impl_ ? impl_->fps : 0; }
+double VideoDecoder::duration() const { return impl_ ? impl_->duration : 0; }
+
+bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
+  quietFfmpeg();
+  close();
+  error_.clear();
+  auto fail = [&](const std::string& why) {
+    error_ = why;
+    impl_.reset();
+    return false;
+  };
+  if (path.empty()) return fail("no file given");
+  auto im = std::make_unique<Impl>();
+  int ret = avformat_open_input(&im->fmt, path.c_str(), nullptr, nullptr);
+  if (ret < 0) return fail("cannot open " + path + ": " + avError(ret));
+  ret = avformat_find_stream_info(im->fmt, nullptr);
+  if (ret < 0) return fail("cannot read " + path + ": " + avError(ret));
+  const AVCodec* codec = nullptr;
+  im->stream = av_find_best_stream(im->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (im->stream < 0 || !codec) return fail(path + " has no video stream that can be decoded");
+  AVStream* st = im->fmt->streams[im->stream];
+  im->dec = avcodec_alloc_context3(codec);
+  if (!im->dec) return fail("out of memory");
+  if ((ret = avcodec_parameters_to_context(im->dec, st->codecpar)) < 0) return fail(path + ": " + avError(ret));
+  im->dec->thread_count = 1;  // the same frames on every run and machine
+  if ((ret = avcodec_open2(im->dec, codec, nullptr)) < 0) return fail(path + ": cannot start the decoder: " + avError(ret));
+  if (im->dec->width <= 0 || im->dec->height <= 0) return fail(path + ": the video has no size");
+  im->timeBase = st->time_base;
+  im->startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  const AVRational rate = av_guess_frame_rate(im->fmt, st, nullptr);
+  im->fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+  if (!(im->fps > 0 && im->fps < 1000)) im->fps = 25.0;
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+    im->duration = st->duration * av_q2d(st->time_base);
+  else if (im->fmt->duration > 0)
+    im->duration = double(im->fmt->duration) / AV_TIME_BASE;
+  const bool scaled = outWidth > 0 && outHeight > 0 && outWidth <= 4096 && outHeight <= 4096;
+  im->outW = scaled ? outWidth : im->dec->width;
+  im->outH = scaled ? outHeight : im->dec->height;
+  im->frame = av_frame_alloc();
+  im->pkt = av_packet_alloc();
+  if (!im->frame || !im->pkt) return fail("out of memory");
+  impl_ = std::move(im);
+  return true;
+}
+
+// Decodes the next frame. The picture is converted only when the frame's index reaches
+// `convertFrom`; out->index is set either way.
+bool VideoDecoder::decodeOne(int64_t convertFrom, VideoFrame* out, int64_t* index) {
+  if (!impl_) {
+    if (error_.empty()) error_ = "no clip open";
+    return false;
+  }
+  Impl& im = *impl_;
+  for (;;) {
+    int ret = avcodec_receive_frame(im.dec, im.frame);
+    if (ret == 0) {
+      int64_t idx = im.counter;
+      const int64_t ts = im.frame->best_effort_timestamp;
+      if (ts != AV_NOPTS_VALUE) idx = std::llround(double(ts - im.startPts) * av_q2d(im.timeBase) * im.fps);
+      if (idx < 0) idx = 0;
+      im.counter = idx + 1;
+      if (index) *index = idx;
+      if (out && idx >= convertFrom) {
+        out->index = idx;
+        {
+          im.sws = sws_getCachedContext(im.sws, im.frame->width, im.frame->height, AVPixelFormat(im.frame->format), im.outW,
+                                        im.outH, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+          if (!im.sws) {
+            av_frame_unref(im.frame);
+            error_ = "cannot convert the video's pictures";
+            return false;
+          }
+          out->width = im.outW;
+          out->height = im.outH;
+          out->rgba.resize(size_t(im.outW) * im.outH * 4);
+          uint8_t* dst[4] = {out->rgba.data(), nullptr, nullptr, nullptr};
+          int dstStride[4] = {im.outW * 4, 0, 0, 0};
+          sws_scale(im.sws, im.frame->data, im.frame->linesize, 0, im.frame->height, dst, dstStride);
+        }
+      }
+      av_frame_unref(im.frame);
+      return true;
+    }
+    if (ret == AVERROR_EOF) return false;  // the end of the clip
+    if (ret != AVERROR(EAGAIN)) {
+      error_ = "decoding failed: " + avError(ret);
+      return false;
+    }
+    if (im.drained) return false;
+    ret = av_read_frame(im.fmt, im.pkt);
+    if (ret < 0) {
+      // The end of the file, or a file cut short: what was read so far still plays.
+      avcodec_send_packet(im.dec, nullptr);
+      im.drained = true;
+      continue;
+    }
+    if (im.pkt->stream_index == im.stream) {
+      ret = avcodec_send_packet(im.dec, im.pkt);
+      if (ret < 0 && ret != AVERROR(EAGAIN) && ++im.badPackets > 100) {
+        av_packet_unref(im.pkt);
+        error_ = "the video data is damaged: " + avError(ret);
+        return false;
+      }
+    }
+    av_packet_unref(im.pkt);
+  }
+}
+
+bool VideoDecoder::next(VideoFrame& out) { return decodeOne(0, &out, nullptr); }
+bool VideoDecoder::skip(int64_t* index) { return decodeOne(0, nullptr, index); }
+bool VideoDecoder::nextFrom(int64_t convertFrom, VideoFrame& out, int64_t& index) { return decodeOne(convertFrom, &out, &index); }
+
+bool VideoDecoder::rewind() {
+  if (!impl_) return false;
+  Impl& im = *impl_;
+  const int ret = av_seek_frame(im.fmt, im.stream, im.startPts, AVSEEK_FLAG_BACKWARD);
+  if (ret < 0) {
+    error_ = "cannot go back to the start: " + avError(ret);
+    return false;
+  }
+  avcodec_flush_buffers(im.dec);
+  im.drained = false;
+  im.counter = 0;
+  return true;
+}
+
+bool VideoDecoder::seek(double seconds, VideoFrame& out) {
+  if (!impl_) return false;
+  Impl& im = *impl_;
+  if (!(seconds >= 0)) seconds = 0;
+  const int64_t target = int64_t(std::floor(seconds * im.fps + 1e-6));
+  const int64_t ts = im.startPts + std::llround(double(target) / im.fps / av_q2d(im.timeBase));
+  if (av_seek_frame(im.fmt, im.stream, ts, AVSEEK_FLAG_BACKWARD) < 0 && !rewind()) return false;
+  avcodec_flush_buffers(im.dec);
+  im.drained = false;
+  im.counter = 0;
+  // From the key frame before the target, decode forward to it; only the target is converted.
+  for (;;) {
+    int64_t idx = -1;
+    if (!decodeOne(target, &out, &idx)) return false;
+    if (idx >= target) return true;
+  }
+}
+
+// ---------------------------------------------------------------- writer
+
+struct VideoWriter::Impl {
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* enc = nullptr;
+  AVStream* st = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* pkt = nullptr;
+  SwsContext* sws = nullptr;
+  int64_t nextPts = 0;
+  int w = 0, h = 0;
+  bool headerWritten = false;
+
+  ~Impl() {
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&enc);
+    if (fmt) {
+      if (fmt->pb) avio_closep(&fmt->pb);
+      avformat_free_context(fmt);
+    }
+  }
+};
+
+VideoWriter::VideoWriter() = default;
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::open(const std::string& path, int width, int height, int framesPerSecond) {
+  quietFfmpeg();
+  impl_.reset();
+  error_.clear();
+  auto fail = [&](const std::string& why) {
+    error_ = why;
+    impl_.reset();
+    return false;
+  };
+  if (width < 16 || height < 16 || width % 2 || height % 2 || width > 4096 || height > 4096)
+    return fail("bad clip size " + std::to_string(width) + "x" + std::to_string(height));
+  if (framesPerSecond <= 0 || framesPerSecond > 240) return fail("bad frame rate");
+  auto im = std::make_unique<Impl>();
+  im->w = width;
+  im->h = height;
+  int ret = avformat_alloc_output_context2(&im->fmt, nullptr, "mp4", path.c_str());
+  if (ret < 0 || !im->fmt) return fail("cannot make an mp4 file: " + avError(ret));
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  if (!codec) return fail("this FFmpeg has no MPEG-4 encoder");
+  im->st = avformat_new_stream(im->fmt, nullptr);
+  im->enc = avcodec_alloc_context3(codec);
+  if (!im->st || !im->enc) return fail("out of memory");
+  AVCodecContext* e = im->enc;
+  e->width = width;
+  e->height = height;
+  e->time_base = AVRational{1, framesPerSecond};
+  e->framerate = AVRational{framesPerSecond, 1};
+  e->pix_fmt = AV_PIX_FMT_YUV420P;
+  e->gop_size = 10;
+  e->max_b_frames = 0;
+  e->thread_count = 1;
+  e->flags |= AV_CODEC_FLAG_QSCALE;
+  e->global_quality = FF_QP2LAMBDA * 2;  // near-lossless: colours read back within a few steps
+  if (im->fmt->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((ret = avcodec_open2(e, codec, nullptr)) < 0) return fail("cannot start the encoder: " + avError(ret));
+  if ((ret = avcodec_parameters_from_context(im->st->codecpar, e)) < 0) return fail(avError(ret));
+  im->st->time_base = e->time_base;
+  im->st->avg_frame_rate = e->framerate;
+  if ((ret = avio_open(&im->fmt->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return fail("cannot write " + path + ": " + avError(ret));
+  if ((ret = avformat_write_header(im->fmt, nullptr)) < 0) return fail("cannot write " + path + ": " + avError(ret));
+  im->headerWritten = true;
+  im->frame = av_frame_alloc();
+  im->pkt = av_packet_alloc();
+  if (!im->frame || !im->pkt) return fail("out of memory");
+  im->frame->format = AV_PIX_FMT_YUV420P;
+  im->frame->width = width;
+  im->frame->height = height;
+  if ((ret = av_frame_get_buffer(im->frame, 0)) < 0) return fail(avError(ret));
+  im->sws = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                           nullptr);
+  if (!im->sws) return fail("cannot convert pictures for the encoder");
+  impl_ = std::move(im);
+  return true;
+}
+
+bool VideoWriter::encode() {
+  Impl& im = *impl_;
+  for (;;) {
+    int ret = avcodec_receive_packet(im.enc, im.pkt);
+    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+    if (ret < 0) {
+      error_ = "encoding failed: " + avError(ret);
+      return false;
+    }
+    av_packet_rescale_ts(im.pkt, im.enc->time_base, im.st->time_base);
+    im.pkt->stream_index = im.st->index;
+    ret = av_interleaved_write_frame(im.fmt, im.pkt);
+    av_packet_unref(im.pkt);
+    if (ret < 0) {
+      error_ = "cannot write the clip: " + avError(ret);
+      return false;
+    }
+  }
+}
+
+bool VideoWriter::write(const uint8_t* rgba) {
+  if (!impl_ || !rgba) {
+    if (error_.empty()) error_ = "no clip open";
+    return false;
+  }
+  Impl& im = *impl_;
+  if (av_frame_make_writable(im.frame) < 0) {
+    error_ = "out of memory";
+    return false;
+  }
+  const uint8_t* src[4] = {rgba, nullptr, nullptr, nullptr};
+  const int srcStride[4] = {im.w * 4, 0, 0, 0};
+  sws_scale(im.sws, src, srcStride, 0, im.h, im.frame->data, im.frame->linesize);
+  im.frame->pts = im.nextPts++;
+  const int ret = avcodec_send_frame(im.enc, im.frame);
+  if (ret < 0) {
+    error_ = "encoding failed: " + avError(ret);
+    return false;
+  }
+  return encode();
+}
+
+bool VideoWriter::finish() {
+  if (!impl_) return false;
+  bool ok = avcodec_send_frame(impl_->enc, nullptr) >= 0 && encode();
+  if (impl_->headerWritten) ok = av_write_trailer(impl_->fmt) >= 0 && ok;
+  impl_.reset();
+  return ok;
+}
+
+// ---------------------------------------------------------------- run-time textures
+
+namespace runtimeTextures {
+namespace {
+std::mutex gMutex;
+std::map<std::string, Entry>& table() {
+  static std::map<std::string, Entry> t;
+  return t;
+}
+uint64_t gVersion = 0;
+}  // namespace
+
+void set(const std::string& name, std::shared_ptr<const VideoFrame> frame) {
+  std::lock_guard lock(gMutex);
+  table()[name] = Entry{std::move(frame), ++gVersion};
+}
+Entry get(const std::string& name) {
+  std::lock_guard lock(gMutex);
+  auto it = table().find(name);
+  return it == table().end() ? Entry{} : it->second;
+}
+void remove(const std::string& name) {
+  std::lock_guard lock(gMutex);
+  table().erase(name);
+}
+bool has(const std::string& name) {
+  std::lock_guard lock(gMutex);
+  return table().count(name) > 0;
+}
+}  // namespace runtimeTextures
+
+// ---------------------------------------------------------------- player
+
+PL_REGISTER(VideoPlayer) {
+  c.field("url", &VideoPlayer::url);
+  c.field("targetTexture", &VideoPlayer::targetTexture);
+  c.field("isLooping", &VideoPlayer::isLooping);
+  c.field("width", &VideoPlayer::width);
+  c.field("height", &VideoPlayer::height);
+  c.op("play", &VideoPlayer::play);
+  c.op("pause", &VideoPlayer::pause);
+  c.op("stop", &VideoPlayer::stop);
+}
+
+namespace {
+constexpr int kDecodeBudget = 6;  // frames one update may decode
+}
+
+bool VideoPlayer::prepare() {
+  prepared_ = false;
+  playing_ = false;
+  time_ = 0;
+  frameCount_ = 0;
+  loops_ = 0;
+  error_.clear();
+  frame_ = std::make_shared<VideoFrame>();
+  if (!decoder_.open(url, width, height)) {
+    error_ = decoder_.error();
+    log::error("video: cannot play \"" + url + "\": " + error_);
+    if (!published_.empty()) runtimeTextures::remove(published_);
+    published_.clear();
+    return false;
+  }
+  if (!decoder_.next(*frame_)) {
+    error_ = decoder_.error().empty() ? "the clip has no pictures" : decoder_.error();
+    log::error("video: cannot play \"" + url + "\": " + error_);
+    decoder_.close();
+    return false;
+  }
+  prepared_ = true;
+  publish();
+  return true;
+}
+
+void VideoPlayer::play() {
+  if (!prepared_) return;
+  playing_ = true;
+}
+
+void VideoPlayer::stop() {
+  playing_ = false;
+  if (prepared_) setTime(0);
+}
+
+void VideoPlayer::setTime(double seconds) {
+  if (!prepared_) return;
+  time_ = seconds > 0 ? seconds : 0;
+  if (frameCount_ > 0) time_ = std::fmod(time_, double(frameCount_) / decoder_.frameRate());
+  auto f = std::make_shared<VideoFrame>();
+  if (decoder_.seek(time_, *f)) {
+    frame_ = f;
+    publish();
+  } else if (decoder_.rewind() && decoder_.next(*f)) {  // past the end: back to the start
+    time_ = 0;
+    frame_ = f;
+    publish();
+  }
+}
+
+void VideoPlayer::update() {
+  if (!prepared_ || !playing_) return;
+  time_ += Time::unscaledDeltaTime();
+  showFrameAt(time_);
+}
+
+void VideoPlayer::showFrameAt(double seconds) {
+  const double fps = decoder_.frameRate();
+  int64_t target = int64_t(std::floor(seconds * fps + 1e-6));
+  if (target == frame_->index) return;
+  if (target < frame_->index) {
+    setTime(seconds);
+    return;
+  }
+  auto f = std::make_shared<VideoFrame>(*frame_);
+  bool changed = false;
+  int64_t lastSeen = f->index;
+  for (int budget = kDecodeBudget; budget > 0; --budget) {
+    int64_t idx = -1;
+    // Frames before the target are only decoded; the target, or the last frame this update's
+    // budget reaches, is converted.
+    if (decoder_.nextFrom(budget == 1 ? 0 : target, *f, idx)) {
+      lastSeen = std::max(lastSeen, idx);
+      if (idx >= target || budget == 1) {
+        changed = true;
+        break;
+      }
+      continue;
+    }
+    if (!decoder_.error().empty()) {
+      error_ = decoder_.error();
+      log::error("video: \"" + url + "\" stopped: " + error_);
+      playing_ = false;
+      break;
+    }
+    // The end of the clip: the last index seen gives the clip's length.
+    frameCount_ = std::max(frameCount_, lastSeen + 1);
+    if (frameCount_ <= 0) {
+      playing_ = false;
+      break;
+    }
+    const double length = double(frameCount_) / fps;
+    if (!isLooping) {
+      playing_ = false;
+      time_ = length;
+      break;
+    }
+    ++loops_;
+    while (time_ >= length) time_ -= length;
+    target = int64_t(std::floor(time_ * fps + 1e-6));
+    if (!decoder_.rewind()) {
+      error_ = decoder_.error();
+      playing_ = false;
+      break;
+    }
+  }
+  if (changed) {
+    frame_ = f;
+    publish();
+  }
+}
+
+void VideoPlayer::publish() {
+  if (published_ != targetTexture && !published_.empty()) runtimeTextures::remove(published_);
+  published_ = targetTexture;
+  if (!targetTexture.empty() && frame_ && !frame_->rgba.empty())
+    runtimeTextures::set(targetTexture, std::make_shared<const VideoFrame>(*frame_));
+}
+
+void VideoPlayer::onDestroy() {
+  if (!published_.empty()) runtimeTextures::remove(published_);
+  published_.clear();
+  decoder_.close();
+}
+
+}  // namespace pl

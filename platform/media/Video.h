@@ -1,0 +1,153 @@
+#pragma once
+// Video: decoding a clip into RGBA frames (FFmpeg underneath; only Video.cpp sees it), writing
+// RGBA frames into an MPEG-4 clip (tools and tests make their clips with it), the run-time
+// textures the front-end shows in raw images, and the video player component.
+//
+// The player runs on the engine clock: its playback time advances by the unscaled frame delta,
+// so a headless run (fixed 1/60 s frames) shows the same frame at the same step every time, and a
+// paused game does not freeze the promotion videos. Decoding is budgeted: one update decodes at
+// most a few frames (a late player skips ahead instead of stalling the frame).
+//
+//   player->url = path; player->targetTexture = "promo/0";
+//   if (player->prepare()) player->play();          // frames appear under "promo/0"
+//   raw->texture = "promo/0";                        // a UIRawImage shows them
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+
+namespace pl {
+
+// One picture: 4 bytes per pixel (R, G, B, A), row 0 at the top.
+struct VideoFrame {
+  int width = 0, height = 0;
+  int64_t index = -1;  // frame number in the clip, from 0
+  std::vector<uint8_t> rgba;
+
+  // 0xRRGGBBAA of a pixel; 0 outside the picture.
+  uint32_t pixel(int x, int y) const;
+};
+
+// Reads a clip frame by frame. Every failure leaves it closed with error() saying why.
+class VideoDecoder {
+ public:
+  VideoDecoder();
+  ~VideoDecoder();
+  VideoDecoder(const VideoDecoder&) = delete;
+  VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+  // Opens the first video stream of `path`; frames come out at the clip's size, or scaled to
+  // outWidth x outHeight when both are given.
+  bool open(const std::string& path, int outWidth = 0, int outHeight = 0);
+  void close();
+  bool isOpen() const;
+  const std::string& error() const { return error_; }
+
+  int width() const;          // of the frames handed out
+  int height() const;
+  double frameRate() const;   // frames per second (25 when the clip does not say)
+  double duration() const;    // seconds, 0 when unknown
+
+  // The next frame in order; false at the end of the clip or on a decoding error (error()).
+  bool next(VideoFrame& out);
+  // Decodes the next frame without converting it (for skipping); false as next().
+  bool skip(int64_t* index = nullptr);
+  // The next frame; its picture is converted only when its index reaches `convertFrom` (out's
+  // pixels are left as they were otherwise). `index` gets the frame's index either way.
+  bool nextFrom(int64_t convertFrom, VideoFrame& out, int64_t& index);
+  // Back to frame 0.
+  bool rewind();
+  // The frame shown at `seconds` (frame floor(seconds * rate)); false past the end.
+  bool seek(double seconds, VideoFrame& out);
+
+ private:
+  struct Impl;
+  bool decodeOne(int64_t convertFrom, VideoFrame* out, int64_t* index);
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+// Writes RGBA frames into an MPEG-4 clip (MPEG-4 part 2 video in an .mp4 container).
+class VideoWriter {
+ public:
+  VideoWriter();
+  ~VideoWriter();
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // Width and height must be even and at least 16.
+  bool open(const std::string& path, int width, int height, int framesPerSecond);
+  // `rgba` holds width * height * 4 bytes, row 0 at the top.
+  bool write(const uint8_t* rgba);
+  // Flushes the encoder and finishes the file; the writer is closed afterwards.
+  bool finish();
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Impl;
+  bool encode();  // hands every packet the encoder has ready to the file
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+// Pictures made at run time (video frames) by name, for UIRawImage::texture. The front-end
+// uploads a texture again whenever its version changes.
+namespace runtimeTextures {
+struct Entry {
+  std::shared_ptr<const VideoFrame> frame;
+  uint64_t version = 0;
+};
+void set(const std::string& name, std::shared_ptr<const VideoFrame> frame);
+Entry get(const std::string& name);  // frame null when there is none
+void remove(const std::string& name);
+bool has(const std::string& name);
+}  // namespace runtimeTextures
+
+class VideoPlayer : public Behaviour {
+  PL_CLASS(VideoPlayer)
+ public:
+  std::string url;            // the clip to play (a file path)
+  std::string targetTexture;  // frames are published under this name (empty: kept here only)
+  bool isLooping = true;
+  int width = 0, height = 0;  // output size; 0: the clip's own
+
+  // Opens `url`. False (and error()) for a missing or damaged file; the player then shows nothing.
+  bool prepare();
+  bool isPrepared() const { return prepared_; }
+  // Plays from the current time (from frame 0 right after prepare()).
+  void play();
+  void pause() { playing_ = false; }
+  // Stops and goes back to frame 0.
+  void stop();
+  bool isPlaying() const { return playing_; }
+  // Playback time in seconds within the clip; setTime seeks.
+  double time() const { return time_; }
+  void setTime(double seconds);
+  // The frame on show (index -1 before the first one).
+  const VideoFrame& frame() const { return *frame_; }
+  int64_t frameIndex() const { return frame_->index; }
+  // Frames of the clip, known once it has played through (0 before).
+  int64_t frameCount() const { return frameCount_; }
+  int loops() const { return loops_; }
+  const std::string& error() const { return error_; }
+
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  void publish();
+  void showFrameAt(double seconds);
+
+  VideoDecoder decoder_;
+  std::shared_ptr<VideoFrame> frame_ = std::make_shared<VideoFrame>();
+  bool prepared_ = false, playing_ = false;
+  double time_ = 0;
+  int64_t frameCount_ = 0;
+  int loops_ = 0;
+  std::string error_;
+  std::string published_;  // the texture name frames went to
+};
+
+}  // namespace pl
