@@ -13,7 +13,7 @@
 #include "platform/media/Tween.h"
 #include "services/musicBackGround.h"
 #include "state/Data.h"
-#include "state/Events.h"
+#include "ads/controllEvent.h"
 
 PL_REGISTER(controllStart) {
   c.field("panelSetting", &controllStart::panelSetting);
@@ -74,6 +74,8 @@ PL_REGISTER(OnOffWithDevice) {
 }
 
 PL_REGISTER(ChangePositionBt) { c.field("rec", &ChangePositionBt::rec); }
+
+PL_REGISTER(DontDestroy) {}
 
 namespace {
 
@@ -157,7 +159,7 @@ void controllStart::LoadType2() {
 void controllStart::loadScenes(float n) {
   clickSound();
   loadS(n);
-  stateEvents::sendEvent("loading_start");
+  if (auto* f = controllEvent::instance) f->LogEvent0ParamValue("loading_start");
   pl::Prefs::SetFloat("startLoading", static_cast<float>(pl::Time::realtimeSinceStartup()));
 }
 
@@ -231,6 +233,8 @@ void controllStart::closePanelGiftBox() { show(panelGifBox, false); }
 void controllStart::moveTextError() {
   if (!Error) return;
   pl::GameObject* e = Error.get();
+  // A notice already rising is left to finish from where it started.
+  if (e->activeSelf()) return;
   e->setActive(true);
   const pl::Vec3 p = e->position();
   pl::Ref<pl::GameObject> ref = Error;
@@ -245,7 +249,7 @@ void controllStart::OpenFaceBook() {
   try {
     str = pl::Prefs::GetString("URL", "");
     pl::AppServices::openUrl(str);
-    stateEvents::sendEvent("open_link");
+    if (auto* f = controllEvent::instance) f->LogEvent0ParamValue("open_link");
   } catch (const std::exception& e) {
     pl::log::info(std::string("start screen: opening the link failed: ") + e.what());
   }
@@ -312,4 +316,18 @@ void OnOffWithDevice::onEnable() {
 void ChangePositionBt::onEnable() {
   if (rec && pl::AppServices::safeArea().width != static_cast<float>(pl::AppServices::screenWidth()))
     rec->offset = {74.2f, -103.2f};
+}
+
+void DontDestroy::awake() {
+  pl::GameObject* root = gameObject()->root();
+  if (auto* e = pl::Engine::current())
+    for (pl::Behaviour* b : e->findComponents("DontDestroy")) {
+      pl::GameObject* other = b->gameObject()->root();
+      if (other != root && other->name() == root->name() && other->survivesSceneLoad() &&
+          !b->engineState().destroyed) {
+        e->destroy(root);
+        return;
+      }
+    }
+  root->setSurvivesSceneLoad(true);
 }

@@ -103,3 +103,11 @@ class ChangePositionBt : public pl::Behaviour {
   pl::Ref<pl::UIRect> rec;
   void onEnable() override;
 };
+
+// Keeps its scene object (its root) alive across scene loads. Coming back to the scene that made
+// it creates a second copy; the copy whose root name is already kept removes itself.
+class DontDestroy : public pl::Behaviour {
+  PL_CLASS(DontDestroy)
+ public:
+  void awake() override;
+};
