@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ads/controllEvent.h"
 #include "flow/LevelCheck.h"
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
@@ -59,6 +60,7 @@ class LevelSession : public ::testing::Test {
     log::setCapture(true);
     log::clearCaptured();
     engine_ = std::make_unique<Engine>();
+    engine_->createObject("controllEvent")->addComponent<controllEvent>();  // the start scene's forwarder
     GameObject* go = engine_->createObject("gameControll");
     gc_ = go->addComponent<gameControll>();
     gc_->loadOnStart = false;
@@ -462,7 +464,7 @@ TEST(TiledMap, ShippedLevelsAreFramedForTheCamera) {
     engine.destroy(level);
     engine.step();
   }
-  EXPECT_GE(maps, 21) << "the level maps were not found";
+  EXPECT_GE(maps, 28) << "the level maps were not found";  // campaign maps, L00 and the seven daily levels
 }
 
 // A map's origin: everything it places moves by the same amount, in world units.
