@@ -1056,6 +1056,90 @@ course("N09", [
 ])
 
 
+# ---- the desert (D00-D04): sand that slows the run, heat and wind, denser than the forest ---------
+
+# D00 the dunes: a long sand run on open ground, an angry pig met alone, then sand between wall
+# steps with pigs after them, and pits after short plain ground.
+course("D00", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={9: "..ssssssssssssssss", 7: "......aaaa"}), None),
+    (section(24, rows={9: "......------P"}), None),
+    (rest(), None),
+    (section(34, rows={8: "..........W..............W", 9: "..ssss....W....-----P....W"}), None),
+    (section(30, pits=(6, 7, 8, 20, 21, 22), rows={9: "............----P", 6: "..........$$$"}), None),
+    (rest(), lambda c: [pad("fruist", c + 4, 7)]),
+    (section(36, pits=(14, 15, 16), rows={8: "..............................W", 9: "..ssssss............---P.....W"}), None),
+    (door(), None),
+])
+
+# D01 the desert wind: a fan blowing over open ground, an arrow over a pit, then a bunny between
+# fans, and a fan and an arrow over two wide pits in a row.
+course("D01", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={7: "..........aaaa"}), lambda c: [Extra("blueFan", c + 6, 9, props=WIND)]),
+    (section(26, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("arrow", c + 9, 8, at="cell", props={"forces": 11.0})]),
+    (rest(), None),
+    (section(34, pits=(24, 25, 26), rows={9: "............------Y"}), lambda c: [
+        Extra("blueFan", c + 4, 9, props=WIND), Extra("blueFan", c + 20, 9, props=WIND)]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(36, pits=(8, 9, 10, 24, 25, 26), rows={6: "..............bbb", 9: "..............----Y"}), lambda c: [
+        Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 23, 8, at="cell", props={"forces": 11.0})]),
+    (door(), None),
+])
+
+# D02 the heat: a fire tile alone, a plant shooting across the sand, then fires in a row with a
+# turtle between them, and fires before pits with spiked balls below.
+course("D02", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22), lambda c: [Extra("fire", c + 12, 9, up=6, props={"time": 0.5})]),
+    (section(26, rows={9: "..ssssss..........L", 6: "......aaa"}), None),
+    (rest(), None),
+    (section(34, rows={9: "...............T"}), lambda c: [
+        Extra("fire", c + x, 9, up=6, props={"time": 0.5 + 0.2 * i}) for i, x in enumerate((8, 22, 28))]),
+    (section(30, pits=(10, 11, 12, 24, 25, 26)), lambda c: [
+        Extra("fire", c + 5, 9, up=6, props={"time": 0.6}), Extra("spikedBall", c + 11, 11, at="cell"),
+        Extra("fire", c + 19, 9, up=6, props={"time": 0.7}), Extra("spikedBall", c + 25, 11, at="cell")]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(36, pits=(22, 23, 24), rows={9: "....------N...........", 6: "..........$$$"}), lambda c: [
+        Extra("fire", c + 16, 9, up=6, props={"time": 0.6}), Extra("spikedBall", c + 23, 11, at="cell"),
+        Extra("fire", c + 30, 9, up=6, props={"time": 0.8})]),
+    (door(), None),
+])
+
+# D03 rockfall: a rock alone, rocks between wall steps and on a ledge, and rocks between pits
+# with a saw in the last one.
+course("D03", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={9: "......-----R"}), None),
+    (section(34, rows={8: "...................W", 9: "....----R..........W....----R"}), None),
+    (rest(), None),
+    (section(30, rows={5: ".........aaa", 6: "......---R", 7: "....=========="}), None),
+    (section(32, pits=(6, 7, 8, 26, 27), rows={9: "..............-----R", 6: "....$$$"}), None),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8, 24, 25, 26), rows={9: ".............----R"}), lambda c: [
+        Extra("sawMove", c + 25, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5})]),
+    (door(), None),
+])
+
+# D04 the mirage: crates and coin boxes over the sand, a launch pad to a fruit cache high in
+# the sky, and a trunk guarding the crates after a pit.
+course("D04", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={6: "......B.....Q......B", 9: "..ssssss"}), None),
+    (section(24, rows={9: "....-------U"}), None),
+    (rest(), None),
+    (section(30, rows={6: "..............ccc"}), lambda c: [
+        Extra("trampomline", c + 6, 9, props={"forces": 18.0}),
+        *[pad("fruist", c + x, -6) for x in (6, 7, 8, 9, 10)],
+        *row_of("fruit", [c + x for x in (7, 8, 9)], -8, layer="objects", at="cell")]),
+    (section(30, pits=(6, 7, 8), rows={6: "..............Q...B", 9: ".....................-----U"}), None),
+    (rest(), lambda c: [pad("infiniteBullect", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8, 24, 25, 26), rows={6: "...........B..Q", 9: "............----L"}), lambda c: [
+        *row_of("newB", (c + 28, c + 29, c + 30), 6, layer="objects", at="cell")]),
+    (door(), None),
+])
+
+
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
 
