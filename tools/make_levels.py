@@ -875,6 +875,271 @@ course("S08", [
 ])
 
 
+# S09 is the snow's boss arena: open flat ground with the door at its right end. The boss that
+# guards the door is placed here later; until then the level is a short run to the door.
+course("S09", [
+    (start(24, {9: "..@.......C"}), None),
+    (section(30, rows={8: "..........ooo.......ooo", 9: ".....iiiiiiiiiii"}), None),
+    (door(), None),
+])
+
+
+# ---- the night forest (N00-N09): longer and harder, kinds met alone and then together -----------
+
+# N00 ghosts in the dark: a ghost alone over open ground, then one over a pit's landing, a
+# mushroom under a ghost, and two ghosts over a run of pits.
+GHOST = {"speed": 0.8, "spawnTime": 2.0, "timeDelay": 4.0}
+course("N00", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={7: "..........aaa"}), lambda c: [
+        Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-6, 0)], props=GHOST)]),
+    (section(26, pits=(8, 9, 10)), lambda c: [
+        Extra("ghost", c + 20, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
+    (rest(), None),
+    (section(30, rows={9: "..........------M", 6: "..........$$$"}), lambda c: [
+        Extra("ghost", c + 18, 4, "enemies", at="cell", path=[(0, 0), (-6, 0)], props=GHOST)]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(36, pits=(6, 7, 8, 18, 19, 20), rows={6: "...........bbb"}), lambda c: [
+        Extra("ghost", c + 14, 5, "enemies", at="cell", path=[(0, 0), (-4, 0)], props=GHOST),
+        Extra("ghost", c + 30, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props={**GHOST, "speed": 0.9})]),
+    (door(), None),
+])
+
+# N01 bats under the branches: a bat alone under a ledge, a snail met alone, then bats over the
+# landing of pits and a snail between two bats.
+BAT = {"speed": 1.5, "lineOfSize": 1.6, "time": 1.1}
+course("N01", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={5: "..........=====", 4: "..........aaaaa"}), lambda c: [
+        Extra("bat", c + 12, 5, "enemies", up=-54, props=BAT)]),
+    (section(24, rows={9: "......------N"}), None),
+    (rest(), None),
+    (section(30, pits=(6, 7, 8), rows={5: "..............=====", 6: "...........$$$"}), lambda c: [
+        Extra("bat", c + 16, 5, "enemies", up=-54, props=BAT)]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(40, pits=(26, 27, 28), rows={5: ".....=====...........=====", 9: "............------N"}), lambda c: [
+        Extra("bat", c + 7, 5, "enemies", up=-54, props=BAT),
+        Extra("bat", c + 23, 5, "enemies", up=-54, props={**BAT, "speed": 1.7})]),
+    (door(), None),
+])
+
+# N02 heads in the pits: a spike head sliding on open ground, then spike and stone heads rising
+# and falling in pits one after another, the last two closer together.
+course("N02", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24), lambda c: [Extra("spikeHead", c + 14, 9, up=17, path=[(0, 0), (-3, 0)],
+                                   props={"speed": 1.6, "horizontal": True})]),
+    (section(26, pits=(9, 10, 11), rows={6: ".........aaa"}), lambda c: [
+        Extra("rockHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False})]),
+    (rest(), None),
+    (section(30, pits=(6, 7, 8, 20, 21, 22)), lambda c: [
+        Extra("spikeHead", c + 7, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.2, "horizontal": False}),
+        Extra("rockHead", c + 21, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.2, "horizontal": False})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8, 18, 19, 20), rows={6: "...........$$$"}), lambda c: [
+        Extra("rockHead", c + 7, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.4, "horizontal": False}),
+        Extra("spikeHead", c + 19, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.4, "horizontal": False}),
+        Extra("spikeHead", c + 30, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.8, "horizontal": True})]),
+    (door(), None),
+])
+
+# N03 hoppers and shooters: a bunny alone, a trunk alone, then a bunny over a wall step, a trunk
+# after a pit, and both between pits.
+course("N03", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={9: "....-------Y"}), None),
+    (section(24, rows={9: "....-------U", 6: "......aaa"}), None),
+    (rest(), None),
+    (section(34, rows={8: "..........W", 9: "..........W.....------Y"}), None),
+    (section(30, pits=(6, 7, 8), rows={9: "..............-------U", 6: "...............$$$"}), None),
+    (rest(), lambda c: [pad("infiniteBullect", c + 4, 7)]),
+    (section(40, pits=(6, 7, 8, 30, 31, 32), rows={9: "............-----Y...-----U"}), None),
+    (door(), None),
+])
+
+# N04 the long ride: a grey platform over a wide pit, a brown plank, a falling fan platform, then
+# three rides in a row with short ground between them.
+course("N04", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22, pits=(8, 9, 10)), lambda c: [
+        Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6})]),
+    (section(22, pits=(8, 9, 10), rows={6: "........aaa"}), lambda c: [
+        Extra("brown", c + 8, 9, "platforms", up=-32, dx=16, refs={"nextPost": "plankA"}, props={"speed": 0.6}),
+        Extra("", c + 9, 9, "platforms", up=-32, dx=16, key="plankA")]),
+    (rest(), None),
+    (section(22, pits=(8, 9, 10)), lambda c: [Extra("fan", c + 9, 9, up=-16, props={"timeFall": 1.2})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8, 16, 17, 18, 26, 27, 28), rows={6: "...............$$$"}), lambda c: [
+        Extra("grey", c + 6, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.1, "time": 0.5}),
+        Extra("brown", c + 16, 9, "platforms", up=-32, dx=16, refs={"nextPost": "plankB"}, props={"speed": 0.7}),
+        Extra("", c + 17, 9, "platforms", up=-32, dx=16, key="plankB"),
+        Extra("fan", c + 27, 9, up=-16, props={"timeFall": 1.0})]),
+    (door(), None),
+])
+
+# N05 the watchers: a chameleon striking from its run, a plant shooting down open ground, then a
+# plant after a pit and a chameleon and a gaw close together.
+course("N05", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26), lambda c: charger("chameleon", 4, c + 8, c + 14, "cham1")),
+    (section(24, rows={9: "................L"}), None),
+    (rest(), None),
+    (section(30, pits=(6, 7, 8), rows={9: "......................L", 6: "............aaa"}), None),
+    (rest(), lambda c: [pad("iceBullectBonus", c + 4, 7)]),
+    (section(40, pits=(20, 21, 22), rows={6: "..........$$$"}), lambda c: [
+        *charger("chameleon", 4, c + 4, c + 10, "cham2"),
+        *charger("gaw", 1, c + 28, c + 34, "gaw")]),
+    (door(), None),
+])
+
+# N06 saws and chains: a chain swinging over open ground, a saw in its slot under a chain, saws
+# rising in pits, and a chain over a saw pit's landing.
+course("N06", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22), lambda c: [Extra("chainRotate", c + 11, 3, at="cell", props=CHAIN)]),
+    (section(26, rows={6: "......aaa"}), lambda c: [
+        Extra("sawMove", c + 16, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3}),
+        Extra("chainRotate", c + 8, 3, at="cell", props={**CHAIN, "moveSpeed": 70.0})]),
+    (rest(), None),
+    (section(30, pits=(6, 7, 8, 20, 21, 22)), lambda c: [
+        Extra("sawMove", c + 7, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
+        Extra("sawMove", c + 21, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(34, pits=(8, 9, 10), rows={6: "..................$$$"}), lambda c: [
+        Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5}),
+        Extra("chainRotate", c + 14, 3, at="cell", props=CHAIN),
+        Extra("sawMove", c + 27, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.5})]),
+    (door(), None),
+])
+
+# N07 the swamp: moss and sand underfoot, a slime and a radish met alone, then pits reached over
+# moss and sand with a slime after them.
+course("N07", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={9: "..mmmmmmmm......-----S"}), None),
+    (section(24, rows={9: "..ssssss", 7: "..........-----H"}), None),
+    (rest(), None),
+    (section(30, pits=(12, 13, 14), rows={9: "..mmmmmm", 6: "............aaa"}), None),
+    (section(30, pits=(24, 25), rows={9: "..ssssss......------S"}), None),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(36, pits=(10, 11, 12, 26, 27, 28), rows={9: "..mmmm..........----S", 7: "................---H", 5: "..........$$$"}), None),
+    (door(), None),
+])
+
+# N08 the night hunt: kinds and traps of the forest close together, the hardest run so far.
+course("N08", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(30, rows={5: "....................=====", 9: "....------M"}), lambda c: [
+        Extra("bat", c + 22, 5, "enemies", up=-54, props=BAT),
+        Extra("ghost", c + 14, 4, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
+    (section(30, pits=(8, 9, 10), rows={9: "..................------Y"}), lambda c: [
+        Extra("spikeHead", c + 9, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.4, "horizontal": False})]),
+    (rest(), None),
+    (section(34, pits=(20, 21, 22)), lambda c: [
+        *charger("rino", 0, c + 4, c + 11, "rino"),
+        Extra("sawMove", c + 21, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5})]),
+    (section(30, pits=(16, 17, 18), rows={9: "....------U", 6: "..............aa"}), lambda c: [
+        Extra("chainRotate", c + 17, 3, at="cell", props=CHAIN)]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(40, pits=(6, 7, 8, 26, 27, 28), rows={9: "..............------N", 6: "..........$$$...................-----E"}), lambda c: [
+        Extra("grey", c + 6, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.1, "time": 0.5}),
+        Extra("fire", c + 23, 9, up=6, props={"time": 0.6})]),
+    (door(), None),
+])
+
+# N09 is the night forest's boss arena: open flat ground with the door at its right end. The boss
+# that guards the door is placed here later; until then the level is a short run to the door.
+course("N09", [
+    (start(24, {9: "..@.......C"}), None),
+    (section(30, rows={8: "..........ooo.......ooo"}), None),
+    (door(), None),
+])
+
+
+# ---- the desert (D00-D04): sand that slows the run, heat and wind, denser than the forest ---------
+
+# D00 the dunes: a long sand run on open ground, an angry pig met alone, then sand between wall
+# steps with pigs after them, and pits after short plain ground.
+course("D00", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={9: "..ssssssssssssssss", 7: "......aaaa"}), None),
+    (section(24, rows={9: "......------P"}), None),
+    (rest(), None),
+    (section(34, rows={8: "..........W..............W", 9: "..ssss....W....-----P....W"}), None),
+    (section(30, pits=(6, 7, 8, 20, 21, 22), rows={9: "............----P", 6: "..........$$$"}), None),
+    (rest(), lambda c: [pad("fruist", c + 4, 7)]),
+    (section(36, pits=(14, 15, 16), rows={8: "..............................W", 9: "..ssssss............---P.....W"}), None),
+    (door(), None),
+])
+
+# D01 the desert wind: a fan blowing over open ground, an arrow over a pit, then a bunny between
+# fans, and a fan and an arrow over two wide pits in a row.
+course("D01", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={7: "..........aaaa"}), lambda c: [Extra("blueFan", c + 6, 9, props=WIND)]),
+    (section(26, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("arrow", c + 9, 8, at="cell", props={"forces": 11.0})]),
+    (rest(), None),
+    (section(34, pits=(24, 25, 26), rows={9: "............------Y"}), lambda c: [
+        Extra("blueFan", c + 4, 9, props=WIND), Extra("blueFan", c + 20, 9, props=WIND)]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(36, pits=(8, 9, 10, 24, 25, 26), rows={6: "..............bbb", 9: "..............----Y"}), lambda c: [
+        Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 23, 8, at="cell", props={"forces": 11.0})]),
+    (door(), None),
+])
+
+# D02 the heat: a fire tile alone, a plant shooting across the sand, then fires in a row with a
+# turtle between them, and fires before pits with spiked balls below.
+course("D02", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(22), lambda c: [Extra("fire", c + 12, 9, up=6, props={"time": 0.5})]),
+    (section(26, rows={9: "..ssssss..........L", 6: "......aaa"}), None),
+    (rest(), None),
+    (section(34, rows={9: "...............T"}), lambda c: [
+        Extra("fire", c + x, 9, up=6, props={"time": 0.5 + 0.2 * i}) for i, x in enumerate((8, 22, 28))]),
+    (section(30, pits=(10, 11, 12, 24, 25, 26)), lambda c: [
+        Extra("fire", c + 5, 9, up=6, props={"time": 0.6}), Extra("spikedBall", c + 11, 11, at="cell"),
+        Extra("fire", c + 19, 9, up=6, props={"time": 0.7}), Extra("spikedBall", c + 25, 11, at="cell")]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(36, pits=(22, 23, 24), rows={9: "....------N...........", 6: "..........$$$"}), lambda c: [
+        Extra("fire", c + 16, 9, up=6, props={"time": 0.6}), Extra("spikedBall", c + 23, 11, at="cell"),
+        Extra("fire", c + 30, 9, up=6, props={"time": 0.8})]),
+    (door(), None),
+])
+
+# D03 rockfall: a rock alone, rocks between wall steps and on a ledge, and rocks between pits
+# with a saw in the last one.
+course("D03", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(24, rows={9: "......-----R"}), None),
+    (section(34, rows={8: "...................W", 9: "....----R..........W....----R"}), None),
+    (rest(), None),
+    (section(30, rows={5: ".........aaa", 6: "......---R", 7: "....=========="}), None),
+    (section(32, pits=(6, 7, 8, 26, 27), rows={9: "..............-----R", 6: "....$$$"}), None),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8, 24, 25, 26), rows={9: ".............----R"}), lambda c: [
+        Extra("sawMove", c + 25, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5})]),
+    (door(), None),
+])
+
+# D04 the mirage: crates and coin boxes over the sand, a launch pad to a fruit cache high in
+# the sky, and a trunk guarding the crates after a pit.
+course("D04", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(26, rows={6: "......B.....Q......B", 9: "..ssssss"}), None),
+    (section(24, rows={9: "....-------U"}), None),
+    (rest(), None),
+    (section(30, rows={6: "..............ccc"}), lambda c: [
+        Extra("trampomline", c + 6, 9, props={"forces": 18.0}),
+        *[pad("fruist", c + x, -6) for x in (6, 7, 8, 9, 10)],
+        *row_of("fruit", [c + x for x in (7, 8, 9)], -8, layer="objects", at="cell")]),
+    (section(30, pits=(6, 7, 8), rows={6: "..............Q...B", 9: ".....................-----U"}), None),
+    (rest(), lambda c: [pad("infiniteBullect", c + 4, 7)]),
+    (section(34, pits=(6, 7, 8, 24, 25, 26), rows={6: "...........B..Q", 9: "............----L"}), lambda c: [
+        *row_of("newB", (c + 28, c + 29, c + 30), 6, layer="objects", at="cell")]),
+    (door(), None),
+])
+
+
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
 
