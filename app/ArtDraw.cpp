@@ -685,6 +685,18 @@ void drawCodedArt(ArtLibrary& lib) {
   lib.add("ui/heart", heart(32));
   lib.add("ui/bar_bg", panel(0x303040, 0x101018, 64, 16));
   lib.add("ui/bar_fill", panel(0x50d050, 0x2a8a2a, 64, 16));
+  {
+    // The save-me countdown: a dark face with a pale track, and a white ring the radial fill
+    // cuts down (tinted by the scene) so the time left reads as the ring's remaining arc.
+    Image face(64, 64);
+    face.disc(32, 32, 31.5f, rgb(0x101322));
+    face.disc(32, 32, 30, rgb(0x232a48));
+    face.ring(32, 32, 29, 8, rgb(0x3a4266));
+    lib.add("ui/dial", face);
+    Image ring(64, 64);
+    ring.ring(32, 32, 29, 8, rgb(0xffffff));
+    lib.add("ui/dial_ring", ring);
+  }
   for (const Theme& th : kThemes) {
     Image lv = panel(th.top, th.dirtDark, 64, 64);  // level-grid button per theme
     lib.add(std::string("ui/level_") + th.letter, lv);
