@@ -15,6 +15,7 @@
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
+#include "bosses/boss.h"
 #include "enemies/enemy.h"
 #include "enemies/chameleon.h"
 #include "enemies/gaw.h"
@@ -1163,6 +1164,90 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
   }
   EXPECT_GE(crates, 3);
   EXPECT_GE(coinBoxes, 3);
+}
+
+// The last campaign level ends in the first boss's arena: the thrower with its 3 hit points, its
+// run between two turn markers over the arena floor, its detector at the arena's left edge looking
+// across the run, and the exit door that only the boss's death opens (the level has no other).
+TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  GameObject* level = engine.build(loadTiledMapFile(std::string(PL_SOURCE_DIR) + "/content/levels/C09.tmj", "C09"),
+                                   "C09.tmj", nullptr);
+  ASSERT_NE(level, nullptr);
+  std::vector<boss*> bosses;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children())
+      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
+  ASSERT_EQ(bosses.size(), 1u);
+  boss* b = bosses[0];
+  EXPECT_TRUE(b->bossFirst);
+  EXPECT_FALSE(b->kingKong || b->scorpion) << "the first boss is the thrower";
+  const float x = b->gameObject()->position().x, y = b->gameObject()->position().y;
+  EXPECT_LT(b->vtLeft, x);
+  EXPECT_GT(b->vtRight, x);
+  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+
+  auto solidIn = [](GameObject* layer, float px, float py) {
+    const Vec2 p(px - layer->position().x, py - layer->position().y);
+    for (auto* c : layer->getComponents<ChainCollider2D>())
+      if (c->containsLocal(p)) return true;
+    return false;
+  };
+  GameObject* ground = level->child("ground");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->tag(), "boderDown");
+  for (float fx = b->vtLeft - 0.45f; fx <= b->vtRight + 0.45f; fx += 0.1f)
+    EXPECT_TRUE(solidIn(ground, fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+  // A turn marker just inside each run target, in the cells the boss's body passes through.
+  std::ifstream in(std::string(PL_SOURCE_DIR) + "/content/levels/C09.tmj");
+  const Json map = Json::parse(in);
+  const TileGrid g = gridOf(map);
+  float originX = 0;
+  for (const auto& p : map["properties"])
+    if (p["name"] == "originX") originX = p["value"].get<float>();
+  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
+  int row = -1;
+  for (const auto& o : g.all)
+    if (o.value("type", "") == "boss") row = int(o["y"].get<float>() / 32) - 1;
+  ASSERT_GE(row, 0);
+  auto markerIn = [&](int from, int to) {
+    for (int c = from; c <= to; ++c)
+      if (g.at("turns", c, row)) return true;
+    return false;
+  };
+  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
+  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
+  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
+
+  // The detector: left of the run at chest height, its ray across the whole run, naming the boss.
+  std::vector<raycastBoss*> detectors;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children())
+      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
+  ASSERT_EQ(detectors.size(), 1u);
+  raycastBoss* d = detectors[0];
+  EXPECT_EQ(d->Boss.get(), b);
+  EXPECT_LT(d->gameObject()->position().x, b->vtLeft - 0.45f);
+  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d->vtRight, b->vtRight + 0.45f);
+
+  // The exit: the door the boss names, hidden, right of the run and inside the ray; no other door.
+  ASSERT_TRUE(b->dorr);
+  GameObject* exit = b->dorr.get();
+  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
+  EXPECT_FALSE(exit->activeSelf());
+  EXPECT_GT(exit->position().x, b->vtRight);
+  EXPECT_LT(exit->position().x, d->vtRight);
+  int doors = 0;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children())
+      if (o->name().rfind("door_", 0) == 0) ++doors;
+  EXPECT_EQ(doors, 1);
+  engine.destroy(level);
+  engine.step();
 }
 
 }  // namespace

@@ -304,18 +304,18 @@ LEVELS["C08"] = """
 """
 
 LEVELS["C09"] = """
-..............................................................................................................................
-..............................................................................................................................
-..............................................................................................................................
-..............................................................................................................................
-..............................................................................................................................
-..........................................$................................................................fff................
-........................................=====.............................................................=====......Q........
-............................ccc........................................W......................................................
-...........aaa.............=====..........C...................----H....W...........................$.........ooo.........W....
-..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmmm................W.D.
-##############...##############...##########...###################################################...##########...############
-##############...##############...##########...###################################################...##########...############
+........................................................................................................................................................
+........................................................................................................................................................
+........................................................................................................................................................
+........................................................................................................................................................
+.................................................................................................................................====...====...====.....
+..........................................$................................................................fff..........................................
+........................................=====.............................................................=====......Q..................................
+............................ccc........................................W......................................................W.==......................
+...........aaa.............=====..........C...................----H....W...........................$.........ooo.........W....W.........................
+..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmmm................W...W........................D
+##############...##############...##########...###################################################...##########...######################################
+##############...##############...##########...###################################################...##########...######################################
 """
 
 
@@ -331,10 +331,11 @@ class Extra:
     get hidden turn markers (tag "borderDownFake")."""
 
     def __init__(self, cls, col, row, layer="traps", at="ground", up=0, dx=0, props=None, path=None,
-                 path_fields=("position",), refs=None, key=None, rotation=0, marks=()):
+                 path_fields=("position",), refs=None, key=None, rotation=0, marks=(), name="", hidden=False):
         self.cls, self.col, self.row, self.layer, self.at, self.up, self.dx = cls, col, row, layer, at, up, dx
         self.props, self.path, self.path_fields = props or {}, path, path_fields
         self.refs, self.key, self.rotation, self.marks = refs or {}, key, rotation, marks
+        self.name, self.hidden = name, hidden  # object name; hidden: placed inactive
 
     def point(self):
         """The object's point in map pixels."""
@@ -497,13 +498,32 @@ EXTRAS["C08"] = [
           marks=[(c, r) for c in (120, 127) for r in (2, 3, 4)]),
 ]
 
+def boss_arena(a):
+    """The game's first boss in the arena whose left wall stands at layout column `a`: the
+    thrower standing under the first gap between the high ledges (3 hit points, a slow run
+    between columns a + 6 and a + 21, turn markers just inside), its detector at the arena's
+    left edge at chest height looking to the closing wall, and the hidden exit door at the
+    arena's right end that the boss's death opens."""
+    left, right, door_col = a + 6, a + 21, a + 25
+    return [
+        Extra("door", door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
+        Extra("boss", a + 8, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
+              marks=((left + 1, 9), (right - 1, 9)),
+              props={"vtLeft": wx(left), "vtRight": wx(right), "bossFirst": True, "timeMove": 6.0}),
+        Extra("raycastBoss", a + 1, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
+              props={"vtRight": wx(door_col + RIGHT_GAP)}),
+    ]
+
+
 # The last level meets the traps again, closer together: a fire tile, a saw in its slot, a chain
-# swinging over the path and a chicken hovering before the door.
+# swinging over the path and a chicken hovering before the arena wall; then the first boss's
+# arena, won at the door its death opens.
 EXTRAS["C09"] = [
     Extra("fire", 122, 9, up=6, props={"time": 0.5}),
     Extra("sawMove", 129, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4}),
     Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
     Extra("chicken", 137, 6, "enemies", at="cell"),
+    *boss_arena(148),
 ]
 
 def course(name, parts):
@@ -1194,8 +1214,8 @@ def extra_objects(extras, groups, first_id):
             oid += 1
         props += [prop(f, "object", ids[k]) for f, k in e.refs.items()]
         props += [tiled_prop(n, v) for n, v in e.props.items()]
-        o = {"id": oid, "name": "", "type": e.cls, "x": px, "y": py, "width": 0, "height": 0,
-             "rotation": e.rotation, "visible": True, "point": True}
+        o = {"id": oid, "name": e.name, "type": e.cls, "x": px, "y": py, "width": 0, "height": 0,
+             "rotation": e.rotation, "visible": not e.hidden, "point": True}
         if props:
             o["properties"] = props
         out.append(o)
@@ -1514,6 +1534,9 @@ def make_map(name, text):
             ch = rows[y][x]
             if ch in OBJECTS:
                 cls, layer = OBJECTS[ch], "objects"
+                # A level whose extras place its door (a boss's hidden exit) keeps 'D' for the checks only.
+                if cls == "door" and any(e.cls == "door" for e in extras):
+                    continue
             elif ch in GROUPS:
                 cls, layer = "fruit", "object%02d" % (GROUPS.index(ch) + 1)
             else:
