@@ -1,0 +1,379 @@
+// Load tool for the analytics delivery: simulates many players' event streams through the real
+// outbox and delivery worker against a ClickHouse server on this machine, waits until the server
+// holds them, and prints the events per second ingested and the client's CPU per event.
+//
+//   analytics_load [--url http://127.0.0.1:18123/] [--players 10000] [--events 20]
+//                  [--seconds 120] [--concurrency 32] [--batch N] [--work DIR] [--keep]
+//
+// Every simulated player has its own outbox file (so its own random player id) and its own
+// delivery worker; `--concurrency` players play at once. The run is bounded by the player count,
+// the events per player and `--seconds` of wall time: when time is up no new player starts, and
+// whatever did not arrive is reported. Only loopback addresses are accepted, so the tool cannot
+// be pointed at a shared server. Rows carry client "load-<run id>" so they stay apart from the
+// game's own rows ("analytics", "attribution").
+#include <curl/curl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/sdk/AnalyticsOutbox.h"
+
+namespace pl::load {
+
+struct LoadOptions {
+  std::string url = "http://127.0.0.1:18123/";
+  int players = 10000;
+  int events = 20;
+  int seconds = 120;
+  int concurrency = 32;
+  int batch = 0;  // 0: one request per player (the player's event count, capped at 10000)
+  std::string workDir;
+  bool keep = false;
+};
+
+// True when `url` is http(s) to a loopback host: "localhost", 127.x.y.z or [::1]. User
+// information before an '@' is no part of the host ("http://127.0.0.1@example.com/" is refused).
+inline bool isLoopbackUrl(const std::string& url) {
+  std::string_view u = url;
+  std::string_view rest;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (u.size() >= scheme.size()) {
+      std::string lower(u.substr(0, scheme.size()));
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (lower == scheme) rest = u.substr(scheme.size());
+    }
+  }
+  if (rest.empty()) return false;
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  std::string_view host;
+  std::optional<std::string_view> port;  // present when a ':' follows the host
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(0, close + 1);
+    const auto after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return false;
+      port = after.substr(1);
+    }
+  } else {
+    const auto colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  }
+  if (port) {
+    if (port->empty() || port->size() > 5) return false;
+    for (char c : *port)
+      if (c < '0' || c > '9') return false;
+  }
+  std::string h(host);
+  std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (h == "localhost" || h == "[::1]") return true;
+  // Dotted IPv4 with the first octet 127.
+  int octets = 0;
+  size_t p = 0;
+  while (p <= h.size()) {
+    const size_t end = std::min(h.find('.', p), h.size());
+    const std::string_view part = std::string_view(h).substr(p, end - p);
+    if (part.empty() || part.size() > 3) return false;
+    int value = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255 || (octets == 0 && value != 127)) return false;
+    ++octets;
+    p = end + 1;
+  }
+  return octets == 4;
+}
+
+// Parses the command line (without the program name). On failure returns nothing and says why.
+inline std::optional<LoadOptions> parseLoadOptions(const std::vector<std::string>& args, std::string& why) {
+  LoadOptions o;
+  auto number = [&](size_t& i, const std::string& name, int lo, int hi, int& out) {
+    if (i + 1 >= args.size()) {
+      why = name + " needs a value";
+      return false;
+    }
+    const std::string& text = args[++i];
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) {
+      why = name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" +
+            text + "\"";
+      return false;
+    }
+    out = value;
+    return true;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--url") {
+      if (i + 1 >= args.size()) {
+        why = "--url needs a value";
+        return std::nullopt;
+      }
+      o.url = args[++i];
+    } else if (a == "--work") {
+      if (i + 1 >= args.size()) {
+        why = "--work needs a value";
+        return std::nullopt;
+      }
+      o.workDir = args[++i];
+    } else if (a == "--keep") {
+      o.keep = true;
+    } else if (a == "--players") {
+      if (!number(i, a, 1, 1000000, o.players)) return std::nullopt;
+    } else if (a == "--events") {
+      if (!number(i, a, 1, 10000, o.events)) return std::nullopt;
+    } else if (a == "--seconds") {
+      if (!number(i, a, 1, 3600, o.seconds)) return std::nullopt;
+    } else if (a == "--concurrency") {
+      if (!number(i, a, 1, 1024, o.concurrency)) return std::nullopt;
+    } else if (a == "--batch") {
+      if (!number(i, a, 1, 10000, o.batch)) return std::nullopt;
+    } else {
+      why = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    }
+  }
+  if (!isLoopbackUrl(o.url)) {
+    why = "--url must be a loopback address (localhost, 127.x.x.x or [::1]), not \"" + o.url + "\"";
+    return std::nullopt;
+  }
+  if (o.batch == 0) o.batch = std::min(o.events, 10000);
+  return o;
+}
+
+}  // namespace pl::load
+
+#ifndef PL_ANALYTICS_LOAD_NO_MAIN
+namespace {
+
+using namespace pl;
+using namespace pl::load;
+using SteadyClock = std::chrono::steady_clock;
+
+double cpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+size_t collectAnswer(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+// Runs one query over the HTTP interface; the answer text, or nothing on failure.
+std::optional<std::string> query(const std::string& url, const std::string& sql) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return std::nullopt;
+  std::string answer;
+  long status = 0;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sql.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectAnswer);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  const CURLcode rc = curl_easy_perform(curl);
+  if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK || status < 200 || status >= 300) return std::nullopt;
+  return answer;
+}
+
+// One player's stream: levels started, won or lost, now and then a rewarded video.
+std::vector<std::pair<std::string, std::string>> playerStream(int player, int count) {
+  std::mt19937 rng(static_cast<uint32_t>(player) * 2654435761u + 1u);
+  std::vector<std::pair<std::string, std::string>> out;
+  int level = 1;
+  while (static_cast<int>(out.size()) < count) {
+    nlohmann::ordered_json p;
+    p["level"] = level;
+    p["level_name"] = "Level " + std::to_string(level);
+    out.emplace_back("level_start", p.dump());
+    const bool won = rng() % 100 < 70;
+    out.emplace_back(won ? "level_win" : "level_lose", p.dump());
+    if (rng() % 100 < 25) {
+      nlohmann::ordered_json v;
+      v["ad_video_position"] = won ? "double_coins" : "continue";
+      out.emplace_back("ad_video_show", v.dump());
+      if (rng() % 100 < 80) out.emplace_back("ad_video_reward", v.dump());
+    }
+    if (won) ++level;
+  }
+  out.resize(static_cast<size_t>(count));
+  return out;
+}
+
+void removeOutboxFiles(const std::string& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, ec);
+}
+
+int run(const LoadOptions& o) {
+  namespace fs = std::filesystem;
+  std::string work = o.workDir;
+  bool madeWork = false;
+  if (work.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "pl-load-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::cerr << "analytics_load: cannot make a work folder under " << fs::temp_directory_path() << "\n";
+      return 1;
+    }
+    work = pattern;
+    madeWork = true;
+  } else {
+    std::error_code ec;
+    fs::create_directories(work, ec);
+  }
+  log::open(work);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+
+  std::string base = o.url;
+  if (base.find('?') == std::string::npos && base.back() != '/') base += '/';
+  if (!query(base, "SELECT 1")) {
+    std::cerr << "analytics_load: no ClickHouse answers at " << ClickHouseDelivery::redacted(o.url)
+              << " (start one with tools/analytics-up.sh DIR)\n";
+    log::close();
+    std::error_code ec;
+    if (madeWork) fs::remove_all(work, ec);
+    return 1;
+  }
+
+  std::random_device device;
+  char runId[17];
+  std::snprintf(runId, sizeof runId, "%08x%08x", device(), device());
+  const std::string client = std::string("load-") + runId;
+
+  AnalyticsSettings settings;
+  settings.url = o.url;
+  settings.batch = o.batch;
+  settings.maxAgeSeconds = 0;  // what is left after the last full batch goes at the next check
+  settings.capacity = static_cast<size_t>(o.events) + 1;
+
+  std::cout << "analytics_load: " << o.players << " players x " << o.events << " events, " << o.concurrency
+            << " at once, batches of " << o.batch << ", at most " << o.seconds << " s, to "
+            << ClickHouseDelivery::redacted(o.url) << " (client " << client << ")" << std::endl;
+
+  const auto started = SteadyClock::now();
+  const auto deadline = started + std::chrono::seconds(o.seconds);
+  const double cpuStart = cpuSeconds(RUSAGE_SELF);
+  std::atomic<int> nextPlayer{0};
+  std::atomic<int64_t> recorded{0}, delivered{0}, playersDone{0};
+  std::atomic<int64_t> appendMicros{0};  // CPU of the appends alone, on the players' threads
+
+  auto player = [&] {
+    for (;;) {
+      const int index = nextPlayer.fetch_add(1);
+      if (index >= o.players || SteadyClock::now() >= deadline) return;
+      const std::string file = work + "/p" + std::to_string(index) + ".sqlite3";
+      removeOutboxFiles(file);
+      {
+        auto outbox = std::make_shared<AnalyticsOutbox>(file, settings.capacity);
+        ClickHouseDelivery delivery(outbox, settings);
+        delivery.start();
+        const auto stream = playerStream(index, o.events);
+        const double before = cpuSeconds(RUSAGE_THREAD);
+        for (const auto& [name, params] : stream) delivery.record(client, name, params, 1);
+        appendMicros += static_cast<int64_t>((cpuSeconds(RUSAGE_THREAD) - before) * 1e6);
+        recorded += static_cast<int64_t>(stream.size());
+        while (outbox->size() > 0 && SteadyClock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        delivery.stop();
+        delivered += static_cast<int64_t>(stream.size() - outbox->size());
+      }
+      if (!o.keep) removeOutboxFiles(file);
+      ++playersDone;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < o.concurrency; ++i) threads.emplace_back(player);
+  // A progress line every five seconds.
+  std::thread progress([&] {
+    auto next = started + std::chrono::seconds(5);
+    while (playersDone < o.players && SteadyClock::now() < deadline + std::chrono::seconds(2)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (SteadyClock::now() >= next && nextPlayer < o.players) {
+        std::cout << "  " << playersDone.load() << " players done, " << delivered.load() << " events delivered"
+                  << std::endl;
+        next += std::chrono::seconds(5);
+      }
+    }
+  });
+  for (auto& t : threads) t.join();
+  progress.join();
+  const double clientCpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
+
+  // Until the server holds every delivered event (each once), or time is up.
+  const std::string countSql = "SELECT count() FROM " + settings.table + " FINAL WHERE client = '" + client + "'";
+  const auto waitUntil = std::max(deadline, SteadyClock::now() + std::chrono::seconds(10));
+  int64_t stored = -1;
+  for (;;) {
+    if (auto answer = query(base, countSql)) stored = std::strtoll(answer->c_str(), nullptr, 10);
+    if (stored >= delivered || SteadyClock::now() >= waitUntil) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const double wall = std::chrono::duration<double>(SteadyClock::now() - started).count();
+  const auto total = std::max<int64_t>(recorded, 1);
+
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("players: %lld of %d; events recorded %lld, delivered %lld, on the server %lld\n",
+              static_cast<long long>(playersDone.load()), o.players, static_cast<long long>(recorded.load()),
+              static_cast<long long>(delivered.load()), static_cast<long long>(stored));
+  std::printf("ingested: %.0f events/s (%.1f s wall)\n", static_cast<double>(std::max<int64_t>(stored, 0)) / wall,
+              wall);
+  std::printf("client CPU: %.1f us per event in all (%.2f s), %.1f us per event appending\n",
+              clientCpu * 1e6 / static_cast<double>(total), clientCpu,
+              static_cast<double>(appendMicros.load()) / static_cast<double>(total));
+  std::printf("machine: %ld cores, load average %.2f %.2f %.2f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1],
+              load[2]);
+  log::close();
+  const bool complete = playersDone == o.players && stored == recorded;
+  // The work folder (the delivery log, kept outboxes) stays when asked or when something went wrong.
+  if (madeWork && !o.keep && complete) {
+    std::error_code ec;
+    fs::remove(work + "/pocketleap.log", ec);
+    fs::remove(work, ec);
+  } else {
+    std::printf("log: %s/pocketleap.log\n", work.c_str());
+  }
+  if (!complete) std::printf("incomplete: not every event reached the server in time\n");
+  return complete ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string why;
+  const auto options = pl::load::parseLoadOptions(std::vector<std::string>(argv + 1, argv + argc), why);
+  if (!options) {
+    std::cerr << "analytics_load: " << why << "\n";
+    return 2;
+  }
+  return run(*options);
+}
+#endif
