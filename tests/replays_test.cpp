@@ -128,7 +128,7 @@ TEST(ShippedReplays, EveryLevelAPlayerCanMeetHasOne) {
       if (map) EXPECT_TRUE(have.count(name)) << name << " has a map but no replay in content/replays";
     }
   if (someNameWithoutMap) EXPECT_TRUE(have.count("L00")) << "L00 plays for levels without a map but has no replay";
-  EXPECT_GE(replays.size(), 46u) << "the meadow, rocky hills, snow and night forest levels, the first desert ones and the fallback";
+  EXPECT_GE(replays.size(), 50u) << "the meadow, rocky hills, snow, night forest and desert levels and the fallback";
 }
 
 // ---- what playback does so a replay reproduces ---------------------------------------------------

@@ -1160,6 +1160,103 @@ course("D04", [
 ])
 
 
+# ---- the desert, deeper (D05-D09): longer runs, kinds and traps met together, tighter timing -----
+
+# D05 the dry riverbed: rides over wide pits with something waiting on every landing: a grey
+# platform to a pig, a brown plank under a bee, a falling fan platform to a fire, then two rides
+# back to back with a turtle between them.
+course("D05", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(30, pits=(8, 9, 10), rows={9: "...............------P"}), lambda c: [
+        Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.1, "time": 0.5})]),
+    (section(30, pits=(8, 9, 10), rows={6: "..............------E"}), lambda c: [
+        Extra("brown", c + 8, 9, "platforms", up=-32, dx=16, refs={"nextPost": "sinkD5a"}, props={"speed": 0.7}),
+        Extra("", c + 9, 9, "platforms", up=-32, dx=16, key="sinkD5a")]),
+    (rest(), None),
+    (section(28, pits=(8, 9, 10), rows={6: "...............aaa"}), lambda c: [
+        Extra("fan", c + 9, 9, up=-16, props={"timeFall": 1.0}),
+        Extra("fire", c + 20, 9, up=6, props={"time": 0.6})]),
+    (section(26, rows={9: "..ssssssss"}), lambda c: [pad("fruist", c + 14, 7)]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(40, pits=(6, 7, 8, 28, 29, 30), rows={9: "..............T", 6: "...................$$$"}), lambda c: [
+        Extra("grey", c + 6, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.2, "time": 0.4}),
+        Extra("brown", c + 28, 9, "platforms", up=-32, dx=16, refs={"nextPost": "sinkD5b"}, props={"speed": 0.8}),
+        Extra("", c + 29, 9, "platforms", up=-32, dx=16, key="sinkD5b")]),
+    (section(30, rows={9: "....ssssss......------P"}), None),
+    (door(), None),
+])
+
+# D06 the sandstorm: side wind over sand from the first step, a bunny hopping in the gusts, an
+# arrow launch straight into a saw's slot, fans carrying jumps over pits with spiked balls, and
+# a storm stretch of two fans, a bunny and an arrow together.
+course("D06", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(28, rows={9: "..ssssssssssss", 7: ".........aaaa"}), lambda c: [Extra("blueFan", c + 4, 9, props=WIND)]),
+    (section(28, rows={9: "..ssss....-------Y"}), lambda c: [Extra("blueFan", c + 6, 9, props=WIND)]),
+    (rest(), None),
+    (section(30, pits=(8, 9, 10)), lambda c: [
+        Extra("arrow", c + 7, 8, at="cell", props={"forces": 11.0}),
+        Extra("sawMove", c + 22, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4})]),
+    (section(32, pits=(12, 13, 14, 26, 27), rows={6: "............bbb"}), lambda c: [
+        Extra("blueFan", c + 5, 9, props=WIND), Extra("spikedBall", c + 13, 11, at="cell"),
+        Extra("spikedBall", c + 26, 11, at="cell")]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(44, pits=(10, 11, 12, 32, 33, 34), rows={9: "..ssss.............-------Y", 5: ".....................$$$"}), lambda c: [
+        Extra("blueFan", c + 3, 9, props=WIND), Extra("blueFan", c + 16, 9, props=WIND),
+        Extra("arrow", c + 31, 8, at="cell", props={"forces": 11.0})]),
+    (section(24, rows={9: "..ssssss"}), lambda c: [Extra("fire", c + 14, 9, up=6, props={"time": 0.5})]),
+    (door(), None),
+])
+
+# D07 the buried temple: heads that rise and fall in the pits, a chain swinging over each
+# landing, fire in the corridors between, and a plant guarding the last hall.
+course("D07", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(28, pits=(9, 10, 11)), lambda c: [
+        Extra("rockHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.2, "horizontal": False}),
+        Extra("chainRotate", c + 18, 3, at="cell", props=CHAIN)]),
+    (section(28, rows={6: "..........aaa"}), lambda c: [
+        Extra("fire", c + 8, 9, up=6, props={"time": 0.5}),
+        Extra("spikeHead", c + 22, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.8, "horizontal": True})]),
+    (rest(), None),
+    (section(34, pits=(6, 7, 8, 20, 21, 22)), lambda c: [
+        Extra("spikeHead", c + 7, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.4, "horizontal": False}),
+        Extra("fire", c + 14, 9, up=6, props={"time": 0.6}),
+        Extra("rockHead", c + 21, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.4, "horizontal": False}),
+        Extra("chainRotate", c + 28, 3, at="cell", props={**CHAIN, "moveSpeed": 70.0})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(30, rows={8: "..........W", 9: "..........W..........L", 6: ".....$$$"}), lambda c: [
+        Extra("fire", c + 5, 9, up=6, props={"time": 0.7})]),
+    (section(36, pits=(8, 9, 10, 24, 25, 26), rows={6: "..............bbb"}), lambda c: [
+        Extra("rockHead", c + 9, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.6, "horizontal": False}),
+        Extra("chainRotate", c + 17, 3, at="cell", props=CHAIN),
+        Extra("spikeHead", c + 25, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.6, "horizontal": False})]),
+    (door(), None),
+])
+
+# D08 the caravan raid: the desert's longest run, every stretch holding two or three kinds at
+# once: a rino charging past a pig, a trunk shooting over a saw pit, a bee over a ride, rocks and
+# fire between wall steps, and a plant and a chameleon before the door.
+course("D08", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(36, rows={9: "....................-----P"}), lambda c: charger("rino", 0, c + 4, c + 11, "rinoD8")),
+    (section(32, pits=(8, 9, 10), rows={9: "................-------U", 6: "........aaa"}), lambda c: [
+        Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.5})]),
+    (rest(), None),
+    (section(32, pits=(8, 9, 10), rows={6: "..................------E", 9: "...........................----S"}), lambda c: [
+        Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.2, "time": 0.4})]),
+    (section(36, rows={8: "...........W................W", 9: "...........W...----R........W"}), lambda c: [
+        Extra("fire", c + 4, 9, up=6, props={"time": 0.6})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(40, pits=(20, 21, 22), rows={9: "..ssss..........L", 6: ".........................$$$"}), lambda c: [
+        Extra("spikedBall", c + 21, 11, at="cell"),
+        *charger("chameleon", 4, c + 28, c + 34, "chamD8")]),
+    (door(), None),
+])
+
+# D09, the desert's boss arena, is not made yet: while it has no map it is the first level of the
+# order without one, the level the fallback L00 plays through.
+
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
 
