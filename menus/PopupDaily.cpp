@@ -4,6 +4,7 @@
 
 #include "ads/ads.h"
 #include "menus/controllStart.h"
+#include "menus/risingNotice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
@@ -144,20 +145,7 @@ void PopupDaily::moveNotification(int type) {
     pl::Prefs::SetInt("bullet3_RentalTerm", pl::Prefs::GetInt("session", 0) + 10000);
     pl::Prefs::SetInt("idBullet", 2);
   }
-  if (!Notification) return;
-  pl::GameObject* note = Notification.get();
-  pl::tween::kill(note);
-  pl::Vec3 p = note->localPosition();
-  p.y = notificationY_;
-  note->setLocalPosition(p);
-  note->setActive(true);
-  pl::Ref<pl::GameObject> ref = Notification;
-  const float base = notificationY_;
-  pl::tween::moveLocalY(note, base + 2, 2).onComplete([ref, base] {
-    if (!ref) return;
-    ref->setActive(false);
-    pl::tween::moveLocalY(ref.get(), base, 0.01f);
-  });
+  showRisingNotice(Notification, notificationY_);
 }
 
 void PopupDaily::Close() {

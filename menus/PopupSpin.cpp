@@ -6,6 +6,7 @@
 
 #include "ads/ads.h"
 #include "menus/controllStart.h"
+#include "menus/risingNotice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -378,21 +379,7 @@ void PopupSpin::moveNotification(int n, int type) {
   if (type == 1) pl::Prefs::AddInt("count_infinite", valueRewards[3], 0);
   else if (type == 2) pl::Prefs::AddInt("count_enegry", valueRewards[4], 0);
   else if (type == 3) pl::Prefs::AddInt("bullectIce", valueRewards[5], 0);
-  if (!Notification) return;
-  // A notice still rising is replaced by the new one, from the same starting height.
-  pl::GameObject* note = Notification.get();
-  pl::tween::kill(note);
-  pl::Vec3 p = note->localPosition();
-  p.y = notificationY_;
-  note->setLocalPosition(p);
-  note->setActive(true);
-  pl::Ref<pl::GameObject> ref = Notification;
-  const float base = notificationY_;
-  pl::tween::moveLocalY(note, base + 2, 2).onComplete([ref, base] {
-    if (!ref) return;
-    ref->setActive(false);
-    pl::tween::moveLocalY(ref.get(), base, 0.01f);
-  });
+  showRisingNotice(Notification, notificationY_);
 }
 
 void PopupSpin::Close() {

@@ -125,9 +125,13 @@ TEST(ShippedReplays, EveryLevelAPlayerCanMeetHasOne) {
       const std::string name = std::string(1, theme) + "0" + std::to_string(i);
       const bool map = std::find(maps.begin(), maps.end(), name) != maps.end();
       someNameWithoutMap |= !map;
-      if (map) EXPECT_TRUE(have.count(name)) << name << " has a map but no replay in content/replays";
+      if (map) {
+        EXPECT_TRUE(have.count(name)) << name << " has a map but no replay in content/replays";
+      }
     }
-  if (someNameWithoutMap) EXPECT_TRUE(have.count("L00")) << "L00 plays for levels without a map but has no replay";
+  if (someNameWithoutMap) {
+    EXPECT_TRUE(have.count("L00")) << "L00 plays for levels without a map but has no replay";
+  }
   EXPECT_GE(replays.size(), 50u) << "the meadow, rocky hills, snow, night forest and desert levels and the fallback";
 }
 
