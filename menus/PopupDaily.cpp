@@ -4,6 +4,7 @@
 
 #include "ads/ads.h"
 #include "menus/controllStart.h"
+#include "menus/popupParts.h"
 #include "menus/risingNotice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -37,18 +38,6 @@ PL_REGISTER(PopupDaily) {
 
 namespace {
 
-void show(const pl::Ref<pl::GameObject>& go, bool on) {
-  if (go) go->setActive(on);
-}
-
-pl::GameObject* findBelow(pl::GameObject* root, const std::string& name) {
-  for (pl::GameObject* c : root->children()) {
-    if (c->name() == name) return c;
-    if (pl::GameObject* g = findBelow(c, name)) return g;
-  }
-  return nullptr;
-}
-
 struct Gift {
   int stars;
   const Data::BoolValue& paid;
@@ -59,20 +48,13 @@ struct Gift {
 // A part left unnamed in scene data is the descendant named after its field.
 void PopupDaily::bindChildren() {
   pl::GameObject* root = gameObject();
-  auto obj = [&](pl::Ref<pl::GameObject>& ref, const char* name) {
-    if (!ref) ref.reset(findBelow(root, name));
-  };
-  auto comp = [&]<class T>(pl::Ref<T>& ref, const char* name) {
-    if (ref) return;
-    if (pl::GameObject* g = findBelow(root, name)) ref.reset(g->getComponent<T>());
-  };
-  comp(imgSlider, "imgSlider");
-  comp(textCoin, "textCoin");
-  comp(textNotification, "textNotification");
-  obj(Notification, "Notification");
-  obj(imgC, "imgC");
-  obj(imgE, "imgE");
-  obj(imgD, "imgD");
+  bindBelow(root, imgSlider, "imgSlider");
+  bindBelow(root, textCoin, "textCoin");
+  bindBelow(root, textNotification, "textNotification");
+  bindBelow(root, Notification, "Notification");
+  bindBelow(root, imgC, "imgC");
+  bindBelow(root, imgE, "imgE");
+  bindBelow(root, imgD, "imgD");
   if (pl::GameObject* close = findBelow(root, "btClose"))
     if (auto* b = close->getComponent<pl::UIButton>(); b && b->onClick.empty())
       b->onClick = pl::Call{pl::Ref<pl::GameObject>(root), "PopupDaily", "Close", {}};

@@ -6,6 +6,7 @@
 
 #include "ads/ads.h"
 #include "menus/controllStart.h"
+#include "menus/popupParts.h"
 #include "menus/risingNotice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -85,18 +86,6 @@ constexpr float kDefaultWeight = 10;
 // segments 1, 3, 5, 6, 2 and 4.
 constexpr std::array<int, 6> kLabelSegment{1, 3, 5, 6, 2, 4};
 
-void show(const pl::Ref<pl::GameObject>& go, bool on) {
-  if (go) go->setActive(on);
-}
-
-pl::GameObject* findBelow(pl::GameObject* root, const std::string& name) {
-  for (pl::GameObject* c : root->children()) {
-    if (c->name() == name) return c;
-    if (pl::GameObject* g = findBelow(c, name)) return g;
-  }
-  return nullptr;
-}
-
 float safeWeight(float w) { return std::isfinite(w) && w > 0 ? w : 0.0f; }
 
 }  // namespace
@@ -105,25 +94,18 @@ float safeWeight(float w) { return std::isfinite(w) && w > 0 ? w : 0.0f; }
 // so the popup works wherever its template is placed and whatever its root is called.
 void PopupSpin::bindChildren() {
   pl::GameObject* root = gameObject();
-  auto obj = [&](pl::Ref<pl::GameObject>& ref, const char* name) {
-    if (!ref) ref.reset(findBelow(root, name));
-  };
-  auto comp = [&]<class T>(pl::Ref<T>& ref, const char* name) {
-    if (ref) return;
-    if (pl::GameObject* g = findBelow(root, name)) ref.reset(g->getComponent<T>());
-  };
-  obj(targetTranform, "targetTranform");
-  comp(btnFree, "btnFree");
-  comp(textCoinNomal, "textCoinNomal");
-  comp(textTimer, "textTimer");
-  comp(textNotification, "textNotification");
-  obj(imgAds, "imgAds");
-  obj(textSpin, "textSpin");
-  obj(Notification, "Notification");
-  obj(imgC, "imgC");
-  obj(imgB, "imgB");
-  obj(imgE, "imgE");
-  obj(imgI, "imgI");
+  bindBelow(root, targetTranform, "targetTranform");
+  bindBelow(root, btnFree, "btnFree");
+  bindBelow(root, textCoinNomal, "textCoinNomal");
+  bindBelow(root, textTimer, "textTimer");
+  bindBelow(root, textNotification, "textNotification");
+  bindBelow(root, imgAds, "imgAds");
+  bindBelow(root, textSpin, "textSpin");
+  bindBelow(root, Notification, "Notification");
+  bindBelow(root, imgC, "imgC");
+  bindBelow(root, imgB, "imgB");
+  bindBelow(root, imgE, "imgE");
+  bindBelow(root, imgI, "imgI");
   if (txtCoinRewards.empty())
     if (pl::GameObject* list = findBelow(root, "txtCoinRewards"))
       for (pl::GameObject* c : list->children())
