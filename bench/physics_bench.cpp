@@ -91,6 +91,31 @@ struct BareWorld {
   void step() { world.Step(kStep, 8, 3); }
 };
 
+// Times our layer's step and the bare Box2D step of the same world in alternation, each
+// iteration, and reports both per-step times and their ratio.
+template <class Layer, class Bare>
+void timeSideBySide(benchmark::State& state, Layer stepLayer, Bare stepBare) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tLayer{}, tBare{};
+  int64_t steps = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    stepLayer();
+    const auto b = Clock::now();
+    stepBare();
+    const auto c = Clock::now();
+    tLayer += b - a;
+    tBare += c - b;
+    ++steps;
+  }
+  const double n = static_cast<double>(std::max<int64_t>(steps, 1));
+  const double layerUs = std::chrono::duration<double, std::micro>(tLayer).count() / n;
+  const double bareUs = std::chrono::duration<double, std::micro>(tBare).count() / n;
+  state.counters["layer_us"] = layerUs;
+  state.counters["bare_us"] = bareUs;
+  state.counters["ratio"] = bareUs > 0 ? layerUs / bareUs : 0;
+}
+
 void BM_PhysicsRatio(benchmark::State& state) {
   const bool sleeping = state.range(0) != 0;
   EngineWorld layer(sleeping);
@@ -99,24 +124,7 @@ void BM_PhysicsRatio(benchmark::State& state) {
     layer.step();
     bare.step();
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration tLayer{}, tBare{};
-  int64_t steps = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    layer.step();
-    const auto b = Clock::now();
-    bare.step();
-    const auto c = Clock::now();
-    tLayer += b - a;
-    tBare += c - b;
-    ++steps;
-  }
-  const double layerUs = std::chrono::duration<double, std::micro>(tLayer).count() / static_cast<double>(steps);
-  const double bareUs = std::chrono::duration<double, std::micro>(tBare).count() / static_cast<double>(steps);
-  state.counters["layer_us"] = layerUs;
-  state.counters["bare_us"] = bareUs;
-  state.counters["ratio"] = bareUs > 0 ? layerUs / bareUs : 0;
+  timeSideBySide(state, [&] { layer.step(); }, [&] { bare.step(); });
   state.counters["awake_bodies"] = [&] {
     int n = 0;
     for (b2Body* b = layer.physics->world().GetBodyList(); b; b = b->GetNext()) n += b->IsAwake() ? 1 : 0;
@@ -283,24 +291,7 @@ void BM_LevelPhysicsRatio(benchmark::State& state) {
     scene.stepLayer();
     scene.stepBare();
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration tLayer{}, tBare{};
-  int64_t steps = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    scene.stepLayer();
-    const auto b = Clock::now();
-    scene.stepBare();
-    const auto c = Clock::now();
-    tLayer += b - a;
-    tBare += c - b;
-    ++steps;
-  }
-  const double layerUs = std::chrono::duration<double, std::micro>(tLayer).count() / static_cast<double>(steps);
-  const double bareUs = std::chrono::duration<double, std::micro>(tBare).count() / static_cast<double>(steps);
-  state.counters["layer_us"] = layerUs;
-  state.counters["bare_us"] = bareUs;
-  state.counters["ratio"] = bareUs > 0 ? layerUs / bareUs : 0;
+  timeSideBySide(state, [&] { scene.stepLayer(); }, [&] { scene.stepBare(); });
   int awake = 0, bodies = 0;
   for (b2Body* b = scene.physics->world().GetBodyList(); b; b = b->GetNext()) {
     awake += b->IsAwake() && b->GetType() == b2_dynamicBody ? 1 : 0;
