@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/AppServices.h"
+#include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/data/PrefsStore.h"
@@ -42,6 +45,23 @@ class EngineTest : public ::testing::Test {
     pl::log::setCapture(false);
     pl::Time::setTimeScale(1);
     std::filesystem::remove_all(dir_);
+  }
+
+  // Runs `seconds` of game time in 1/60 s frames.
+  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
+  // A bare object named and tagged `tag` on physics layer `layer` at `at`, for contacts.
+  pl::GameObject* tagged(const std::string& tag, pl::Vec3 at = {0, 0, 0}, int layer = 0) {
+    pl::GameObject* go = engine_->createObject(tag);
+    go->setTag(tag);
+    go->setLayer(layer);
+    go->setPosition(at);
+    return go;
+  }
+  // A contact event from `other`, as the physics layer sends it to a behaviour.
+  static pl::Contact touching(pl::GameObject* other) {
+    pl::Contact c;
+    c.other = other;
+    return c;
   }
 
   std::string dir_;

@@ -69,19 +69,6 @@ class BossTest : public EngineTest {
     d->Boss.reset(b);
     return d;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at = {0, 0, 0}, int layer = 0) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setLayer(layer);
-    go->setPosition(at);
-    return go;
-  }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
 
   gameControll* gc_ = nullptr;
   countBot* bot_ = nullptr;

@@ -56,20 +56,7 @@ class DragonTest : public EngineTest {
     EXPECT_NE(go, nullptr) << engine_->lastLoadError();
     return go ? go->getComponent<fireDragon>() : nullptr;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at = {0, 0, 0}, int layer = 0) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setLayer(layer);
-    go->setPosition(at);
-    return go;
-  }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
   size_t bursts() const { return engine_->findAllWithTag("dragonBurst").size(); }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
 
   gameControll* gc_ = nullptr;
   countBot* bot_ = nullptr;

@@ -65,12 +65,6 @@ class Enemies2Test : public EngineTest {
     engine_->step();  // start()
     return e;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setPosition(at);
-    return go;
-  }
   // A static box of `size` at `at`, tagged.
   GameObject* solidBox(const std::string& tag, Vec3 at, Vec2 size, int layer = 0) {
     GameObject* go = tagged(tag, at);
@@ -78,12 +72,6 @@ class Enemies2Test : public EngineTest {
     go->addComponent<BoxCollider2D>()->size = size;
     return go;
   }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
   void solid(enemy* e, GameObject* other) { e->onContactBegin(touching(other)); }
   void trigger(enemy* e, GameObject* other) { e->onTriggerBegin(touching(other)); }
   player* playerAt(Vec3 at) {

@@ -68,18 +68,6 @@ class EnemyTest : public EngineTest {
     engine_->step();                               // start()
     return e;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setPosition(at);
-    return go;
-  }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
   void solid(enemy* e, GameObject* other) { e->onContactBegin(touching(other)); }
   void trigger(enemy* e, GameObject* other) { e->onTriggerBegin(touching(other)); }
 

@@ -63,24 +63,12 @@ class FlyerTest : public EngineTest {
     EXPECT_NE(go, nullptr) << engine_->lastLoadError();
     return go ? go->getComponent<player>() : nullptr;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setPosition(at);
-    return go;
-  }
   GameObject* floor(float top, float width = 40) {
     GameObject* go = tagged("boderDown", {0, top - 0.16f, 0});
     go->setLayer(16);
     go->addComponent<BoxCollider2D>()->size = {width, 0.32f};
     return go;
   }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
   // Live scene objects whose name starts with `name`.
   std::vector<GameObject*> named(const std::string& name) const {
     std::vector<GameObject*> out;

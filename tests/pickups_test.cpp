@@ -64,18 +64,6 @@ class PickupTest : public EngineTest {
     if (p && p->rb && !falls) p->rb->setGravityScale(0);
     return p;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at = {0, 0, 0}) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setPosition(at);
-    return go;
-  }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
   int countNamed(const std::string& prefix) const {
     int n = 0;
     for (Behaviour* b : engine_->findComponents("childOfBox", false))

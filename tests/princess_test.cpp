@@ -68,12 +68,6 @@ class PrincessTest : public EngineTest {
     for (const auto& g : pp.l) out.push_back(g ? g->name() : "?");
     return out;
   }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
-  }
-  void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
 
   gameControll* gc_ = nullptr;
   GameObject* panel_ = nullptr;

@@ -77,23 +77,12 @@ class TrapTest : public EngineTest {
     p_ = spawn<player>("player", at);
     return p_;
   }
-  GameObject* tagged(const std::string& tag, Vec3 at = {0, 0, 0}) {
-    GameObject* go = engine_->createObject(tag);
-    go->setTag(tag);
-    go->setPosition(at);
-    return go;
-  }
   // A static ground slab with its top at `top`.
   GameObject* ground(float top, float width = 6) {
     GameObject* g = tagged("boderDown", {0, top - 0.5f, 0});
     g->setLayer(16);
     g->addComponent<BoxCollider2D>()->setSize({width, 1});
     return g;
-  }
-  static Contact touching(GameObject* other) {
-    Contact c;
-    c.other = other;
-    return c;
   }
   int frames(double seconds) const { return static_cast<int>(std::lround(seconds * 60)); }
   void run(double seconds) { engine_->runFrames(frames(seconds)); }
