@@ -91,10 +91,17 @@ int dailyNumber(const std::string& level) {
 }
 
 // A fresh data folder has only the first level unlocked and may hold daily play: the replay's
-// level is unlocked ("lU" raised to it) and campaign play chosen, so any level plays back.
-void unlockForReplay(int n) {
+// level is unlocked ("lU" raised to it) and campaign play chosen, so any level plays back. A level
+// past the configured level count (the built-in count is 50) plays as it does once the remote
+// configuration raises the count: to the whole map order, in the store and in the flow controller.
+void unlockForReplay(int n, Behaviour* flow) {
   if (Prefs::GetInt("lU", 1) < n) Prefs::SetInt("lU", n);
   if (Data::TypePlay.get() != 1) Data::TypePlay.set(1);
+  if (Data::MaxLevel.get() < n) {
+    const int all = static_cast<int>(mapNames(flow).size());
+    Data::MaxLevel.set(all);
+    if (auto* gc = dynamic_cast<gameControll*>(flow)) gc->maxLevel = static_cast<float>(all);
+  }
 }
 
 // The store as a launch leaves it, then the replay's own values: a data folder that never saw a
@@ -205,7 +212,7 @@ int runReplay(const Options& opt, const std::string& path) {
         Data::TypePlay.set(2);
         Data::LevelSelectInDaily.set(day);
       } else {
-        unlockForReplay(n);
+        unlockForReplay(n, flow);
       }
       flow->callOp("selectLevel1", {std::to_string(n)});
       loaded = loadedLevel(flow);

@@ -1257,6 +1257,16 @@ course("D08", [
 # D09, the desert's boss arena, is not made yet: while it has no map it is the first level of the
 # order without one, the level the fallback L00 plays through.
 
+# Later themes live in files of their own, tools/levels/<theme>.py, one per theme, run here in
+# this module's namespace so they lay their levels out with the same course(), section(), Extra
+# and tables as the levels above (and a theme can be worked on without touching this file).
+THEME_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")
+for _theme_file in sorted(os.listdir(THEME_DIR)) if os.path.isdir(THEME_DIR) else []:
+    if _theme_file.endswith(".py"):
+        _path = os.path.join(THEME_DIR, _theme_file)
+        with open(_path) as _f:
+            exec(compile(_f.read(), _path, "exec"), globals())
+
 # Extras that stand on the ground under their cell, and those that must not sit inside it.
 ON_GROUND = {"fire", "trampomline", "blueFan"}
 
