@@ -315,7 +315,9 @@ TEST_P(RewardedVideos, RewardFallbackOrNotReadyPath) {
     EXPECT_EQ(a->position_request, c.position) << "the offer asks for a video for next time";
   } else {
     ASSERT_EQ(net_->showing(), "rewarded");
-    if (outcome == Outcome::Granted) ASSERT_TRUE(net_->rewardShowing());
+    if (outcome == Outcome::Granted) {
+      ASSERT_TRUE(net_->rewardShowing());
+    }
     run(0.1);
     ASSERT_TRUE(net_->closeShowing());
     run(0.1);

@@ -80,7 +80,9 @@ TEST_P(CountryAnswerTest, EveryLaunchAndTheFirstLaunchStoreWhatTheAnswerSays) {
   EXPECT_EQ(pl::Prefs::GetString("coumtry_first", " "), c.first);
   EXPECT_EQ(pl::Prefs::HasKey("coumtry_first"), c.first != " ");
   EXPECT_EQ(m->coumtry_first, c.first == " " ? "" : c.first);
-  if (!c.refused) EXPECT_EQ(server_.count("/geo"), 2);
+  if (!c.refused) {
+    EXPECT_EQ(server_.count("/geo"), 2);
+  }
 
   // A later launch: only this launch's lookup; the saved first country stays.
   relaunch();
@@ -89,7 +91,9 @@ TEST_P(CountryAnswerTest, EveryLaunchAndTheFirstLaunchStoreWhatTheAnswerSays) {
   settleAll();
   EXPECT_EQ(m->coumtry, c.launch);
   EXPECT_EQ(pl::Prefs::GetString("coumtry_first", " "), "ZZ");
-  if (!c.refused) EXPECT_EQ(server_.count("/geo"), 3);
+  if (!c.refused) {
+    EXPECT_EQ(server_.count("/geo"), 3);
+  }
 }
 
 const std::string kGood =

@@ -205,7 +205,9 @@ TEST_P(FruitLanding, AFallingFruitMeetsTheFloorBelowIt) {
   const int coins = Prefs::GetInt("coin", 0);
   run(1.5);
   EXPECT_EQ(static_cast<bool>(fruit), GetParam().survives);
-  if (fruit) EXPECT_NEAR(fruit->position().y, 0.13f, 0.05f) << "resting on the floor";
+  if (fruit) {
+    EXPECT_NEAR(fruit->position().y, 0.13f, 0.05f) << "resting on the floor";
+  }
   EXPECT_EQ(Prefs::GetInt("coin", 0), coins) << "nothing is paid";
 }
 

@@ -224,7 +224,9 @@ TEST_P(TrapFreeze, SecondIceBulletDoesNotExtendTheFreeze) {
   EXPECT_TRUE(t->ice);
   ASSERT_TRUE(t->calf);
   EXPECT_TRUE(t->calf->activeSelf());
-  if (t->skeleton) EXPECT_FLOAT_EQ(t->skeleton->timeScale, 0);
+  if (t->skeleton) {
+    EXPECT_FLOAT_EQ(t->skeleton->timeScale, 0);
+  }
   const float frozenAt = pose(t);
 
   run(1);
@@ -243,7 +245,9 @@ TEST_P(TrapFreeze, SecondIceBulletDoesNotExtendTheFreeze) {
   run(0.35);  // 2.15 s of scaled time: thawed, not held until 3 s by the second bullet
   EXPECT_FALSE(t->ice);
   EXPECT_FALSE(t->calf->activeSelf());
-  if (t->skeleton) EXPECT_FLOAT_EQ(t->skeleton->timeScale, 1.5f) << "played on at the speed it had";
+  if (t->skeleton) {
+    EXPECT_FLOAT_EQ(t->skeleton->timeScale, 1.5f) << "played on at the speed it had";
+  }
   run(0.5);
   EXPECT_GT(std::fabs(pose(t) - frozenAt), 1e-3) << "and moves again";
 }
