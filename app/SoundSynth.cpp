@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -179,13 +180,60 @@ class QuietStderr {
   int saved_ = -1;
 };
 
+// SDL_mixer is opened with the audio device, not linked into the executable: it brings some
+// seventy libraries (synthesisers, sound servers) that cost about 12 ms of every start-up, and
+// headless runs never open sound. The names used below call through this table.
+#define PL_MIXER_FUNCTIONS(X)                                                                      \
+  X(Mix_OpenAudio) X(Mix_QuerySpec) X(Mix_CloseAudio) X(Mix_AllocateChannels) X(Mix_QuickLoad_RAW) \
+  X(Mix_FreeChunk) X(Mix_HaltChannel) X(Mix_Playing) X(Mix_Volume) X(Mix_PlayChannel)
+
+struct Mixer {
+#define PL_MIXER_POINTER(name) decltype(&::name) name = nullptr;
+  PL_MIXER_FUNCTIONS(PL_MIXER_POINTER)
+#undef PL_MIXER_POINTER
+  std::string missing;  // why the library cannot be used; empty once it can
+};
+
+const Mixer& mixer() {
+  static const Mixer lib = [] {
+    Mixer m;
+    void* h = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      const char* why = dlerror();
+      m.missing = std::string("cannot load libSDL2_mixer-2.0.so.0") + (why ? std::string(" (") + why + ")" : "");
+      return m;
+    }
+#define PL_MIXER_FIND(name)                                                      \
+  m.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));                 \
+  if (!m.name && m.missing.empty()) m.missing = "SDL_mixer has no " #name;
+    PL_MIXER_FUNCTIONS(PL_MIXER_FIND)
+#undef PL_MIXER_FIND
+    return m;
+  }();
+  return lib;
+}
+
 }  // namespace
+
+#define PL_MIXER_CALL(name) (mixer().name)
+#define Mix_OpenAudio PL_MIXER_CALL(Mix_OpenAudio)
+#define Mix_QuerySpec PL_MIXER_CALL(Mix_QuerySpec)
+#define Mix_CloseAudio PL_MIXER_CALL(Mix_CloseAudio)
+#define Mix_AllocateChannels PL_MIXER_CALL(Mix_AllocateChannels)
+#define Mix_QuickLoad_RAW PL_MIXER_CALL(Mix_QuickLoad_RAW)
+#define Mix_FreeChunk PL_MIXER_CALL(Mix_FreeChunk)
+#define Mix_HaltChannel PL_MIXER_CALL(Mix_HaltChannel)
+#define Mix_Playing PL_MIXER_CALL(Mix_Playing)
+#define Mix_Volume PL_MIXER_CALL(Mix_Volume)
+#define Mix_PlayChannel PL_MIXER_CALL(Mix_PlayChannel)
 
 bool MixerAudioOut::open() {
   std::string failure;
   {
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!mixer().missing.empty()) {
+      failure = mixer().missing;
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       failure = std::string("no audio device: ") + SDL_GetError();
     } else if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
       failure = std::string("cannot open the mixer: ") + Mix_GetError();

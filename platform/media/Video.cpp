@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
+#include <dlfcn.h>
 
 #include <cmath>
 #include <map>
@@ -16,21 +17,125 @@ extern "C" {
 namespace pl {
 namespace {
 
+// FFmpeg is opened with the first clip, not linked into the executable: its libraries bring over
+// a hundred more with them, which took about 40 ms of every start-up, and most runs never play a
+// video. Each function below is looked up once; the names used in this file then call through
+// the table (the macros after it), so the decoding code reads as plain FFmpeg calls.
+#define PL_FFMPEG_FUNCTIONS(X)                                                                      \
+  X(av_strerror) X(av_log_set_level) X(av_find_best_stream) X(av_frame_alloc) X(av_frame_free)      \
+  X(av_frame_get_buffer) X(av_frame_make_writable) X(av_frame_unref) X(av_guess_frame_rate)          \
+  X(av_interleaved_write_frame) X(av_packet_alloc) X(av_packet_free) X(av_packet_rescale_ts)         \
+  X(av_packet_unref) X(av_read_frame) X(av_seek_frame) X(av_write_trailer) X(avcodec_alloc_context3) \
+  X(avcodec_find_encoder) X(avcodec_find_decoder) X(avcodec_flush_buffers) X(avcodec_free_context)   \
+  X(avcodec_open2) X(avcodec_parameters_from_context) X(avcodec_parameters_to_context)               \
+  X(avcodec_receive_frame) X(avcodec_receive_packet) X(avcodec_send_frame) X(avcodec_send_packet)    \
+  X(avformat_alloc_output_context2) X(avformat_close_input) X(avformat_find_stream_info)             \
+  X(avformat_free_context) X(avformat_new_stream) X(avformat_open_input) X(avformat_write_header)    \
+  X(avio_closep) X(avio_open) X(sws_freeContext) X(sws_getContext) X(sws_getCachedContext) X(sws_scale)
+
+struct Ffmpeg {
+#define PL_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+  PL_FFMPEG_FUNCTIONS(PL_FFMPEG_POINTER)
+#undef PL_FFMPEG_POINTER
+  std::string missing;  // why the libraries could not be used; empty once they are
+};
+
+std::string soname(const char* lib, int major) { return std::string(lib) + ".so." + std::to_string(major); }
+
+// The libraries of the FFmpeg version the code was built against, loaded on first use.
+const Ffmpeg& ffmpeg() {
+  static const Ffmpeg lib = [] {
+    Ffmpeg f;
+    std::vector<void*> handles;
+    for (const std::string& name : {soname("libavutil", LIBAVUTIL_VERSION_MAJOR), soname("libswscale", LIBSWSCALE_VERSION_MAJOR),
+                                    soname("libavcodec", LIBAVCODEC_VERSION_MAJOR), soname("libavformat", LIBAVFORMAT_VERSION_MAJOR)}) {
+      void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!h) {
+        const char* why = dlerror();
+        f.missing = "cannot load " + name + (why ? std::string(" (") + why + ")" : std::string());
+        return f;
+      }
+      handles.push_back(h);
+    }
+    auto find = [&](const char* symbol) -> void* {
+      for (void* h : handles)
+        if (void* p = dlsym(h, symbol)) return p;
+      if (f.missing.empty()) f.missing = std::string("FFmpeg has no ") + symbol;
+      return nullptr;
+    };
+#define PL_FFMPEG_FIND(name) f.name = reinterpret_cast<decltype(&::name)>(find(#name));
+    PL_FFMPEG_FUNCTIONS(PL_FFMPEG_FIND)
+#undef PL_FFMPEG_FIND
+    if (!f.missing.empty()) return f;
+    // FFmpeg's own log lines stay quiet unless something is badly wrong; our errors say enough.
+    f.av_log_set_level(AV_LOG_FATAL);
+    return f;
+  }();
+  return lib;
+}
+
+// Whether FFmpeg can be used; logs once why not.
+bool ffmpegReady(std::string& why) {
+  const Ffmpeg& f = ffmpeg();
+  if (f.missing.empty()) return true;
+  static std::once_flag logged;
+  std::call_once(logged, [&] { log::error("video: " + f.missing + "; clips cannot be played or written"); });
+  why = "video libraries unavailable: " + f.missing;
+  return false;
+}
+
+}  // namespace
+
+// From here on the FFmpeg names call through the table loaded above.
+#define PL_FFMPEG_CALL(name) (ffmpeg().name)
+#define av_strerror PL_FFMPEG_CALL(av_strerror)
+#define av_find_best_stream PL_FFMPEG_CALL(av_find_best_stream)
+#define av_frame_alloc PL_FFMPEG_CALL(av_frame_alloc)
+#define av_frame_free PL_FFMPEG_CALL(av_frame_free)
+#define av_frame_get_buffer PL_FFMPEG_CALL(av_frame_get_buffer)
+#define av_frame_make_writable PL_FFMPEG_CALL(av_frame_make_writable)
+#define av_frame_unref PL_FFMPEG_CALL(av_frame_unref)
+#define av_guess_frame_rate PL_FFMPEG_CALL(av_guess_frame_rate)
+#define av_interleaved_write_frame PL_FFMPEG_CALL(av_interleaved_write_frame)
+#define av_packet_alloc PL_FFMPEG_CALL(av_packet_alloc)
+#define av_packet_free PL_FFMPEG_CALL(av_packet_free)
+#define av_packet_rescale_ts PL_FFMPEG_CALL(av_packet_rescale_ts)
+#define av_packet_unref PL_FFMPEG_CALL(av_packet_unref)
+#define av_read_frame PL_FFMPEG_CALL(av_read_frame)
+#define av_seek_frame PL_FFMPEG_CALL(av_seek_frame)
+#define av_write_trailer PL_FFMPEG_CALL(av_write_trailer)
+#define avcodec_alloc_context3 PL_FFMPEG_CALL(avcodec_alloc_context3)
+#define avcodec_find_encoder PL_FFMPEG_CALL(avcodec_find_encoder)
+#define avcodec_find_decoder PL_FFMPEG_CALL(avcodec_find_decoder)
+#define avcodec_flush_buffers PL_FFMPEG_CALL(avcodec_flush_buffers)
+#define avcodec_free_context PL_FFMPEG_CALL(avcodec_free_context)
+#define avcodec_open2 PL_FFMPEG_CALL(avcodec_open2)
+#define avcodec_parameters_from_context PL_FFMPEG_CALL(avcodec_parameters_from_context)
+#define avcodec_parameters_to_context PL_FFMPEG_CALL(avcodec_parameters_to_context)
+#define avcodec_receive_frame PL_FFMPEG_CALL(avcodec_receive_frame)
+#define avcodec_receive_packet PL_FFMPEG_CALL(avcodec_receive_packet)
+#define avcodec_send_frame PL_FFMPEG_CALL(avcodec_send_frame)
+#define avcodec_send_packet PL_FFMPEG_CALL(avcodec_send_packet)
+#define avformat_alloc_output_context2 PL_FFMPEG_CALL(avformat_alloc_output_context2)
+#define avformat_close_input PL_FFMPEG_CALL(avformat_close_input)
+#define avformat_find_stream_info PL_FFMPEG_CALL(avformat_find_stream_info)
+#define avformat_free_context PL_FFMPEG_CALL(avformat_free_context)
+#define avformat_new_stream PL_FFMPEG_CALL(avformat_new_stream)
+#define avformat_open_input PL_FFMPEG_CALL(avformat_open_input)
+#define avformat_write_header PL_FFMPEG_CALL(avformat_write_header)
+#define avio_closep PL_FFMPEG_CALL(avio_closep)
+#define avio_open PL_FFMPEG_CALL(avio_open)
+#define sws_freeContext PL_FFMPEG_CALL(sws_freeContext)
+#define sws_getContext PL_FFMPEG_CALL(sws_getContext)
+#define sws_getCachedContext PL_FFMPEG_CALL(sws_getCachedContext)
+#define sws_scale PL_FFMPEG_CALL(sws_scale)
+
+namespace {
 std::string avError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
   av_strerror(code, buf, sizeof buf);
   return buf;
 }
-
-// FFmpeg's own log lines stay quiet unless something is badly wrong; our errors say enough.
-void quietFfmpeg() {
-  static const bool once = [] {
-    av_log_set_level(AV_LOG_FATAL);
-    return true;
-  }();
-  (void)once;
-}
-
 }  // namespace
 
 uint32_t VideoFrame::pixel(int x, int y) const {
@@ -77,7 +182,6 @@ double VideoDecoder::frameRate() const { return impl_ ? impl_->fps : 0; }
 double VideoDecoder::duration() const { return impl_ ? impl_->duration : 0; }
 
 bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
-  quietFfmpeg();
   close();
   error_.clear();
   auto fail = [&](const std::string& why) {
@@ -85,6 +189,7 @@ bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
     impl_.reset();
     return false;
   };
+  if (std::string why; !ffmpegReady(why)) return fail(why);
   if (path.empty()) return fail("no file given");
   auto im = std::make_unique<Impl>();
   int ret = avformat_open_input(&im->fmt, path.c_str(), nullptr, nullptr);
@@ -248,7 +353,6 @@ VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
 bool VideoWriter::open(const std::string& path, int width, int height, int framesPerSecond) {
-  quietFfmpeg();
   impl_.reset();
   error_.clear();
   auto fail = [&](const std::string& why) {
@@ -256,6 +360,7 @@ bool VideoWriter::open(const std::string& path, int width, int height, int frame
     impl_.reset();
     return false;
   };
+  if (std::string why; !ffmpegReady(why)) return fail(why);
   if (width < 16 || height < 16 || width % 2 || height % 2 || width > 4096 || height > 4096)
     return fail("bad clip size " + std::to_string(width) + "x" + std::to_string(height));
   if (framesPerSecond <= 0 || framesPerSecond > 240) return fail("bad frame rate");
