@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Renders every level map into one contact sheet: a small screenshot of each level in a grid,
-each labelled with its name (the campaign in map order, then the daily levels and the rest).
+"""Renders every level map into one contact sheet: a small picture of each level in a grid, each
+labelled with its name (the campaign in map order, then the daily levels and the rest).
 
-    python3 tools/contact_sheet.py --binary build/pocketleap [--out levels.png] [--size 320x180]
+    python3 tools/contact_sheet.py [--out levels.png] [--width 1000] [--columns 2] [NAME ...]
+    python3 tools/contact_sheet.py --screenshots --binary build/pocketleap [--size 320x180]
                                    [--columns 10] [--seconds 1] [--jobs 4] [NAME ...]
 
-The pictures come from the game itself (pocketleap --screenshot FILE --level NAME); the sheet is
-put together here with nothing but the standard library (PNG read and written with zlib).
+By default each picture is the whole map, drawn from its tile layers and its objects with the
+exported art in content/art (tiles/tiles_X.png and an icon per object class, icons/CLASS.png, as
+`pocketleap --export-art content/art` writes them), scaled to --width; objects are drawn twice the
+map's scale so enemies and traps stay visible. With --screenshots each picture is the game's own
+view of the level's start (pocketleap --screenshot FILE --level NAME, HUD included). The sheet is
+put together with nothing but the standard library (PNG read and written with zlib).
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import struct
@@ -20,6 +26,7 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "content", "levels")
+ART = os.path.join(ROOT, "content", "art")
 THEMES = "CRSNDTHB"
 
 # ---- PNG --------------------------------------------------------------------------------------
@@ -154,6 +161,75 @@ def level_names(only):
     return sorted(names, key=key)
 
 
+SKY = {"N": (0x2a, 0x30, 0x58), "H": (0x3a, 0x1c, 0x1c), "T": (0x6a, 0x8a, 0x9a)}
+_images = {}
+
+
+def art_image(rel):
+    """An exported PNG under content/art as (w, h, rows), or None when there is none."""
+    if rel not in _images:
+        path = os.path.join(ART, rel)
+        _images[rel] = read_png(path) if os.path.exists(path) else None
+    return _images[rel]
+
+
+def overview(name, width):
+    """(w, h, rows): the whole map at `width` pixels across."""
+    m = json.load(open(os.path.join(LEVELS, name + ".tmj"), encoding="utf-8"))
+    tw, th = m.get("tilewidth", 32), m.get("tileheight", 32)
+    mw, mh = m["width"] * tw, m["height"] * th
+    scale = width / float(mw)
+    height = max(1, int(round(mh * scale)))
+    sky = SKY.get(name[0], (0x6c, 0xb4, 0xee)) if re.fullmatch(r"[A-Z]\d\d", name) else (0x6c, 0xb4, 0xee)
+    rows = [bytearray(bytes(sky + (255,)) * width) for _ in range(height)]
+    sets = sorted(m.get("tilesets", []), key=lambda t: -t.get("firstgid", 1))
+    layers = [l for l in m["layers"] if l.get("type") == "tilelayer" and l.get("visible", True)]
+    for layer in layers:
+        lw, data = layer["width"], layer["data"]
+        for oy in range(height):
+            my = int(oy / scale)
+            ty, py = my // th, my % th
+            row = rows[oy]
+            for ox in range(width):
+                mx = int(ox / scale)
+                gid = data[ty * lw + mx // tw] & 0x1FFFFFFF if ty < layer["height"] else 0
+                if not gid:
+                    continue
+                ts = next((t for t in sets if gid >= t.get("firstgid", 1)), None)
+                img = art_image("tiles/%s.png" % ts["name"]) if ts else None
+                if not img:
+                    continue
+                index, cols = gid - ts["firstgid"], ts.get("columns", 8)
+                sx, sy = (index % cols) * tw + mx % tw, (index // cols) * th + py
+                if sy < img[1] and sx < img[0]:
+                    px = img[2][sy][sx * 4:sx * 4 + 4]
+                    if px[3] > 127:
+                        row[ox * 4:ox * 4 + 4] = px
+    big = max(scale * 2, 0.15)  # objects twice the map's scale (at least a few pixels)
+    for layer in m["layers"]:
+        if layer.get("type") != "objectgroup" or not layer.get("visible", True):
+            continue
+        for o in layer.get("objects", []):
+            cls = o.get("class") or o.get("type")
+            icon = art_image("icons/%s.png" % cls) if cls and o.get("visible", True) else None
+            if not icon or cls == "backGroundMove":
+                continue
+            iw, ih = max(1, int(icon[0] * big)), max(1, int(icon[1] * big))
+            x0, y0 = int(o["x"] * scale - iw / 2), int(o["y"] * scale - ih)
+            for j in range(ih):
+                if not 0 <= y0 + j < height:
+                    continue
+                src = icon[2][min(icon[1] - 1, int(j / big))]
+                row = rows[y0 + j]
+                for i in range(iw):
+                    if 0 <= x0 + i < width:
+                        sx = min(icon[0] - 1, int(i / big))
+                        px = src[sx * 4:sx * 4 + 4]
+                        if px[3] > 127:
+                            row[(x0 + i) * 4:(x0 + i) * 4 + 4] = px
+    return width, height, rows
+
+
 def screenshot(binary, name, size, seconds, folder):
     out = os.path.join(folder, name + ".png")
     data = os.path.join(folder, "data-" + name)
@@ -166,36 +242,48 @@ def screenshot(binary, name, size, seconds, folder):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "pocketleap"))
     ap.add_argument("--out", default="levels.png")
-    ap.add_argument("--size", default="320x180", help="each screenshot, WIDTHxHEIGHT")
-    ap.add_argument("--columns", type=int, default=10)
-    ap.add_argument("--seconds", type=float, default=1.0, help="game time before each picture")
+    ap.add_argument("--width", type=int, default=1000, help="each map's picture, pixels across")
+    ap.add_argument("--columns", type=int, help="pictures per row (default 2, 10 with --screenshots)")
+    ap.add_argument("--screenshots", action="store_true", help="the game's view of each level's start instead")
+    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "pocketleap"), help="with --screenshots")
+    ap.add_argument("--size", default="320x180", help="with --screenshots: each picture, WIDTHxHEIGHT")
+    ap.add_argument("--seconds", type=float, default=1.0, help="with --screenshots: game time before each")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("names", nargs="*", help="levels to show (default: every map)")
     a = ap.parse_args()
-    m = re.fullmatch(r"(\d+)x(\d+)", a.size)
-    if not m:
-        sys.exit("contact_sheet: --size needs WIDTHxHEIGHT")
-    sw, sh = int(m.group(1)), int(m.group(2))
     names = level_names(a.names)
-    label_h, gap = 22, 4
-    cols = max(1, min(a.columns, len(names)))
-    grid_rows = (len(names) + cols - 1) // cols
-    W = gap + cols * (sw + gap)
-    H = gap + grid_rows * (sh + label_h + gap)
-    sheet = [bytearray(b"\x20\x20\x28\xff" * W) for _ in range(H)]
-    with tempfile.TemporaryDirectory(prefix="pl-sheet-") as tmp:
+    pictures = {}
+    if a.screenshots:
+        if not re.fullmatch(r"\d+x\d+", a.size):
+            sys.exit("contact_sheet: --size needs WIDTHxHEIGHT")
+        tmp = tempfile.TemporaryDirectory(prefix="pl-sheet-")
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
-            shots = dict(zip(names, pool.map(lambda n: screenshot(a.binary, n, a.size, a.seconds, tmp), names)))
-        for i, name in enumerate(names):
-            x = gap + (i % cols) * (sw + gap)
-            y = gap + (i // cols) * (sh + label_h + gap)
-            w, h, rows = read_png(shots[name])
-            for j in range(min(h, sh)):
-                sheet[y + label_h + j][x * 4:(x + min(w, sw)) * 4] = rows[j][:min(w, sw) * 4]
-            fill(sheet, x, y, sw, label_h, (0x10, 0x10, 0x18, 0xff))
+            files = list(pool.map(lambda n: screenshot(a.binary, n, a.size, a.seconds, tmp.name), names))
+        pictures = {n: read_png(f) for n, f in zip(names, files)}
+        tmp.cleanup()
+    else:
+        if not os.path.exists(os.path.join(ART, "tiles")):
+            sys.exit("contact_sheet: no exported art in content/art: run pocketleap --export-art content/art")
+        pictures = {n: overview(n, a.width) for n in names}
+    cols = max(1, min(a.columns or (10 if a.screenshots else 2), len(names)))
+    cw = max(p[0] for p in pictures.values())
+    label_h, gap = 22, 4
+    grid = [names[i:i + cols] for i in range(0, len(names), cols)]
+    heights = [max(pictures[n][1] for n in row) for row in grid]
+    W = gap + cols * (cw + gap)
+    H = gap + sum(h + label_h + gap for h in heights)
+    sheet = [bytearray(b"\x20\x20\x28\xff" * W) for _ in range(H)]
+    y = gap
+    for row, rh in zip(grid, heights):
+        for c, name in enumerate(row):
+            x = gap + c * (cw + gap)
+            w, h, rows = pictures[name]
+            for j in range(h):
+                sheet[y + label_h + j][x * 4:(x + w) * 4] = rows[j][:w * 4]
+            fill(sheet, x, y, cw, label_h, (0x10, 0x10, 0x18, 0xff))
             draw_text(sheet, x + 4, y + 4, name)
+        y += rh + label_h + gap
     write_png(a.out, W, H, sheet)
     print("contact_sheet: %d level(s), %dx%d, written to %s" % (len(names), W, H, a.out))
 
