@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/ArtFiles.h"
 #include "platform/core/Log.h"
 
 namespace pl::app {
@@ -106,7 +107,7 @@ const Image* ArtLibrary::image(const std::string& name) const {
   return it == images_.end() ? nullptr : &it->second;
 }
 
-void ArtLibrary::build(const std::string& artDir) {
+void ArtLibrary::build(const std::string& artDir, bool pngOverrides) {
   drawCodedArt(*this);
   std::error_code ec;
   if (!std::filesystem::is_directory(artDir, ec)) return;
@@ -115,6 +116,7 @@ void ArtLibrary::build(const std::string& artDir) {
     if (e.path().extension() == ".txt") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   for (const auto& f : files) loadTextFile(f);
+  if (pngOverrides) applyPngOverrides(*this, artDir);
 }
 
 int ArtLibrary::loadTextFile(const std::string& path) {

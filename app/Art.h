@@ -41,8 +41,9 @@ uint32_t rgba(uint32_t hex, uint8_t alpha);
 
 class ArtLibrary {
  public:
-  // Draws the coded art and reads every content/art/*.txt under `artDir` (missing: coded art only).
-  void build(const std::string& artDir);
+  // Draws the coded art and reads every content/art/*.txt under `artDir` (missing: coded art only),
+  // then, with `pngOverrides`, lets the PNG files under `artDir` replace sprites (ArtFiles.h).
+  void build(const std::string& artDir, bool pngOverrides = true);
   void add(const std::string& name, Image img) { images_[name] = std::move(img); }
   const Image* image(const std::string& name) const;
   bool has(const std::string& name) const { return images_.count(name) > 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ArtFiles.h"
 #include "app/Screenshot.h"
 #include "app/Window.h"
 
@@ -29,6 +30,7 @@ std::string usage() {
          "                                         play a replay back (OUT: the player's state each frame)\n"
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
+         "       pocketleap --export-art DIR              write the drawn tilesets and object icons as PNG (for Tiled)\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
          "         [--size WxH] (with --screenshot)\n"
          "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync)\n";
@@ -76,7 +78,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--check-levels" || a == "--stats" || a == "--no-vsync") {
       o.extra.push_back(a);
     } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
-               a == "--remote-config") {
+               a == "--remote-config" || a == "--export-art") {
       // Read by the mode that uses them; here only checked for a value.
       if (!value(v)) return false;
       o.extra.push_back(a);
@@ -96,8 +98,13 @@ int run(const Options& opt) {
   if (opt.seedSet) Random::seed(opt.seed);
   remoteconfig::applyArgs(opt.extra);  // --remote-config URL
 
+  if (auto it = std::find(opt.extra.begin(), opt.extra.end(), "--export-art"); it != opt.extra.end() && it + 1 != opt.extra.end()) {
+    const int status = runExportArt(opt, *(it + 1));
+    log::close();
+    return status;
+  }
   if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
-    const int failed = levelCheck::checkLevels(std::cout);
+    const int failed = levelCheck::checkAll(std::cout);
     log::close();
     return failed == 0 ? 0 : 1;
   }

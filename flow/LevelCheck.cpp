@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Paths.h"
 #include "platform/data/TiledMap.h"
+#include "services/musicBackGround.h"
 
 namespace levelCheck {
 
@@ -59,6 +66,123 @@ int checkLevels(std::ostream& out) {
   }
   out << maps.size() << " level map(s) checked, " << failed << " failed\n";
   return failed;
+}
+
+std::vector<std::string> builtInMapOrder() {
+  musicBackGround builtIn;
+  std::vector<std::string> names;
+  std::istringstream in(builtIn.mapLoadOder);
+  for (std::string name; std::getline(in, name, '_');)
+    if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+namespace {
+
+using nlohmann::json;
+
+std::string classOf(const json& o) {
+  std::string cls = o.value("class", std::string());
+  return cls.empty() ? o.value("type", std::string()) : cls;
+}
+
+// What the campaign asks of one map that loads; each broken rule is one line of `problems`.
+void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& problems) {
+  std::map<std::string, int> count;
+  std::set<std::string> unknown;
+  std::vector<int> hiddenDoors;
+  std::set<int> guarded;  // object ids a boss names as its door
+  if (map.contains("layers") && map["layers"].is_array())
+    for (const json& layer : map["layers"]) {
+      if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
+      for (const json& o : layer["objects"]) {
+        if (!o.is_object()) continue;
+        const std::string cls = classOf(o);
+        if (cls.empty()) continue;
+        ++count[cls];
+        if (!e.templateExists(cls)) unknown.insert(cls);
+        if (cls == "door" && !o.value("visible", true)) hiddenDoors.push_back(o.value("id", 0));
+        if (o.contains("properties") && o["properties"].is_array())
+          for (const json& p : o["properties"])
+            if (p.is_object() && p.value("name", std::string()) == "dorr" && p.contains("value") && p["value"].is_number_integer())
+              guarded.insert(p["value"].get<int>());
+      }
+    }
+  for (const auto& u : unknown) problems.push_back("places '" + u + "', which has no template (content/templates/" + u + ".json)");
+  if (!count.count("playerStart")) problems.push_back("has no player start ('playerStart')");
+  const int doors = count.count("door") ? count["door"] : 0;
+  const auto unguarded = std::count_if(hiddenDoors.begin(), hiddenDoors.end(), [&](int id) { return !guarded.count(id); });
+  if (doors == 0) problems.push_back("has no door ('door')");
+  else if (static_cast<int>(hiddenDoors.size()) == doors && unguarded == static_cast<long>(hiddenDoors.size()))
+    problems.push_back("its door is hidden and no boss guards it (no object names it in 'dorr')");
+  if (!count.count("checkPoint")) problems.push_back("has no checkpoint ('checkPoint')");
+}
+
+}  // namespace
+
+int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int dailyLevels) {
+  std::unique_ptr<pl::Engine> own;
+  if (!pl::Engine::current()) own = std::make_unique<pl::Engine>();
+  pl::Engine& e = pl::engine();
+  pl::installLevelSource(e);
+  const fs::path folder = fs::path(pl::paths::contentDir()) / "levels";
+
+  struct Level {
+    std::string name;
+    bool required;  // a missing map fails (the daily levels)
+  };
+  std::vector<Level> levels;
+  std::set<std::string> seen;
+  for (const auto& n : order)
+    if (seen.insert(n).second) levels.push_back({n, false});
+  for (int d = 1; d <= dailyLevels; ++d)
+    if (const std::string n = "day_" + std::to_string(d); seen.insert(n).second) levels.push_back({n, true});
+
+  int failed = 0, checked = 0;
+  std::vector<std::string> missing;
+  for (const Level& lv : levels) {
+    const fs::path path = folder / (lv.name + ".tmj");
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      if (lv.required) {
+        out << path.string() << ": no map: " << lv.name << " would play the L00 fallback\n";
+        ++failed;
+      } else {
+        missing.push_back(lv.name);
+      }
+      continue;
+    }
+    ++checked;
+    std::vector<std::string> problems;
+    pl::GameObject* level = e.instantiate("Levels/" + lv.name);
+    if (!level) {
+      problems.push_back("does not load, so " + lv.name + " would play the L00 fallback: " + e.lastLoadError());
+    } else {
+      level->setActive(false);  // checked as data only: nothing of it runs
+      e.destroy(level);
+      e.step();
+    }
+    std::ifstream in(path);
+    const json map = json::parse(in, nullptr, false);
+    if (map.is_object()) checkRules(map, e, problems);
+    for (const auto& p : problems) out << path.string() << ": " << p << "\n";
+    if (!problems.empty()) ++failed;
+  }
+  if (!missing.empty()) {
+    out << "missing: " << missing.size() << " name(s) of the map order have no map yet and play L00 (not an error while the "
+           "campaign is incomplete):";
+    for (const auto& m : missing) out << " " << m;
+    out << "\n";
+  }
+  out << "campaign: " << checked << " level(s) checked, " << failed << " failed, " << missing.size() << " missing\n";
+  return failed;
+}
+
+int checkAll(std::ostream& out) {
+  std::unique_ptr<pl::Engine> own;
+  if (!pl::Engine::current()) own = std::make_unique<pl::Engine>();
+  const int loadFailures = checkLevels(out);
+  return loadFailures + checkCampaign(out, builtInMapOrder());
 }
 
 }  // namespace levelCheck

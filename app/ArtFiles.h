@@ -1,0 +1,51 @@
+#pragma once
+// The art as PNG files: reading and writing images, the PNG files in content/art that replace
+// drawn sprites of the same name, and `pocketleap --export-art DIR`, which writes the drawn art
+// a designer needs in Tiled (the level tilesets and one icon per object template the maps place).
+#include <string>
+#include <vector>
+
+#include "app/Art.h"
+#include "app/Options.h"
+
+namespace pl::app {
+
+// Reads a PNG (any pixel format SDL_image knows) as RGBA. False with `error` set when the file
+// is missing or not an image.
+bool readPng(const std::string& path, Image& out, std::string& error);
+// Writes the image as an RGBA PNG, exact pixels (transparent pixels keep their colour).
+bool writePng(const std::string& path, const Image& img, std::string& error);
+
+// The PNG files under `artDir` replace the sprites they name: art/REL.png names the sprite REL
+// ("objects/door.png" is "objects/door"), or else the sprite of its file name ("tiles/tiles_C.png"
+// is "tiles_C"); a name no sprite has adds a new sprite REL. A file that does not read, or whose
+// size differs from the drawn sprite's, is logged and the drawn art kept. The icons folder holds
+// the Tiled icons (pictures of whole objects, not sprites) and is skipped. Returns the number of
+// sprites replaced or added.
+int applyPngOverrides(ArtLibrary& lib, const std::string& artDir);
+
+// Where the exported files go under the art folder.
+inline std::string tilesetFile(const std::string& tileset) { return "tiles/" + tileset + ".png"; }
+inline std::string iconFile(const std::string& templ) { return "icons/" + templ + ".png"; }
+constexpr const char* kIconTileset = "objects.tsj";  // the image-collection tileset of the icons
+
+// The eight level tilesets' sprite names, tiles_C ... tiles_B.
+std::vector<std::string> levelTilesets();
+// The object templates (classes) the maps in `levelsDir` place, sorted, each once.
+std::vector<std::string> placedTemplates(const std::string& levelsDir);
+// The icon of template `templ` (content/templates/NAME.json under `templatesDir`): the largest
+// sprite it shows (SpriteRenderer sprites, each Skeleton's first frame of its animation, those of
+// templates it holds; the first of equal ones), or a marker for templates drawn by nothing (turn
+// markers, sensors...).
+Image templateIcon(const ArtLibrary& lib, const std::string& templatesDir, const std::string& templ);
+// The Tiled image-collection tileset (JSON) listing one tile per template: its icon and its class.
+std::string iconTilesetJson(const ArtLibrary& lib, const std::string& templatesDir, const std::vector<std::string>& templates);
+
+// Writes the tilesets, the icons and the icon tileset under `dir`; `lib` is the drawn art (no PNG
+// overrides). Returns the number of files written; failures are logged and counted in `failed`.
+int exportArt(const ArtLibrary& lib, const std::string& contentDir, const std::string& dir, int& failed);
+
+// `pocketleap --export-art DIR`: the drawn art of the content folder, exported. Exit status.
+int runExportArt(const Options& opt, const std::string& dir);
+
+}  // namespace pl::app
