@@ -177,8 +177,8 @@ course("H04", [
 
 # H05 the magma press: a spike head sliding on open ground, a stone head rising and falling in a
 # pit, a chameleon striking before a spike head pit, breakable blocks over a ledge, a plant down
-# a corridor behind a stone head, two pits with heads in both, faster, a spike head in the last
-# corridor and a stone head before the last pit.
+# a corridor behind a stone head under a one-way ledge, two pits with heads in both, faster, a
+# spike head in the last corridor and a stone head before the last pit.
 course("H05", [
     (start(24, {8: "..........ooo"}), None),
     (section(24), lambda c: [slide_head("spikeHead", c + 14, 1.6)]),
@@ -188,7 +188,8 @@ course("H05", [
         *charger("chameleon", 4, c + 8, c + 14, "chamH5"), pit_head("spikeHead", c + 24, 2.2)]),
     (section(28, rows={6: "...........=====", 5: "...........bbbbb"}), lambda c: [
         *row_of("blocks", (c + 12, c + 13, c + 14), 2, at="cell")]),
-    (section(30, rows={9: "......................L", 6: "....B"}), lambda c: [slide_head("rockHead", c + 14, 1.6)]),
+    (section(30, rows={9: "......................L", 6: "....B............$$$$"}), lambda c: [
+        slide_head("rockHead", c + 14, 1.6), *row_of("solFake", [c + x for x in (17, 18, 19, 20)], 7)]),
     (rest(), lambda c: [pad("duoc", c + 4, 7)]),
     (section(36, pits=(8, 9, 10, 24, 25, 26), rows={6: "..............B...Q"}), lambda c: [
         pit_head("rockHead", c + 9, 2.4), pit_head("spikeHead", c + 25, 2.4)]),
@@ -226,14 +227,15 @@ course("H06", [
     (door(), None),
 ])
 
-# H07 the haunted vents: a ghost alone over moss, a trunk met alone, a skull bouncing in its
-# cage, a gaw charging before a pit with a trunk after it, a skull over a pit's landing, a ghost
-# over a trunk's run on moss, and a gaw charging under a skull's cage.
+# H07 the haunted vents: a ghost alone over moss, a trunk met alone under a one-way ledge, a
+# skull bouncing in its cage, a gaw charging before a pit with a trunk after it, a skull over a
+# pit's landing, a ghost over a trunk's run on moss, and a gaw charging under a skull's cage.
 course("H07", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={9: "..mmmmmmmm"}), lambda c: [
         Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
-    (section(24, rows={9: "....-------U"}), None),
+    (section(24, rows={9: "....-------U", 6: "..............$$$$"}), lambda c: [
+        *row_of("solFake", [c + x for x in (14, 15, 16, 17)], 7)]),
     (rest(), None),
     (section(28, rows={6: "....................ee", 9: "......................B"}), lambda c: [
         Extra("skull", c + 12, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
