@@ -259,7 +259,8 @@ course("H07", [
 # H08 the eruption: the caves' longest run, every stretch two or three kinds at once: a rino
 # charging past a pig, a spike head pit before a bunny, a bat roost over fire and a rock, an
 # arrow over a pit into a saw's slot, a slab ride under a bee to a duck, rocks and fire between
-# wall steps, a chain over a spiked pit, and a bat, a ghost and a saw pit on the last run.
+# wall steps, a chain over a spiked pit, glass into a falling bridge and a stone head pit with a
+# duck between, and a bat, a ghost and a saw pit on the last run.
 course("H08", [
     (start(24, {8: "..........ooo"}), None),
     (section(36, rows={9: "....................-----P"}), lambda c: charger("rino", 0, c + 4, c + 11, "rinoH8")),
@@ -276,6 +277,8 @@ course("H08", [
         fire(c + 4, 0.6)]),
     (section(28, pits=(14, 15, 16), rows={6: "....B"}), lambda c: [
         Extra("chainRotate", c + 15, 3, at="cell", props=FAST_CHAIN), Extra("spikedBall", c + 15, 11, at="cell")]),
+    (section(38, pits=(10, 11, 12, 28, 29, 30), rows={9: "..iiii..........------Z", 6: "..............$$$"}), lambda c: [
+        falling(c + 11, 0.9), pit_head("rockHead", c + 29, 2.6)]),
     (section(36, pits=(22, 23, 24), rows={5: "........=====", 9: ".............----M"}), lambda c: [
         bat(c + 10, 1.6, 1.0), Extra("ghost", c + 30, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST),
         pit_saw(c + 23, 1.6)]),
