@@ -177,8 +177,8 @@ course("H04", [
 
 # H05 the magma press: a spike head sliding on open ground, a stone head rising and falling in a
 # pit, a chameleon striking before a spike head pit, breakable blocks over a ledge, a plant down
-# a corridor behind a stone head, two pits with heads in both, faster, a spike head in the last
-# corridor and a stone head before the last pit.
+# a corridor behind a stone head under a one-way ledge, two pits with heads in both, faster, a
+# spike head in the last corridor and a stone head before the last pit.
 course("H05", [
     (start(24, {8: "..........ooo"}), None),
     (section(24), lambda c: [slide_head("spikeHead", c + 14, 1.6)]),
@@ -188,7 +188,8 @@ course("H05", [
         *charger("chameleon", 4, c + 8, c + 14, "chamH5"), pit_head("spikeHead", c + 24, 2.2)]),
     (section(28, rows={6: "...........=====", 5: "...........bbbbb"}), lambda c: [
         *row_of("blocks", (c + 12, c + 13, c + 14), 2, at="cell")]),
-    (section(30, rows={9: "......................L", 6: "....B"}), lambda c: [slide_head("rockHead", c + 14, 1.6)]),
+    (section(30, rows={9: "......................L", 6: "....B............$$$$"}), lambda c: [
+        slide_head("rockHead", c + 14, 1.6), *row_of("solFake", [c + x for x in (17, 18, 19, 20)], 7)]),
     (rest(), lambda c: [pad("duoc", c + 4, 7)]),
     (section(36, pits=(8, 9, 10, 24, 25, 26), rows={6: "..............B...Q"}), lambda c: [
         pit_head("rockHead", c + 9, 2.4), pit_head("spikeHead", c + 25, 2.4)]),
@@ -226,14 +227,15 @@ course("H06", [
     (door(), None),
 ])
 
-# H07 the haunted vents: a ghost alone over moss, a trunk met alone, a skull bouncing in its
-# cage, a gaw charging before a pit with a trunk after it, a skull over a pit's landing, a ghost
-# over a trunk's run on moss, and a gaw charging under a skull's cage.
+# H07 the haunted vents: a ghost alone over moss, a trunk met alone under a one-way ledge, a
+# skull bouncing in its cage, a gaw charging before a pit with a trunk after it, a skull over a
+# pit's landing, a ghost over a trunk's run on moss, and a gaw charging under a skull's cage.
 course("H07", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={9: "..mmmmmmmm"}), lambda c: [
         Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
-    (section(24, rows={9: "....-------U"}), None),
+    (section(24, rows={9: "....-------U", 6: "..............$$$$"}), lambda c: [
+        *row_of("solFake", [c + x for x in (14, 15, 16, 17)], 7)]),
     (rest(), None),
     (section(28, rows={6: "....................ee", 9: "......................B"}), lambda c: [
         Extra("skull", c + 12, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
@@ -257,7 +259,8 @@ course("H07", [
 # H08 the eruption: the caves' longest run, every stretch two or three kinds at once: a rino
 # charging past a pig, a spike head pit before a bunny, a bat roost over fire and a rock, an
 # arrow over a pit into a saw's slot, a slab ride under a bee to a duck, rocks and fire between
-# wall steps, a chain over a spiked pit, and a bat, a ghost and a saw pit on the last run.
+# wall steps, a chain over a spiked pit, glass into a falling bridge and a stone head pit with a
+# duck between, and a bat, a ghost and a saw pit on the last run.
 course("H08", [
     (start(24, {8: "..........ooo"}), None),
     (section(36, rows={9: "....................-----P"}), lambda c: charger("rino", 0, c + 4, c + 11, "rinoH8")),
@@ -274,6 +277,8 @@ course("H08", [
         fire(c + 4, 0.6)]),
     (section(28, pits=(14, 15, 16), rows={6: "....B"}), lambda c: [
         Extra("chainRotate", c + 15, 3, at="cell", props=FAST_CHAIN), Extra("spikedBall", c + 15, 11, at="cell")]),
+    (section(38, pits=(10, 11, 12, 28, 29, 30), rows={9: "..iiii..........------Z", 6: "..............$$$"}), lambda c: [
+        falling(c + 11, 0.9), pit_head("rockHead", c + 29, 2.6)]),
     (section(36, pits=(22, 23, 24), rows={5: "........=====", 9: ".............----M"}), lambda c: [
         bat(c + 10, 1.6, 1.0), Extra("ghost", c + 30, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST),
         pit_saw(c + 23, 1.6)]),
