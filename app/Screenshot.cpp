@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -119,8 +120,14 @@ int runScreenshot(const Options& opt) {
       if (isNumber(number)) {
         // A picture of any campaign level, locked or not: campaign play, no unlock limit (in
         // memory only; nothing unlocked is saved).
+        // A level past the configured level count shows as it plays once the remote
+        // configuration raises the count (in memory only as well).
         Data::TypePlay.set(1);
-        if (gameControll::instance) gameControll::instance->ULL = false;
+        if (gameControll* gc = gameControll::instance) {
+          gc->ULL = false;
+          const auto names = std::count(gc->configMapOder.begin(), gc->configMapOder.end(), '_') + 1;
+          if (std::stof(number) > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
+        }
         bool called = false;
         for (Behaviour* b : engine.findComponents("gameControll"))
           if (b->classInfo().op("selectLevel1")) {

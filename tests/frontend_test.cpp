@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Environment, FrontendNoDisplay,
 
 // A campaign level named by its map is drawn as that level, as the game plays it: the same
 // picture (label, theme, objects) as its number in the map order, not level 1's, on a fresh
-// data folder where it is still locked.
+// data folder where it is still locked, also past the configured level count.
 TEST(FrontendScreenshot, ALevelNamedByItsMapIsDrawnAsItsNumber) {
   const auto dir = std::filesystem::temp_directory_path() / ("pl_named_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -375,6 +375,11 @@ TEST(FrontendScreenshot, ALevelNamedByItsMapIsDrawnAsItsNumber) {
   ASSERT_FALSE(named.empty());
   EXPECT_TRUE(named == numbered) << "C05 is level 6 of the map order";
   EXPECT_FALSE(named == before);
+  // Past the built-in level count of 50 the level shows as it plays once the configuration
+  // raises the count, not as the fallback level (which every such name would then share).
+  const std::string late = picture("H00"), lateNumbered = picture("61"), lateNext = picture("H01");
+  EXPECT_TRUE(late == lateNumbered) << "H00 is level 61 of the map order";
+  EXPECT_FALSE(late == lateNext);
   std::filesystem::remove_all(dir);
 }
 
