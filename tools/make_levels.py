@@ -574,6 +574,8 @@ course("R00", [
     (door(), None),
 ])
 
+# A princess (R01, S02, D05) is named "Princess": her bubble's button finds her by that name.
+
 # R01 saws: one runs in its slot on open ground, then one rises and sinks in a pit (timed), then
 # two slots in a row and a saw pit with a snail after it. The snail is met alone first. A princess
 # waits on the open ground past the second checkpoint.
