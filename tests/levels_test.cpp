@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
+#include "bosses/Princess.h"
 #include "bosses/boss.h"
 #include "enemies/enemy.h"
 #include "enemies/chameleon.h"
@@ -34,7 +36,9 @@
 #include "platform/physics/Physics2D.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/media/Sprite.h"
+#include "platform/media/UI.h"
 #include "platform/data/TiledMap.h"
+#include "state/Data.h"
 
 using namespace pl;
 
@@ -1249,5 +1253,207 @@ TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
   engine.destroy(level);
   engine.step();
 }
+
+// ---- the princess in the shipped levels ----------------------------------------------------------
+
+// The shipped levels that place a princess.
+std::vector<std::string> princessLevels() {
+  std::vector<std::string> out;
+  for (const std::string& name : shippedMaps()) {
+    std::ifstream in(std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj");
+    const TileGrid g = gridOf(Json::parse(in));
+    for (const auto& o : g.all)
+      if (o.value("type", "") == "Princess") {
+        out.push_back(name);
+        break;
+      }
+  }
+  return out;
+}
+
+// At least three levels hold a princess, each once, standing on the floor with open floor on both
+// sides: no pit or wall within a run-up of her, so meeting her is never part of a jump.
+TEST(TiledMap, ThreeShippedLevelsHoldAPrincessOnOpenGround) {
+  const auto levels = princessLevels();
+  EXPECT_GE(levels.size(), 3u);
+  for (const std::string& name : levels) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj");
+    const TileGrid g = gridOf(Json::parse(in));
+    int count = 0;
+    for (const auto& o : g.all) {
+      if (o.value("type", "") != "Princess") continue;
+      ++count;
+      const int x = int(o["x"].get<float>() / 32), feetRow = int(o["y"].get<float>() / 32);
+      EXPECT_TRUE(g.at("ground", x, feetRow)) << "no ground under her";
+      for (int c = x - kRunUp - 1; c <= x + kRunUp + 1; ++c) {
+        EXPECT_TRUE(g.at("ground", c, feetRow)) << "a pit at column " << c << " next to her";
+        EXPECT_FALSE(g.solid(c, feetRow - 1)) << "a wall at column " << c << " next to her";
+      }
+    }
+    EXPECT_EQ(count, 1);
+  }
+}
+
+// The level options still send the princess of a shipped level away: "false" hides her when the
+// level starts, "true" leaves her standing.
+TEST_F(LevelSession, ShippedPrincessesFollowTheLevelOption) {
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  const auto levels = princessLevels();
+  ASSERT_FALSE(levels.empty());
+  for (const std::string& name : levels)
+    for (const bool shown : {false, true}) {
+      SCOPED_TRACE(name + (shown ? " shown" : " hidden"));
+      Prefs::SetString("mapLoadOder", name);
+      Prefs::SetString("jsonConfigMap", R"({"map":[{"name":")" + name + R"(","show_princess":")" +
+                                            (shown ? "true" : "false") + R"("}]})");
+      ASSERT_EQ(load(1), name);
+      engine_->step();
+      Princess* p = Princess::instance;
+      ASSERT_NE(p, nullptr);
+      bool inLevel = false;
+      for (GameObject* o = p->gameObject(); o; o = o->parent()) inLevel |= o == gc_->levelTam.get();
+      EXPECT_TRUE(inLevel) << "the princess of the level just loaded";
+      EXPECT_EQ(p->gameObject()->activeSelf(), shown);
+    }
+}
+
+// ---- the desert's boss level --------------------------------------------------------------------
+
+// The desert's last level ends in the thrower's arena. It is not the game's first boss, so its hit
+// points are the saved "max_hit_points_of_boss"; its run lies over the arena floor between two
+// turn markers; its detector at the arena's left edge sees across the run; a checkpoint stands
+// just before the arena; and the level's only door is the hidden one the boss's death opens.
+TEST(TiledMap, DesertBossLevelEndsInTheThrowersArena) {
+  TempPrefs prefs;
+  Data::Max_hit_points_of_boss.set(4);
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/D09.tmj";
+  GameObject* level = engine.build(loadTiledMapFile(file, "D09"), "D09.tmj", nullptr);
+  ASSERT_NE(level, nullptr);
+  engine.step();
+  std::vector<boss*> bosses;
+  std::vector<raycastBoss*> detectors;
+  int doors = 0;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children()) {
+      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
+      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
+      if (o->name().rfind("door_", 0) == 0) ++doors;
+    }
+  ASSERT_EQ(bosses.size(), 1u);
+  ASSERT_EQ(detectors.size(), 1u);
+  boss* b = bosses[0];
+  raycastBoss* d = detectors[0];
+  EXPECT_FALSE(b->bossFirst);
+  EXPECT_FALSE(b->kingKong || b->scorpion) << "the thrower";
+  EXPECT_FLOAT_EQ(b->maxHitPoints, 4) << "the saved hit points";
+  EXPECT_FLOAT_EQ(b->hitPoints, 4);
+  const float x = b->gameObject()->position().x;
+  EXPECT_LT(b->vtLeft, x);
+  EXPECT_GT(b->vtRight, x);
+  EXPECT_NEAR(b->gameObject()->position().y, kFloorTop, 0.05f) << "stands on the arena floor";
+
+  std::ifstream in(file);
+  const Json map = Json::parse(in);
+  const TileGrid g = gridOf(map);
+  float originX = 0;
+  for (const auto& p : map["properties"])
+    if (p["name"] == "originX") originX = p["value"].get<float>();
+  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
+  auto xOf = [&](const Json& o) { return (o["x"].get<float>() - originX) / 100; };
+  int row = -1;
+  for (const auto& o : g.all)
+    if (o.value("type", "") == "boss") row = int(o["y"].get<float>() / 32) - 1;
+  ASSERT_GE(row, 0);
+  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
+  for (int c = cl - 1; c <= cr + 1; ++c) EXPECT_TRUE(g.at("ground", c, row + 1)) << "no arena floor at column " << c;
+  auto markerIn = [&](int from, int to) {
+    for (int c = from; c <= to; ++c)
+      if (g.at("turns", c, row)) return true;
+    return false;
+  };
+  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
+  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
+
+  EXPECT_EQ(d->Boss.get(), b);
+  const float dx = d->gameObject()->position().x;
+  EXPECT_LT(dx, b->vtLeft - 0.45f);
+  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d->vtRight, b->vtRight + 0.45f);
+
+  // The last checkpoint stands on the way in, within a stretch of the arena's left edge.
+  float lastCheckpoint = -1e9f;
+  for (const auto& o : g.all)
+    if (o.value("type", "") == "checkPoint") lastCheckpoint = std::max(lastCheckpoint, xOf(o));
+  EXPECT_LT(lastCheckpoint, dx);
+  EXPECT_GT(lastCheckpoint, dx - 8) << "no checkpoint just before the arena";
+
+  ASSERT_TRUE(b->dorr);
+  GameObject* exit = b->dorr.get();
+  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
+  EXPECT_FALSE(exit->activeSelf());
+  EXPECT_GT(exit->position().x, b->vtRight);
+  EXPECT_LT(exit->position().x, d->vtRight);
+  EXPECT_EQ(doors, 1);
+  engine.destroy(level);
+  engine.step();
+}
+
+// ---- the bosses' health bar ---------------------------------------------------------------------
+
+// The sprite names the art files define ("sprite NAME" lines of content/art/*.txt).
+std::set<std::string> artSprites() {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(PL_SOURCE_DIR) + "/content/art")) {
+    if (e.path().extension() != ".txt") continue;
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("sprite ", 0) == 0) out.insert(line.substr(7));
+  }
+  return out;
+}
+
+// Every boss's health bar wears the bar art: a frame drawn over the slider's fill and a skull at
+// its left end, both pictures the art files draw; its fill runs from dark red to red; it is hidden
+// at full health and shows with the first hit.
+class BossHealthBar : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BossHealthBar, WearsItsArtAndShowsWithTheFirstHit) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  GameObject* go = engine.instantiate(GetParam(), {0, 0, 0}, identityRotation(), nullptr);
+  ASSERT_NE(go, nullptr) << engine.lastLoadError();
+  engine.step();
+  bossFight* f = go->getComponent<bossFight>();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->slider);
+  GameObject* bar = f->slider->gameObject();
+  EXPECT_FALSE(bar->activeSelf()) << "hidden at full health";
+  const auto sprites = artSprites();
+  for (const char* part : {"frame", "icon"}) {
+    SCOPED_TRACE(part);
+    GameObject* child = bar->child(part);
+    ASSERT_NE(child, nullptr);
+    auto* img = child->getComponent<UIImage>();
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(sprites.count(img->sprite)) << img->sprite << " is drawn by no art file";
+  }
+  auto* frame = bar->child("frame")->getComponent<UIRect>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->stretch) << "the frame covers the whole bar";
+  for (const Color& c : {f->Low, f->Hight}) {
+    EXPECT_GT(c[0], 2 * c[1]) << "a red fill";
+    EXPECT_GT(c[0], 2 * c[2]) << "a red fill";
+  }
+  EXPECT_GT(f->Hight[0], f->Low[0]) << "full health is the brighter red";
+  f->setHealth(f->maxHitPoints - 1, f->maxHitPoints);
+  EXPECT_TRUE(bar->activeSelf()) << "shown after the first hit";
+}
+INSTANTIATE_TEST_SUITE_P(Bosses, BossHealthBar, ::testing::Values("boss", "bossKingKong", "bossScorpion", "Dragon"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

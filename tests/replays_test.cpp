@@ -132,7 +132,7 @@ TEST(ShippedReplays, EveryLevelAPlayerCanMeetHasOne) {
   if (someNameWithoutMap) {
     EXPECT_TRUE(have.count("L00")) << "L00 plays for levels without a map but has no replay";
   }
-  EXPECT_GE(replays.size(), 50u) << "the meadow, rocky hills, snow, night forest and desert levels and the fallback";
+  EXPECT_GE(replays.size(), 51u) << "the fifty meadow, rocky hills, snow, night forest and desert levels and the fallback";
 }
 
 // ---- what playback does so a replay reproduces ---------------------------------------------------

@@ -584,8 +584,11 @@ course("R00", [
     (door(), None),
 ])
 
+# A princess (R01, S02, D05) is named "Princess": her bubble's button finds her by that name.
+
 # R01 saws: one runs in its slot on open ground, then one rises and sinks in a pit (timed), then
-# two slots in a row and a saw pit with a snail after it. The snail is met alone first.
+# two slots in a row and a saw pit with a snail after it. The snail is met alone first. A princess
+# waits on the open ground past the second checkpoint.
 course("R01", [
     (start(24, {8: "........ooo"}), None),
     (section(24), lambda c: [Extra("sawMove", c + 12, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.2})]),
@@ -595,7 +598,7 @@ course("R01", [
      lambda c: [Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.2})]),
     (section(28), lambda c: [Extra("sawMove", c + 10, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3}),
                              Extra("sawMove", c + 21, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3})]),
-    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7), Extra("Princess", c + 12, 9, "objects", name="Princess")]),
     (section(32, pits=(6, 7), rows={9: "..............------N", 6: "..............bbb"}),
      lambda c: [Extra("sawMove", c + 6, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
                 Extra("sawMove", c + 28, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4})]),
@@ -780,7 +783,7 @@ course("S01", [
 ])
 
 # S02 ducks in the wind: a duck alone, a fan blowing over a duck's stretch, an arrow launch and a
-# fan before a pit with a duck after it.
+# fan before a pit with a duck after it; a princess waits past the second checkpoint.
 course("S02", [
     (start(24, {8: "..........ooo"}), None),
     (section(24, rows={9: "....-------Z"}), None),
@@ -788,7 +791,7 @@ course("S02", [
     (rest(), None),
     (section(26, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("arrow", c + 9, 8, at="cell", props={"forces": 11.0})]),
     (section(34, pits=(10, 11, 12), rows={9: "....................------Z"}), lambda c: [Extra("blueFan", c + 4, 9, props=WIND)]),
-    (rest(), lambda c: [pad("iceBullectBonus", c + 4, 7)]),
+    (rest(), lambda c: [pad("iceBullectBonus", c + 4, 7), Extra("Princess", c + 12, 9, "objects", name="Princess")]),
     (section(30, pits=(8, 9, 10, 22, 23, 24), rows={6: "..............bbb"}), lambda c: [
         Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 21, 8, at="cell", props={"forces": 11.0})]),
     (door(), None),
@@ -1174,7 +1177,7 @@ course("D04", [
 
 # D05 the dry riverbed: rides over wide pits with something waiting on every landing: a grey
 # platform to a pig, a brown plank under a bee, a falling fan platform to a fire, then two rides
-# back to back with a turtle between them.
+# back to back with a turtle between them. A princess waits past the second checkpoint.
 course("D05", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, pits=(8, 9, 10), rows={9: "...............------P"}), lambda c: [
@@ -1187,7 +1190,7 @@ course("D05", [
         Extra("fan", c + 9, 9, up=-16, props={"timeFall": 1.0}),
         Extra("fire", c + 20, 9, up=6, props={"time": 0.6})]),
     (section(26, rows={9: "..ssssssss"}), lambda c: [pad("fruist", c + 14, 7)]),
-    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7), Extra("Princess", c + 12, 9, "objects", name="Princess")]),
     (section(40, pits=(6, 7, 8, 28, 29, 30), rows={9: "..............T", 6: "...................$$$"}), lambda c: [
         Extra("grey", c + 6, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.2, "time": 0.4}),
         Extra("brown", c + 28, 9, "platforms", up=-32, dx=16, refs={"nextPost": "sinkD5b"}, props={"speed": 0.8}),
@@ -1264,8 +1267,48 @@ course("D08", [
     (door(), None),
 ])
 
-# D09, the desert's boss arena, is not made yet: while it has no map it is the first level of the
-# order without one, the level the fallback L00 plays through.
+def desert_arena(width=34):
+    """The desert's boss arena as the closing stretch: steps up to the arena wall (three tiles
+    tall, with a ledge behind it), high ledges with gaps over the arena floor, and the door at
+    the stretch's end (for the checks; the boss's hidden exit stands there). Returns the stretch
+    and the function placing the thrower (not the game's first boss: the saved hit points),
+    its detector at the arena's left edge and the hidden door its death opens."""
+    rows = {4: "..........." + "====...====...====", 7: "........W.==", 8: "...W....W",
+            9: "....W...W" + "." * (width - 10) + "D"}
+
+    def place(c):
+        a = c + 8  # the arena's left wall
+        left, right, door_col = a + 6, a + 21, c + width - 1
+        return [
+            Extra("door", door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
+            Extra("boss", a + 8, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
+                  marks=((left + 1, 9), (right - 1, 9)),
+                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 5.0, "timeFire": 1.1}),
+            Extra("raycastBoss", a + 1, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
+                  props={"vtRight": wx(door_col + RIGHT_GAP)}),
+        ]
+    return section(width, rows=rows), place
+
+
+# D09 the last oasis: the desert's boss level. Sun-baked sand with fire tiles, side wind over a
+# pit with a spiked ball, a plant shooting over the sand, a pig between fires before a pit, a
+# storm stretch of fans, a bunny and an arrow over two pits, a checkpoint, and the thrower's arena.
+course("D09", [
+    (start(24, {8: "..........ooo"}), None),
+    (section(30, rows={9: "..ssssssssss", 7: "......aaaa"}), lambda c: [
+        Extra("fire", c + 16, 9, up=6, props={"time": 0.5}), Extra("fire", c + 23, 9, up=6, props={"time": 0.7})]),
+    (section(30, pits=(12, 13, 14), rows={6: "..........bbb"}), lambda c: [
+        Extra("blueFan", c + 5, 9, props=WIND), Extra("spikedBall", c + 13, 11, at="cell")]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(26, rows={9: "..ssssss..........L", 6: "......ccc"}), None),
+    (section(34, pits=(22, 23, 24), rows={9: "..ssss......-----P", 6: "...........$$$"}), lambda c: [
+        Extra("fire", c + 9, 9, up=6, props={"time": 0.6}), Extra("fire", c + 29, 9, up=6, props={"time": 0.8})]),
+    (section(40, pits=(10, 11, 12, 28, 29, 30), rows={9: ".................------Y", 5: "....................$$$"}),
+     lambda c: [Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 27, 8, at="cell", props={"forces": 11.0}),
+                Extra("fire", c + 36, 9, up=6, props={"time": 0.6})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    desert_arena(),
+])
 
 # Later themes live in files of their own, tools/levels/<theme>.py, one per theme, run here in
 # this module's namespace so they lay their levels out with the same course(), section(), Extra
