@@ -126,6 +126,38 @@ TEST(ArtPng, ReadingGarbageOrNothingFailsWithAReason) {
   }
 }
 
+// ---- pixel-grid scale ------------------------------------------------------------------------------
+
+TEST(ArtText, ScaleEnlargesUpTo32TimesAndRefusesMore) {
+  pl::log::setCapture(true);
+  pl::log::clearCaptured();
+  ArtLibrary lib;
+  EXPECT_EQ(lib.loadText("color a ff0000\nscale 20\nsprite wide\na.a\n\nscale 33\nsprite huge\na\n", "grid.txt"), 2);
+  ASSERT_NE(lib.image("wide"), nullptr);
+  EXPECT_EQ(lib.image("wide")->w, 60);
+  EXPECT_EQ(lib.image("wide")->h, 20);
+  EXPECT_EQ(lib.image("wide")->at(59, 19), 0xff0000ffu);
+  EXPECT_EQ(lib.image("wide")->at(20, 0), 0u);
+  ASSERT_NE(lib.image("huge"), nullptr);
+  EXPECT_EQ(lib.image("huge")->w, 1) << "a scale past 32 is refused and the sprite kept at 1";
+  EXPECT_NE(pl::log::captured().find("grid.txt:6: bad scale"), std::string::npos) << pl::log::captured();
+  pl::log::setCapture(false);
+}
+
+// The shipped art sources read without an error line, and the moving backdrop is drawn at the
+// size its template shows it (12.8 x 4.8 units at 100 pixels a unit).
+TEST(ArtText, ShippedArtReadsWithoutErrors) {
+  pl::log::setCapture(true);
+  pl::log::clearCaptured();
+  ArtLibrary lib;
+  lib.build(kContent + "/art", false);
+  EXPECT_EQ(pl::log::captured().find("error"), std::string::npos) << pl::log::captured();
+  pl::log::setCapture(false);
+  ASSERT_NE(lib.image("objects/backdrop"), nullptr);
+  EXPECT_EQ(lib.image("objects/backdrop")->w, 1280);
+  EXPECT_EQ(lib.image("objects/backdrop")->h, 480);
+}
+
 // ---- PNG files replacing drawn sprites ------------------------------------------------------------
 
 struct OverrideCase {
