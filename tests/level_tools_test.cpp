@@ -326,8 +326,9 @@ TEST(CheckedInArt, TheExportModeWritesWhatIsCheckedIn) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("export-art: wrote"), std::string::npos) << r.out;
   for (const std::string& rel : {pl::app::tilesetFile("tiles_C"), pl::app::tilesetFile("tiles_B"), pl::app::iconFile("door"),
-                                 std::string(pl::app::kIconTileset)})
-    EXPECT_EQ(readFile(out.path + "/art/" + rel), readFile(kContent + "/art/" + rel)) << rel;
+                                 pl::app::iconFile("mushroom")})
+    EXPECT_EQ(difference(png(out.path + "/art/" + rel), png(kContent + "/art/" + rel)), "") << rel;
+  EXPECT_EQ(readFile(out.path + "/art/" + pl::app::kIconTileset), readFile(kContent + "/art/" + pl::app::kIconTileset));
 }
 
 // ---- the campaign checks ----------------------------------------------------------------------
