@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -472,4 +473,63 @@ TEST(CampaignOrder, IsTheEightThemesOfTenLevels) {
   EXPECT_EQ(order.front(), "C00");
   EXPECT_EQ(order[10], "R00");
   EXPECT_EQ(order.back(), "B09");
+}
+
+// ---- the overview scripts -----------------------------------------------------------------------
+
+namespace {
+int runScript(const std::string& args, std::string& out) {
+  FILE* p = popen(("python3 '" + std::string(PL_SOURCE_DIR) + "/tools/" + args + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int ws = pclose(p);
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+}
+}  // namespace
+
+// The contact sheet draws each whole map from the exported art, labelled, in a grid.
+TEST(OverviewScripts, ContactSheetDrawsEachMapInItsCell) {
+  TempDir tmp;
+  std::string out;
+  ASSERT_EQ(runScript("contact_sheet.py' --out '" + tmp.path + "/sheet.png' --width 200 --columns 2 C00 L00 R00", out), 0) << out;
+  const Image sheet = png(tmp.path + "/sheet.png");
+  EXPECT_EQ(sheet.w, 4 + 2 * (200 + 4)) << "two cells of 200 across";
+  // The first map's cell: a label bar, then the map, whose bottom row is ground, not the sheet.
+  const json c00 = json::parse(readFile(kContent + "/levels/C00.tmj"));
+  const int mapH = int(std::lround(200.0 * c00["height"].get<int>() / c00["width"].get<int>()));
+  const uint32_t background = 0x202028ffu;
+  EXPECT_NE(sheet.at(100, 4 + 22 + mapH - 1), background);
+  EXPECT_NE(sheet.at(100, 4 + 22 + 2), background) << "the map's sky";
+  EXPECT_NE(sheet.at(8, 8), sheet.at(100, 4 + 22 + 2)) << "the label bar above it";
+  // A third map starts a second row.
+  EXPECT_GT(sheet.h, 2 * (22 + 4) + mapH);
+}
+
+TEST(OverviewScripts, LevelTableListsEveryMapWithItsKindsAndPar) {
+  TempDir tmp;
+  std::string out;
+  ASSERT_EQ(runScript("level_table.py' --no-play --out '" + tmp.path + "/levels.md'", out), 0) << out;
+  const std::string table = readFile(tmp.path + "/levels.md");
+  for (const auto& e : fs::directory_iterator(kContent + "/levels"))
+    if (e.path().extension() == ".tmj") {
+      EXPECT_NE(table.find("\n| " + e.path().stem().string() + " | "), std::string::npos) << e.path().stem() << "\n" << table;
+    }
+  // C00's row names a kind the map places and the length of its replay.
+  std::string kind;
+  const json c00 = json::parse(readFile(kContent + "/levels/C00.tmj"));
+  for (const json& layer : c00["layers"])
+    for (const json& o : layer.value("objects", json::array())) {
+      const std::string cls = o.value("type", std::string());
+      if (kind.empty() && !cls.empty() && cls != "playerStart" && cls != "door" && cls != "checkPoint" && cls != "fruit" &&
+          cls != "coin" && cls != "backGroundMove")
+        kind = cls;
+    }
+  ASSERT_FALSE(kind.empty()) << "C00 places nothing but the usual";
+  const size_t row = table.find("\n| C00 | ");
+  ASSERT_NE(row, std::string::npos);
+  const std::string line = table.substr(row + 1, table.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(kind), std::string::npos) << line;
+  EXPECT_EQ(line.find("playerStart"), std::string::npos) << "what every level has is left out: " << line;
+  EXPECT_EQ(line.find("no replay"), std::string::npos) << line;
 }
