@@ -132,7 +132,7 @@ int ArtLibrary::loadTextFile(const std::string& path) {
 
 // Format: "color C RRGGBB" or "color C RRGGBBAA" defines a palette letter ('.' is always
 // transparent); "sprite NAME" starts a grid whose rows follow until a blank line or "end";
-// "scale N" before a sprite enlarges its pixels N times; '#' starts a comment line.
+// "scale N" (1 to 32) before a sprite enlarges its pixels N times; '#' starts a comment line.
 int ArtLibrary::loadText(const std::string& text, const std::string& file) {
   std::map<char, uint32_t> palette{{'.', 0}};
   std::istringstream in(text);
@@ -194,7 +194,7 @@ int ArtLibrary::loadText(const std::string& text, const std::string& file) {
       palette[c[0]] = hex.size() == 6 ? uint32_t((v << 8) | 0xFF) : uint32_t(v);
     } else if (word == "scale") {
       ls >> scale;
-      if (scale < 1 || scale > 16) {
+      if (scale < 1 || scale > 32) {
         log::error("art: " + file + ":" + std::to_string(lineNo) + ": bad scale");
         scale = 1;
       }

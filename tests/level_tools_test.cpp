@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,38 @@ TEST(ArtPng, ReadingGarbageOrNothingFailsWithAReason) {
     EXPECT_FALSE(pl::app::readPng(f, img, err)) << f;
     EXPECT_FALSE(err.empty()) << f;
   }
+}
+
+// ---- pixel-grid scale ------------------------------------------------------------------------------
+
+TEST(ArtText, ScaleEnlargesUpTo32TimesAndRefusesMore) {
+  pl::log::setCapture(true);
+  pl::log::clearCaptured();
+  ArtLibrary lib;
+  EXPECT_EQ(lib.loadText("color a ff0000\nscale 20\nsprite wide\na.a\n\nscale 33\nsprite huge\na\n", "grid.txt"), 2);
+  ASSERT_NE(lib.image("wide"), nullptr);
+  EXPECT_EQ(lib.image("wide")->w, 60);
+  EXPECT_EQ(lib.image("wide")->h, 20);
+  EXPECT_EQ(lib.image("wide")->at(59, 19), 0xff0000ffu);
+  EXPECT_EQ(lib.image("wide")->at(20, 0), 0u);
+  ASSERT_NE(lib.image("huge"), nullptr);
+  EXPECT_EQ(lib.image("huge")->w, 1) << "a scale past 32 is refused and the sprite kept at 1";
+  EXPECT_NE(pl::log::captured().find("grid.txt:6: bad scale"), std::string::npos) << pl::log::captured();
+  pl::log::setCapture(false);
+}
+
+// The shipped art sources read without an error line, and the moving backdrop is drawn at the
+// size its template shows it (12.8 x 4.8 units at 100 pixels a unit).
+TEST(ArtText, ShippedArtReadsWithoutErrors) {
+  pl::log::setCapture(true);
+  pl::log::clearCaptured();
+  ArtLibrary lib;
+  lib.build(kContent + "/art", false);
+  EXPECT_EQ(pl::log::captured().find("error"), std::string::npos) << pl::log::captured();
+  pl::log::setCapture(false);
+  ASSERT_NE(lib.image("objects/backdrop"), nullptr);
+  EXPECT_EQ(lib.image("objects/backdrop")->w, 1280);
+  EXPECT_EQ(lib.image("objects/backdrop")->h, 480);
 }
 
 // ---- PNG files replacing drawn sprites ------------------------------------------------------------
@@ -294,8 +327,9 @@ TEST(CheckedInArt, TheExportModeWritesWhatIsCheckedIn) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("export-art: wrote"), std::string::npos) << r.out;
   for (const std::string& rel : {pl::app::tilesetFile("tiles_C"), pl::app::tilesetFile("tiles_B"), pl::app::iconFile("door"),
-                                 std::string(pl::app::kIconTileset)})
-    EXPECT_EQ(readFile(out.path + "/art/" + rel), readFile(kContent + "/art/" + rel)) << rel;
+                                 pl::app::iconFile("mushroom")})
+    EXPECT_EQ(difference(png(out.path + "/art/" + rel), png(kContent + "/art/" + rel)), "") << rel;
+  EXPECT_EQ(readFile(out.path + "/art/" + pl::app::kIconTileset), readFile(kContent + "/art/" + pl::app::kIconTileset));
 }
 
 // ---- the campaign checks ----------------------------------------------------------------------
@@ -439,4 +473,63 @@ TEST(CampaignOrder, IsTheEightThemesOfTenLevels) {
   EXPECT_EQ(order.front(), "C00");
   EXPECT_EQ(order[10], "R00");
   EXPECT_EQ(order.back(), "B09");
+}
+
+// ---- the overview scripts -----------------------------------------------------------------------
+
+namespace {
+int runScript(const std::string& args, std::string& out) {
+  FILE* p = popen(("python3 '" + std::string(PL_SOURCE_DIR) + "/tools/" + args + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int ws = pclose(p);
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+}
+}  // namespace
+
+// The contact sheet draws each whole map from the exported art, labelled, in a grid.
+TEST(OverviewScripts, ContactSheetDrawsEachMapInItsCell) {
+  TempDir tmp;
+  std::string out;
+  ASSERT_EQ(runScript("contact_sheet.py' --out '" + tmp.path + "/sheet.png' --width 200 --columns 2 C00 L00 R00", out), 0) << out;
+  const Image sheet = png(tmp.path + "/sheet.png");
+  EXPECT_EQ(sheet.w, 4 + 2 * (200 + 4)) << "two cells of 200 across";
+  // The first map's cell: a label bar, then the map, whose bottom row is ground, not the sheet.
+  const json c00 = json::parse(readFile(kContent + "/levels/C00.tmj"));
+  const int mapH = int(std::lround(200.0 * c00["height"].get<int>() / c00["width"].get<int>()));
+  const uint32_t background = 0x202028ffu;
+  EXPECT_NE(sheet.at(100, 4 + 22 + mapH - 1), background);
+  EXPECT_NE(sheet.at(100, 4 + 22 + 2), background) << "the map's sky";
+  EXPECT_NE(sheet.at(8, 8), sheet.at(100, 4 + 22 + 2)) << "the label bar above it";
+  // A third map starts a second row.
+  EXPECT_GT(sheet.h, 2 * (22 + 4) + mapH);
+}
+
+TEST(OverviewScripts, LevelTableListsEveryMapWithItsKindsAndPar) {
+  TempDir tmp;
+  std::string out;
+  ASSERT_EQ(runScript("level_table.py' --no-play --out '" + tmp.path + "/levels.md'", out), 0) << out;
+  const std::string table = readFile(tmp.path + "/levels.md");
+  for (const auto& e : fs::directory_iterator(kContent + "/levels"))
+    if (e.path().extension() == ".tmj") {
+      EXPECT_NE(table.find("\n| " + e.path().stem().string() + " | "), std::string::npos) << e.path().stem() << "\n" << table;
+    }
+  // C00's row names a kind the map places and the length of its replay.
+  std::string kind;
+  const json c00 = json::parse(readFile(kContent + "/levels/C00.tmj"));
+  for (const json& layer : c00["layers"])
+    for (const json& o : layer.value("objects", json::array())) {
+      const std::string cls = o.value("type", std::string());
+      if (kind.empty() && !cls.empty() && cls != "playerStart" && cls != "door" && cls != "checkPoint" && cls != "fruit" &&
+          cls != "coin" && cls != "backGroundMove")
+        kind = cls;
+    }
+  ASSERT_FALSE(kind.empty()) << "C00 places nothing but the usual";
+  const size_t row = table.find("\n| C00 | ");
+  ASSERT_NE(row, std::string::npos);
+  const std::string line = table.substr(row + 1, table.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(kind), std::string::npos) << line;
+  EXPECT_EQ(line.find("playerStart"), std::string::npos) << "what every level has is left out: " << line;
+  EXPECT_EQ(line.find("no replay"), std::string::npos) << line;
 }

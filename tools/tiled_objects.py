@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Turns a level map's placed objects into Tiled tile objects, so Tiled shows each as its icon.
+
+    python3 tools/tiled_objects.py content/levels/C03.tmj [-o OUT.tmj]     (default: in place)
+
+A map written with point objects opens in Tiled with every object as a dot. This adds the icon
+tileset content/art/objects.tsj (written by `pocketleap --export-art content/art`: one tile per
+object class, its image the object's icon, its class the template's name) to the map's tilesets
+and gives each object with a class the icon tile of its class: "gid", the icon's width and
+height, and x moved left by half the width, because the game places a tile object at its bottom
+centre (and a point at the point) - so the level plays exactly as before. Objects without a
+class (patrol lines, points, markers) and classes without an icon stay as they are.
+
+A generator can call with_icons(map_dict, map_path) on each map before writing it.
+"""
+import argparse
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ICON_TILESET = os.path.join(ROOT, "content", "art", "objects.tsj")
+
+
+def with_icons(m, map_path, tileset_path=ICON_TILESET):
+    """The map `m` (a Tiled map dict, saved at map_path) with its class objects as icon tiles."""
+    ts = json.load(open(tileset_path, encoding="utf-8"))
+    tiles = {t.get("type") or t.get("class"): t for t in ts["tiles"]}
+    source = os.path.relpath(tileset_path, os.path.dirname(os.path.abspath(map_path))).replace(os.sep, "/")
+    name = os.path.basename(tileset_path)
+    sets = [s for s in m.get("tilesets", []) if os.path.basename(s.get("source", "")) != name]
+    first = max([s.get("firstgid", 1) + s.get("tilecount", 0) for s in sets] + [1])
+    m["tilesets"] = sets + [{"firstgid": first, "source": source}]
+    for layer in m.get("layers", []):
+        for o in layer.get("objects", []) or []:
+            cls = o.get("class") or o.get("type")
+            if not cls or cls not in tiles:
+                continue
+            t = tiles[cls]
+            if "gid" in o:  # already an icon: back to its point first
+                o["x"] = o["x"] + o.get("width", 0) / 2
+            o.pop("point", None)
+            o["gid"] = first + t["id"]
+            o["width"], o["height"] = t["imagewidth"], t["imageheight"]
+            o["x"] = o["x"] - t["imagewidth"] / 2
+    return m
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("map")
+    ap.add_argument("-o", "--out", help="where to write (default: the map itself)")
+    a = ap.parse_args()
+    out = a.out or a.map
+    m = json.load(open(a.map, encoding="utf-8"))
+    with open(out, "w", encoding="utf-8") as f:
+        json.dump(with_icons(m, out), f, indent=1)
+        f.write("\n")
+    print("tiled_objects: wrote " + out)
+
+
+if __name__ == "__main__":
+    main()
