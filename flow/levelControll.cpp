@@ -19,6 +19,7 @@
 #include "player/player.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/media/Camera.h"
 
 namespace levelSession {
 // One entry of the map configuration.
@@ -66,6 +67,7 @@ PL_REGISTER(levelControll) {
   c.field("levelStartS", &levelControll::levelStartS);
   c.field("timeStartS", &levelControll::timeStartS);
   c.field("vtStr", &levelControll::vtStr);
+  c.field("sky", &levelControll::sky);
   c.op("updateCoinInLevel", &levelControll::updateCoinInLevel);
   c.op("saveCoinInLevel", &levelControll::saveCoinInLevel);
   c.op("resetCoinInlevel", &levelControll::resetCoinInlevel);
@@ -95,8 +97,22 @@ bool eligible() { return gameControll::instance && gameControll::instance->IN_or
 
 }  // namespace
 
+namespace {
+pl::Camera* mainCamera(pl::Engine& engine) {
+  pl::GameObject* cam = engine.find("Main Camera");
+  return cam ? cam->getComponent<pl::Camera>() : nullptr;
+}
+}  // namespace
+
 void levelControll::awake() {
   claimInstance();
+  // The level's sky replaces the camera's background until the level goes.
+  if (sky[3] > 0)
+    if (pl::Camera* cam = mainCamera(gameObject()->engine())) {
+      skyBefore_ = cam->backgroundColor;
+      cam->backgroundColor = sky;
+      skySet_ = true;
+    }
   pl::GameObject* root = gameObject()->parent();
   nameLV = root ? root->name().substr(0, 3) : std::string();
   // The fruit's collect effect, unless the data names another.
@@ -151,6 +167,12 @@ bool levelControll::parseInterSettings() {
   levelStartS = a;
   timeStartS = b;
   return true;
+}
+
+void levelControll::onDestroy() {
+  if (!skySet_) return;
+  skySet_ = false;
+  if (pl::Camera* cam = mainCamera(gameObject()->engine())) cam->backgroundColor = skyBefore_;
 }
 
 void levelControll::start() {

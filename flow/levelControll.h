@@ -37,9 +37,13 @@ class levelControll : public pl::Registered<levelControll> {
                                       "object06", "object07", "object08", "object09", "object10"};
   pl::RoutineId co;
   int levelStartS = 0, timeStartS = 0, vtStr = 0;
+  // The level's sky: while the level is loaded the main camera clears to this colour (a map's
+  // "sky" property, e.g. the night forest's dark blue). Alpha 0 keeps the scene camera's own.
+  pl::Color sky{0, 0, 0, 0};
 
   void awake() override;
   void start() override;
+  void onDestroy() override;
 
   void updateCoinInLevel(int c) { countCoinInLevel += c; }
   void saveCoinInLevel();
@@ -62,4 +66,8 @@ class levelControll : public pl::Registered<levelControll> {
   // Reads inter_show_ingame into levelStartS / timeStartS; false on a configuration error.
   bool parseInterSettings();
   void restartInterTimer();
+
+ private:
+  pl::Color skyBefore_{0, 0, 0, 0};  // the camera's background the sky replaced
+  bool skySet_ = false;
 };

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "flow/canvasControll.h"
+#include "flow/gameControll.h"
 #include "flow/levelControll.h"
 #include "platform/media/Animator.h"
+#include "platform/media/Camera.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -463,3 +465,48 @@ TEST_F(FirstLevelCamera, PastTheRightEndItStopsAndTheRightMarkerReleasesItOnTheW
 }
 
 }  // namespace
+
+// ---- the sky: a level's "sky" colours the camera's background while that level is loaded
+
+constexpr const char* kBuiltInOrder =
+    "C00_C01_C02_C03_C04_C05_C06_C07_C08_C09_R00_R01_R02_R03_R04_R05_R06_R07_R08_R09_S00_S01_S02_S03_S04_S05_S06_S07_"
+    "S08_S09_N00_N01_N02_N03_N04_N05_N06_N07_N08_N09";
+
+class LevelSky : public GameplaySceneTest {
+ protected:
+  void SetUp() override {
+    GameplaySceneTest::SetUp();
+    Prefs::SetString("mapLoadOder", kBuiltInOrder);
+    engine_->loadSceneNow(1);  // opens level 1
+    ASSERT_EQ(engine_->lastLoadError(), "");
+    engine_->step();
+    GameObject* cam = engine_->find("Main Camera");
+    ASSERT_NE(cam, nullptr);
+    cam_ = cam->getComponent<Camera>();
+    ASSERT_NE(cam_, nullptr);
+    ASSERT_NE(gameControll::instance, nullptr);
+    gameControll::instance->ULL = false;  // any level, locked or not
+  }
+  void load(int n) {
+    gameControll::instance->selectLevel1(n);
+    engine_->step();
+    ASSERT_NE(levelControll::instance, nullptr);
+  }
+  Camera* cam_ = nullptr;
+};
+
+TEST_F(LevelSky, ANightLevelDarkensTheSkyAndTheNextLevelGetsTheSceneSkyBack) {
+  const Color scene = cam_->backgroundColor;
+  load(1);  // the meadow has no sky of its own
+  EXPECT_EQ(levelControll::instance->nameLV, "C00");
+  EXPECT_EQ(cam_->backgroundColor, scene);
+  load(31);
+  EXPECT_EQ(levelControll::instance->nameLV, "N00");
+  const Color night = levelControll::instance->sky;
+  EXPECT_GT(night[3], 0.99f) << "the night forest's map gives its sky";
+  EXPECT_EQ(cam_->backgroundColor, night);
+  EXPECT_LT(night[0] + night[1] + night[2], 0.6f) << "a dark sky";
+  load(2);
+  EXPECT_EQ(levelControll::instance->nameLV, "C01");
+  EXPECT_EQ(cam_->backgroundColor, scene) << "the night level's sky went with it";
+}

@@ -1657,6 +1657,13 @@ def theme(name):
     return name[0] if name[0] in "CRSNDTHB" else "C"
 
 
+# Each theme's sky, the colour the camera clears to behind the level (the map property "sky" of
+# the level object; Tiled shows it as the map's background colour too). The meadow keeps the
+# gameplay scene's own blue.
+SKY = {"R": "#ff7fa6c8", "S": "#ffb4cde4", "N": "#ff141c40", "D": "#fff0c890",
+       "T": "#ff86b8b0", "H": "#ff3a1410", "B": "#fff8cce0"}
+
+
 def make_map(name, text):
     rows, width, height = grid_of(text)
     enemies, rows = take_enemies(name, rows, width, height)
@@ -1735,12 +1742,15 @@ def make_map(name, text):
     layers.append({"id": next_id, "name": "enemies", "class": "countBot", "type": "objectgroup", "x": 0, "y": 0,
                    "opacity": 1, "visible": True, "draworder": "topdown", "objects": enemy_objs})
     next_id += 1
+    sky = SKY.get(theme(name))
     return {
         "type": "map", "version": "1.10", "tiledversion": "1.10.2", "orientation": "orthogonal",
         "renderorder": "right-down", "infinite": False, "width": fw, "height": fh,
         "tilewidth": TILE, "tileheight": TILE, "nextlayerid": next_id, "nextobjectid": obj_id,
+        **({"backgroundcolor": sky} if sky else {}),
         "properties": [prop("checkCamera", "float", check_camera),
-                       prop("originX", "int", origin_x), prop("originY", "int", origin_y)],
+                       prop("originX", "int", origin_x), prop("originY", "int", origin_y)]
+                      + ([prop("sky", "color", sky)] if sky else []),
         # The theme's tileset: the level name's first letter (C meadow, R rocky hills, ...); the
         # fallback level L00 wears the meadow.
         "tilesets": [{"firstgid": 1, "name": "tiles_" + theme(name), "tilewidth": TILE, "tileheight": TILE,
