@@ -1348,7 +1348,7 @@ TEST_P(ScorpionArena, GuardsTheOnlyDoorInAFairArena) {
   engine.step();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ScorpionArena, ::testing::Values("S09"),
+INSTANTIATE_TEST_SUITE_P(Levels, ScorpionArena, ::testing::Values("S09", "H09"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
