@@ -923,8 +923,8 @@ def scorpion_arena(width=38):
 
 # S09 the snow's boss: the ice and its kinds once more (a saw at the end of an ice run with a
 # slime after it, a saw rising in a pit, a duck in the wind, a bat over the ice before a turtle,
-# a fan platform over a pit under a swinging chain), a checkpoint, and the scorpion's arena, won
-# at the door its death opens.
+# a fan platform over a pit under a swinging chain, a snail after an ice run), a checkpoint, and
+# the scorpion's arena, won at the door its death opens.
 course("S09", [
     (start(24, {8: "..........ooo"}), None),
     (section(36, rows={9: "..iiiiiiii................-----S", 7: "...........$$$"}), lambda c: [
@@ -938,6 +938,7 @@ course("S09", [
     (section(28, pits=(10, 11, 12), rows={6: "..................$$$"}), lambda c: [
         Extra("fan", c + 11, 9, up=-16, props={"timeFall": 1.5}),
         Extra("chainRotate", c + 21, 3, at="cell", props=CHAIN)]),
+    (section(26, rows={9: "..iiiiiii.......------N", 6: "...........$$$"}), None),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
     scorpion_arena(),
 ])
