@@ -3,8 +3,9 @@
 
 # H09 the caves' boss: the caves' traps once more, closer together (fire tiles under a rolling
 # rock, a spike head rising in a pit under a bat's ledge, a stone head sliding at a plant, a
-# trunk among the fires, a skull's cage over a pit with a spiked ball at its bottom), a
-# checkpoint, and the scorpion's arena, won at the door its death opens.
+# trunk among the fires, a skull's cage over a pit with a spiked ball at its bottom, a stone head
+# rising in a pit before a fire), a checkpoint, and the scorpion's arena, won at the door its
+# death opens.
 course("H09", [
     (start(24, {8: "..........ooo"}), None),
     (section(34, rows={9: "......................------R", 7: ".......$$$"}), lambda c: [
@@ -23,6 +24,9 @@ course("H09", [
         Extra("spikedBall", c + 15, 11, at="cell"),
         Extra("skull", c + 24, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
               marks=[(x, r) for x in (c + 21, c + 28) for r in (2, 3, 4)])]),
+    (section(26, pits=(9, 10, 11), rows={6: ".........ccc"}), lambda c: [
+        Extra("rockHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
+        Extra("fire", c + 19, 9, up=6, props={"time": 0.6})]),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
     scorpion_arena(),
 ])
