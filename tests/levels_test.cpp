@@ -1254,6 +1254,107 @@ TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
   engine.step();
 }
 
+// The scorpion's arenas (the snow's and the caves' boss levels): one scorpion, not the game's
+// first boss, running over open arena floor between two turn markers with headroom for its body,
+// a perch at the height of its head left of the run to jump onto it from, its detector at the
+// arena's left edge looking across the run, and the hidden exit door its death opens as the
+// level's only door.
+class ScorpionArena : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScorpionArena, GuardsTheOnlyDoorInAFairArena) {
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/" + GetParam() + ".tmj";
+  GameObject* level = engine.build(loadTiledMapFile(file, GetParam()), GetParam() + ".tmj", nullptr);
+  ASSERT_NE(level, nullptr);
+  std::vector<boss*> bosses;
+  std::vector<raycastBoss*> detectors;
+  int doors = 0;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children()) {
+      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
+      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
+      if (o->name().rfind("door_", 0) == 0) ++doors;
+    }
+  ASSERT_EQ(bosses.size(), 1u);
+  boss* b = bosses[0];
+  EXPECT_TRUE(b->scorpion) << "the arena's boss is the scorpion";
+  EXPECT_FALSE(b->bossFirst) << "only the meadow's boss is the first";
+  const float x = b->gameObject()->position().x, y = b->gameObject()->position().y;
+  EXPECT_LT(b->vtLeft, x);
+  EXPECT_GT(b->vtRight, x);
+  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+  auto* body = b->gameObject()->getComponent<BoxCollider2D>();
+  ASSERT_NE(body, nullptr);
+  const float half = body->size.x / 2, head = body->offset.y + body->size.y / 2;
+
+  auto solidIn = [&](const char* name, float px, float py) {
+    GameObject* layer = level->child(name);
+    if (!layer) return false;
+    const Vec2 p(px - layer->position().x, py - layer->position().y);
+    for (auto* c : layer->getComponents<ChainCollider2D>())
+      if (c->containsLocal(p)) return true;
+    return false;
+  };
+  auto solid = [&](float px, float py) { return solidIn("ground", px, py) || solidIn("walls", px, py); };
+  // Floor under the whole run and nothing solid where the boss's body passes, a little over its head.
+  for (float fx = b->vtLeft - half; fx <= b->vtRight + half; fx += 0.08f) {
+    EXPECT_TRUE(solidIn("ground", fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+    for (float fy = kFloorTop + 0.05f; fy <= kFloorTop + head + 0.15f; fy += 0.08f)
+      EXPECT_FALSE(solid(fx, fy)) << "the boss's run is blocked at (" << fx << ", " << fy << ")";
+  }
+  // A perch left of the run whose top is about the height of the boss's head.
+  bool perch = false;
+  for (float fx = b->vtLeft - half - 2.0f; fx < b->vtLeft - half; fx += 0.08f)
+    perch = perch || (solidIn("ground", fx, kFloorTop + head - 0.1f) && !solid(fx, kFloorTop + head + 0.1f));
+  EXPECT_TRUE(perch) << "no step at the height of the boss's head left of its run";
+
+  // A turn marker just inside each run target, in the cells the boss's body passes through.
+  std::ifstream in(file);
+  const Json map = Json::parse(in);
+  const TileGrid g = gridOf(map);
+  float originX = 0;
+  for (const auto& p : map["properties"])
+    if (p["name"] == "originX") originX = p["value"].get<float>();
+  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
+  int row = -1;
+  for (const auto& o : g.all)
+    if (o.value("type", "") == "bossScorpion") row = int(o["y"].get<float>() / 32) - 1;
+  ASSERT_GE(row, 0) << "the boss is placed from the scorpion's template";
+  auto markerIn = [&](int from, int to) {
+    for (int c = from; c <= to; ++c)
+      if (g.at("turns", c, row)) return true;
+    return false;
+  };
+  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
+  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
+  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
+
+  // The detector: left of the run at chest height, its ray across the whole run, naming the boss.
+  ASSERT_EQ(detectors.size(), 1u);
+  raycastBoss* d = detectors[0];
+  EXPECT_EQ(d->Boss.get(), b);
+  EXPECT_LT(d->gameObject()->position().x, b->vtLeft - half);
+  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d->vtRight, b->vtRight + half);
+
+  // The exit: the door the boss names, hidden, right of the run and inside the ray; no other door.
+  ASSERT_TRUE(b->dorr);
+  GameObject* exit = b->dorr.get();
+  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
+  EXPECT_FALSE(exit->activeSelf());
+  EXPECT_GT(exit->position().x, b->vtRight);
+  EXPECT_LT(exit->position().x, d->vtRight);
+  EXPECT_EQ(doors, 1);
+  engine.destroy(level);
+  engine.step();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScorpionArena, ::testing::Values("S09", "H09"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // ---- the princess in the shipped levels ----------------------------------------------------------
 
 // The shipped levels that place a princess.

@@ -908,12 +908,52 @@ course("S08", [
 ])
 
 
-# S09 is the snow's boss arena: open flat ground with the door at its right end. The boss that
-# guards the door is placed here later; until then the level is a short run to the door.
+def scorpion_arena(width=38):
+    """A scorpion's arena as a course stretch (its rows and the function placing its extras):
+    steps up to a perch at the head's height on the left, the run over open floor between
+    columns 7 and 24 (turn markers just inside), a ledge high over the middle of the run to get
+    above the sting, a two-high wall with a step down on the right, and the hidden exit door
+    beyond it that the boss's death opens. The detector stands just right of the perch at chest
+    height and looks past the door; the player on the perch is out of its ray."""
+    door_col = width - 5
+    stretch = section(width, rows={5: "." * 14 + "===",
+                                   7: "..WW",
+                                   8: ".WWW" + "." * 23 + "WW",
+                                   9: "WWWW" + "." * 23 + "WWW" + "." * (door_col - 30) + "D"})
+
+    def place(a):
+        left, right = a + 7, a + 24
+        return [
+            Extra("door", a + door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
+            Extra("bossScorpion", a + 19, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
+                  marks=((left + 1, 9), (right - 1, 9)),
+                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 4.0}),
+            Extra("raycastBoss", a + 4, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
+                  props={"vtRight": wx(a + door_col + RIGHT_GAP)}),
+        ]
+    return stretch, place
+
+
+# S09 the snow's boss: the ice and its kinds once more (a saw at the end of an ice run with a
+# slime after it, a saw rising in a pit, a duck in the wind, a bat over the ice before a turtle,
+# a fan platform over a pit under a swinging chain, a snail after an ice run), a checkpoint, and
+# the scorpion's arena, won at the door its death opens.
 course("S09", [
-    (start(24, {9: "..@.......C"}), None),
-    (section(30, rows={8: "..........ooo.......ooo", 9: ".....iiiiiiiiiii"}), None),
-    (door(), None),
+    (start(24, {8: "..........ooo"}), None),
+    (section(36, rows={9: "..iiiiiiii................-----S", 7: "...........$$$"}), lambda c: [
+        Extra("sawMove", c + 16, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3})]),
+    (section(26, pits=(12, 13, 14), rows={9: "..iiiiii", 6: "............aaa"}), lambda c: [
+        Extra("sawMove", c + 13, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.3})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(30, rows={9: "...............------Z", 7: "......bbbb"}), lambda c: [Extra("blueFan", c + 5, 9, props=WIND)]),
+    (section(32, rows={5: "..........=====", 4: "..........ccccc", 9: "..iiiiiiiiiiiii........T"}), lambda c: [
+        Extra("bat", c + 12, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2})]),
+    (section(28, pits=(10, 11, 12), rows={6: "..................$$$"}), lambda c: [
+        Extra("fan", c + 11, 9, up=-16, props={"timeFall": 1.5}),
+        Extra("chainRotate", c + 21, 3, at="cell", props=CHAIN)]),
+    (section(26, rows={9: "..iiiiiii.......------N", 6: "...........$$$"}), None),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    scorpion_arena(),
 ])
 
 
