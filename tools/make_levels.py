@@ -731,28 +731,29 @@ def kong_arena(key="kong"):
     drops onto its head. The ledges sit high enough for the kong to walk under them and low
     enough that its jumps strike their undersides, and their gaps are narrower than the kong,
     so it stays on the arena floor. Off the ledges, its thorn rows run along the floor: the
-    steps at both ends and the ledges are out of their reach. It runs between the columns a + 5
-    and a + 21 (a being the left 3-tile step), turning at markers just inside; its detector
+    steps at both ends and the ledges are out of their reach. It runs between the columns a + 6
+    and a + 22 (a being the left 3-tile step), turning at markers just inside; its detector
     stands at the arena's left edge at chest height looking across to the closing wall, and the
-    exit door beyond the right steps stays hidden until the kong dies. `key` names the extras (one arena a
-    level)."""
-    a = 8                                 # the 3-tile step, counted from the stretch's left
-    ledges = "....====...====...===="     # high ledges from a + 4 to a + 21, gaps of 3 columns
-    # The way back up at the right end, for a player who is down on the floor there: a 3-tile
-    # step at a + 28, and from its top a ledge to the left (a + 24, a + 25, with room to jump
-    # onto the step from under it) up to the high ledges. The door stands beyond the step.
+    exit door beyond the right steps stays hidden until the kong dies. `key` names the extras
+    (one arena a level)."""
+    a = 8                                 # the left 3-tile step, counted from the stretch's left
+    ledges = ".....====...====...===="    # high ledges from a + 5 to a + 22, gaps of 3 columns
+    # Each step's ledge stands a column clear of it (a + 2, a + 3 on the left; a + 25, a + 26
+    # left of the right step at a + 29), so a player down on the arena floor can jump onto
+    # either step from under the open column and climb back up to the high ledges. The door
+    # stands beyond the right step.
     stretch = section(44, rows={3: " " * a + ledges,
-                                6: " " * (a + 1) + "==" + " " * 21 + "==",
-                                7: " " * a + "W" + " " * 27 + "W",
-                                8: "....W..." + "W" + " " * 27 + "W",
-                                9: "....W..." + "W" + "." * 27 + "W..D"})
+                                6: " " * (a + 2) + "==" + " " * 21 + "==",
+                                7: " " * a + "W" + " " * 28 + "W",
+                                8: "....W..." + "W" + " " * 28 + "W",
+                                9: "....W..." + "W" + "." * 28 + "W..D"})
 
     def place(c):
         k = c + a
-        left, right, door_col = k + 5, k + 21, k + 31
+        left, right, door_col = k + 6, k + 22, k + 32
         return [
             Extra("door", door_col, 9, "objects", up=TILE, key=key + "Door", hidden=True),
-            Extra("bossKingKong", k + 9, 9, "boss", key=key, name="boss", refs={"dorr": key + "Door"},
+            Extra("bossKingKong", k + 10, 9, "boss", key=key, name="boss", refs={"dorr": key + "Door"},
                   marks=((left + 1, 9), (right - 1, 9)),
                   props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 4.0}),
             Extra("raycastBoss", k + 1, 9, "sensors", up=15, name="detector", refs={"Boss": key},
