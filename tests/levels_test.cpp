@@ -1254,6 +1254,104 @@ TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
   engine.step();
 }
 
+// The king kong's arenas: the kong (not the first boss) on the arena floor with room to walk under
+// the high ledges over its run, a ledge within a drop of its head next to where it waits (its
+// thorn rows run along the floor, so the fight is won from above), turn markers just inside the
+// run targets, its detector across the run, and the hidden exit door its death opens.
+class KingKongArena : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KingKongArena, IsWonFromTheLedgesAtTheDoorItsDeathOpens) {
+  const std::string name = GetParam();
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj";
+  GameObject* level = engine.build(loadTiledMapFile(file, name), name + ".tmj", nullptr);
+  ASSERT_NE(level, nullptr);
+  std::vector<boss*> bosses;
+  std::vector<raycastBoss*> detectors;
+  int doors = 0;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children()) {
+      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
+      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
+      if (o->name().rfind("door_", 0) == 0) ++doors;
+    }
+  ASSERT_EQ(bosses.size(), 1u);
+  boss* b = bosses[0];
+  EXPECT_TRUE(b->kingKong);
+  EXPECT_FALSE(b->scorpion);
+  EXPECT_FALSE(b->bossFirst) << "only the first boss has the fixed 3 hit points";
+  const float x = b->gameObject()->position().x, y = b->gameObject()->position().y;
+  EXPECT_LT(b->vtLeft, x);
+  EXPECT_GT(b->vtRight, x);
+  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+
+  auto* body = b->gameObject()->getComponent<BoxCollider2D>();
+  ASSERT_NE(body, nullptr);
+  const float halfW = body->size.x / 2, head = kFloorTop + body->offset.y + body->size.y / 2;
+  GameObject* ground = level->child("ground");
+  ASSERT_NE(ground, nullptr);
+  auto solidAt = [&](float px, float py) {
+    const Vec2 p(px - ground->position().x, py - ground->position().y);
+    for (auto* c : ground->getComponents<ChainCollider2D>())
+      if (c->containsLocal(p)) return true;
+    return false;
+  };
+  for (float fx = b->vtLeft - halfW; fx <= b->vtRight + halfW; fx += 0.1f) {
+    EXPECT_TRUE(solidAt(fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+    for (float fy = kFloorTop + 0.05f; fy <= head + 0.15f; fy += 0.05f)
+      EXPECT_FALSE(solidAt(fx, fy)) << "the kong cannot pass under the ground at " << fx << ", " << fy;
+  }
+  bool ledge = false;  // ground to drop from, above its head by less than a player's single jump
+  for (float fx = x - 2.5f; fx <= x + 2.5f; fx += 0.1f)
+    for (float fy = head + 0.3f; fy < head + 1.2f; fy += 0.05f)
+      if (solidAt(fx, fy) && !solidAt(fx, fy + 0.05f)) ledge = true;
+  EXPECT_TRUE(ledge) << "no ledge over the kong to drop onto its head from";
+
+  std::ifstream in(file);
+  const Json map = Json::parse(in);
+  const TileGrid g = gridOf(map);
+  float originX = 0;
+  for (const auto& p : map["properties"])
+    if (p["name"] == "originX") originX = p["value"].get<float>();
+  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
+  int row = -1;
+  for (const auto& o : g.all)
+    if (o.value("type", "") == "bossKingKong") row = int(o["y"].get<float>() / 32) - 1;
+  ASSERT_GE(row, 0) << "the boss is not placed from the king kong's template";
+  auto markerIn = [&](int from, int to) {
+    for (int c = from; c <= to; ++c)
+      if (g.at("turns", c, row)) return true;
+    return false;
+  };
+  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
+  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
+  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
+  EXPECT_FALSE(markerIn(colOf(x - halfW), colOf(x + halfW))) << "the kong starts on a marker and runs off";
+
+  ASSERT_EQ(detectors.size(), 1u);
+  raycastBoss* d = detectors[0];
+  EXPECT_EQ(d->Boss.get(), b);
+  EXPECT_LT(d->gameObject()->position().x, b->vtLeft - halfW);
+  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d->vtRight, b->vtRight + halfW);
+
+  ASSERT_TRUE(b->dorr);
+  GameObject* exit = b->dorr.get();
+  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
+  EXPECT_FALSE(exit->activeSelf());
+  EXPECT_GT(exit->position().x, b->vtRight);
+  EXPECT_LT(exit->position().x, d->vtRight);
+  EXPECT_EQ(doors, 1);
+  engine.destroy(level);
+  engine.step();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KingKongArena, ::testing::Values("R09", "T09"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
 // The scorpion's arenas (the snow's and the caves' boss levels): one scorpion, not the game's
 // first boss, running over open arena floor between two turn markers with headroom for its body,
 // a perch at the height of its head left of the run to jump onto it from, its detector at the

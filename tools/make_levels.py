@@ -737,12 +737,63 @@ course("R08", [
     (door(), None),
 ])
 
-# R09 is the rocky hills' boss arena: open flat ground with the door at its right end. The boss
-# that guards the door is placed here later; until then the level is a short run to the door.
+def kong_arena(key="kong"):
+    """The closing stretch of a king kong level, as a course part (stretch, extras). Two wall
+    steps (2 and 3 tiles) and a ledge lead up to a row of high ledges over the arena floor; the
+    king kong waits under the first gap between them, where a player running along the ledges
+    drops onto its head. The ledges sit high enough for the kong to walk under them and low
+    enough that its jumps strike their undersides, and their gaps are narrower than the kong,
+    so it stays on the arena floor. Off the ledges, its thorn rows run along the floor: the
+    steps at both ends and the ledges are out of their reach. It runs between the columns a + 6
+    and a + 22 (a being the left 3-tile step), turning at markers just inside; its detector
+    stands at the arena's left edge at chest height looking across to the closing wall, and the
+    exit door beyond the right steps stays hidden until the kong dies. `key` names the extras
+    (one arena a level)."""
+    a = 8                                 # the left 3-tile step, counted from the stretch's left
+    ledges = ".....====...====...===="    # high ledges from a + 5 to a + 22, gaps of 3 columns
+    # Each step's ledge stands a column clear of it (a + 2, a + 3 on the left; a + 25, a + 26
+    # left of the right step at a + 29), so a player down on the arena floor can jump onto
+    # either step from under the open column and climb back up to the high ledges. The door
+    # stands beyond the right step.
+    stretch = section(44, rows={3: " " * a + ledges,
+                                6: " " * (a + 2) + "==" + " " * 21 + "==",
+                                7: " " * a + "W" + " " * 28 + "W",
+                                8: "....W..." + "W" + " " * 28 + "W",
+                                9: "....W..." + "W" + "." * 28 + "W..D"})
+
+    def place(c):
+        k = c + a
+        left, right, door_col = k + 6, k + 22, k + 32
+        return [
+            Extra("door", door_col, 9, "objects", up=TILE, key=key + "Door", hidden=True),
+            Extra("bossKingKong", k + 10, 9, "boss", key=key, name="boss", refs={"dorr": key + "Door"},
+                  marks=((left + 1, 9), (right - 1, 9)),
+                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 4.0}),
+            Extra("raycastBoss", k + 1, 9, "sensors", up=15, name="detector", refs={"Boss": key},
+                  props={"vtRight": wx(c + len(stretch[0]) - 1 + RIGHT_GAP)}),
+        ]
+    return stretch, place
+
+
+# R09, the rocky hills' boss level: the hills' kinds and traps once more, closer together (rocks
+# and a slot saw, ice into a pit, a fan carrying the jump over a pit, a grey ride, a trunk, a
+# charging rino, a spike head in a pit, a bee over the path), a checkpoint, and the king kong's
+# arena, won at the door its death opens.
 course("R09", [
-    (start(24, {9: "..@.......C"}), None),
-    (section(30, rows={8: "..........ooo.......ooo"}), None),
-    (door(), None),
+    (start(24, {8: "..........ooo"}), None),
+    (section(28, rows={9: "......-----R", 7: "..............$$$"}),
+     lambda c: [Extra("sawMove", c + 22, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.3})]),
+    (section(24, pits=(14, 15), rows={9: "..iiiiiiiii", 6: "..............aa"}), None),
+    (rest(), None),
+    (section(26, pits=(12, 13, 14), rows={6: "..........bbb"}), lambda c: [Extra("blueFan", c + 5, 9, props=WIND)]),
+    (section(24, pits=(8, 9, 10), rows={9: "..................---U"}), lambda c: [
+        Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(26), lambda c: charger("rino", 0, c + 8, c + 16, "rinoR9")),
+    (section(26, pits=(9, 10, 11), rows={6: ".........ccc", 5: "...............------E"}), lambda c: [
+        Extra("spikeHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False})]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    kong_arena(),
 ])
 
 
