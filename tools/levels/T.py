@@ -154,6 +154,9 @@ course("T04", [
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
     (temple(40, pits=(32, 33, 34), walls=[(6, 14, 2)], rows={7: ".......-----U", 4: "........bbb"}), lambda c: [
         *charger("rino", 0, c + 18, c + 27, "rinoT4b")]),
+    (rest(), lambda c: [pad("iceBullectBonus", c + 4, 7)]),
+    (temple(36, walls=[(20, 28, 2)], rows={7: "........................L"}), lambda c: [
+        *charger("gaw", 1, c + 4, c + 12, "gawT4b"), fire(c + 16, 0.5)]),
     (door(), None),
 ])
 
