@@ -180,6 +180,13 @@ course("T05", [
         Extra("fan", c + 31, 9, up=-16, props={"timeFall": 1.0})]),
     (section(26, pits=(14, 15, 16), rows={5: "...........=====", 4: "...........ccccc"}), lambda c: [
         Extra("bat", c + 13, 5, "enemies", up=-54, props={**BAT, "speed": 1.7}), grey_ride(c + 14, 1.3, 0.3)]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(40, pits=(6, 7, 8, 18, 19, 20, 30, 31, 32), rows={5: "..........=====", 6: "......................$$$"}), lambda c: [
+        Extra("fan", c + 7, 9, up=-16, props={"timeFall": 0.9}), *brown_ride(c + 18, "sinkT5c", 0.9),
+        Extra("bat", c + 12, 5, "enemies", up=-54, props=BAT), grey_ride(c + 30, 1.3, 0.3)]),
+    (section(34, pits=(8, 9, 10, 22, 23, 24), rows={6: "..............----E"}), lambda c: [
+        grey_ride(c + 8, 1.2, 0.4), Extra("ghost", c + 30, 4, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST),
+        Extra("fan", c + 23, 9, up=-16, props={"timeFall": 0.8})]),
     (door(), None),
 ])
 
@@ -223,5 +230,14 @@ course("T07", [
         Extra("blueBirdTurnRight", c + 27, 5, "platforms", at="cell"),
         Extra("blueBirdTurnLeft", c + 37, 5, "platforms", at="cell"),
         Extra("chainRotate", c + 29, 3, at="cell", props=CHAIN)]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(36, pits=(20, 21, 22), rows={9: "....------N"}), lambda c: [
+        Extra("skull", c + 26, 3, "enemies", at="cell", props={"dirX": 1.0, "dirY": -1.0},
+              marks=[(x, r) for x in (c + 22, c + 30) for r in (2, 3, 4)]),
+        Extra("chicken", c + 15, 6, "enemies", at="cell"), Extra("spikedBall", c + 21, 11, at="cell")]),
+    (section(34, pits=(8, 9, 10, 24, 25, 26), rows={5: "..............=====", 6: "...................$$$"}), lambda c: [
+        Extra("bat", c + 16, 5, "enemies", up=-54, props={**BAT, "speed": 1.7}),
+        Extra("ghost", c + 30, 5, "enemies", at="cell", path=[(0, 0), (-4, 0)], props={**GHOST, "speed": 0.9}),
+        Extra("chainRotate", c + 9, 3, at="cell", props=CHAIN)]),
     (door(), None),
 ])
