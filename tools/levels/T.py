@@ -75,6 +75,9 @@ course("T00", [
             rows={7: ".........----R", 6: "............................---R", 3: "..........Q.............................",
                   4: "...........................bbb"}), None),
     (section(26, pits=(6, 7, 8), rows={9: "..............------M"}), lambda c: [fire(c + 12, 0.5)]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (temple(36, walls=[(6, 6, 1), (7, 7, 2), (8, 20, 3), (21, 21, 2), (22, 22, 1)],
+            rows={6: "............-----P", 2: "..............Q"}), lambda c: [fire(c + 28, 0.5), crate(c + 31, 6)]),
     (door(), None),
 ])
 
@@ -98,6 +101,10 @@ course("T01", [
         *row_of("newB", (c + 11, c + 12, c + 13), 5, layer="objects", at="cell")]),
     (section(30, rows={6: "..................=====", 5: "..................bbbbb"}), lambda c: [
         *row_of("solFake", (c + 12, c + 13, c + 14), 7), head_slide("rockHead", c + 8, 1.6)]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(40, pits=(6, 7, 8, 18, 19, 20, 30, 31, 32), rows={9: "............--Y", 6: "..........$$$"}), lambda c: [
+        head_pit("spikeHead", c + 7, 2.6), Extra("fan", c + 19, 9, up=-16, props={"timeFall": 0.8}),
+        head_pit("rockHead", c + 31, 2.8), *row_of("blocks", (c + 24, c + 25, c + 26), 3, at="cell")]),
     (door(), None),
 ])
 
@@ -119,6 +126,9 @@ course("T02", [
     (section(36, pits=(20, 21, 22), rows={9: "..iiiiii..------N.........iiiiii"}), lambda c: [
         Extra("chainRotate", c + 24, 3, at="cell", props=CHAIN)]),
     (section(30, rows={9: "..iiiiiiiiiiiiiii.....T"}), lambda c: [saw_slot(c + 14, 1.5)]),
+    (rest(), None),
+    (section(34, pits=(12, 13, 14, 26, 27, 28), rows={9: "..iiiiiiiii.......iiiiiii", 6: "...............aa"}), lambda c: [
+        saw_pit(c + 13, 1.6), saw_pit(c + 27, 1.6)]),
     (door(), None),
 ])
 
@@ -138,6 +148,10 @@ course("T03", [
         Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 25, 8, at="cell", props={"forces": 11.0}),
         Extra("blueFan", c + 32, 9, props=WIND)]),
     (section(30, rows={9: "..ssssss........-----Y"}), lambda c: [Extra("blueFan", c + 10, 9, props=WIND)]),
+    (rest(), lambda c: [pad("duoc", c + 4, 7)]),
+    (section(36, pits=(10, 11, 12, 24, 25, 26), rows={9: "................----Z", 5: "...........$$$"}), lambda c: [
+        Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 9, 8, at="cell", props={"forces": 11.0}),
+        Extra("blueFan", c + 30, 9, props=WIND)]),
     (door(), None),
 ])
 
@@ -204,6 +218,7 @@ course("T06", [
     (section(36, pits=(8, 9, 10, 24, 25, 26), rows={7: "..............-----H", 9: "..sss", 5: "...............B"}), lambda c: [
         head_pit("rockHead", c + 9, 2.4), head_pit("rockHead", c + 25, 2.6)]),
     (section(30, rows={9: "..mmmmmmmm......------R", 6: "....B..Q"}), lambda c: [crate(c + 26, 6, hits=2)]),
+    (section(28, pits=(14, 15, 16), rows={9: "..ssssss", 6: "......Q....B"}), lambda c: [head_pit("rockHead", c + 15, 2.6)]),
     (door(), None),
 ])
 
