@@ -59,8 +59,8 @@ def crate(col, row, hits=1):
 
 
 # T00 the temple gate: stone stairs climbed and come down again, with walkers up on the terraces
-# (a mushroom, then a pig, then a rock whose halves stay up there), fire on a landing and crates
-# hanging over the terraces' tops.
+# (a mushroom, then a pig, then a rock whose halves stay up there, and a pig on the highest
+# terrace last), fire on the landings and crates hanging over the terraces' tops.
 course("T00", [
     (start(24, {8: "..........ooo"}), None),
     (temple(26, walls=[(8, 8, 1), (9, 16, 2), (17, 17, 1)], rows={7: "...........----M", 4: ".............aaa"}), None),
@@ -83,7 +83,8 @@ course("T00", [
 
 # T01 the falling halls: floors that give way under the rider (fan platforms in the pits), one-way
 # stone floors jumped up through to a ledge under breakable blocks, spike heads rising in the pits,
-# a bunny hopping between falling floors, and bricks over the last hall.
+# a bunny hopping between falling floors, bricks over a hall, and after a checkpoint falling floors
+# between a spike head and a stone head with blocks over the run between them.
 course("T01", [
     (start(24, {8: "..........ooo"}), lambda c: [
         Extra("coulds", c + 6, 1, "platforms", at="cell", props={"vtfDau": wx(c + 6), "speed": 0.5}),
@@ -110,7 +111,8 @@ course("T01", [
 
 # T02 the frozen shrine: long ice runs that carry the player on into saws (a saw in its slot after
 # the first run, saws rising in pits across the ice), a slime and a snail on the ice, a blue bird
-# over the shrine's hall and a turtle waiting at the end of the last slide.
+# over the shrine's hall, a turtle waiting at the end of a long slide, and two saw pits reached
+# across the ice after the last checkpoint.
 course("T02", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={9: "..iiiiiiiiiiiiiiii", 7: ".......aaaa"}), lambda c: [saw_slot(c + 24, 1.3)]),
@@ -133,8 +135,8 @@ course("T02", [
 ])
 
 # T03 the wind temple: side wind from the first hall, a duck hopping in the gusts, a launch pad to
-# a fruit cache high over the roof, arrows and fans carrying jumps over pits, and a bunny on the
-# sand where the wind drops.
+# a fruit cache high over the roof, arrows and fans carrying jumps over pits, a bunny on the sand
+# where the wind drops, and a last gust and arrow over two pits with a duck between them.
 course("T03", [
     (start(24, {8: "..........ooo"}), None),
     (section(26, rows={7: "..........aaaa"}), lambda c: [Extra("blueFan", c + 5, 9, props=WIND)]),
@@ -156,8 +158,8 @@ course("T03", [
 ])
 
 # T04 the guards' corridor: chargers waiting in the halls between the stone blocks (a rino, a gaw,
-# a chameleon, a rino again), a plant on a terrace shooting down the hall, and trunks on the floor
-# and up on a terrace.
+# a chameleon, a rino again, a gaw again), plants on the terraces shooting down the halls, trunks
+# on the floor and up on a terrace, and fire before the last terrace.
 course("T04", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, rows={6: "...........aaa"}), lambda c: charger("rino", 0, c + 6, c + 14, "rinoT4a")),
@@ -175,8 +177,8 @@ course("T04", [
 ])
 
 # T05 the sky bridge: a ride over every pit (grey platforms, brown planks, falling fan platforms),
-# clouds drifting overhead, and something flying over each landing: bees, a bat under a ledge, a
-# ghost.
+# a cloud drifting overhead, and something flying over the landings: bees, bats under ledges,
+# ghosts; the last stretches after a checkpoint put three and two rides in a row.
 course("T05", [
     (start(24, {8: "..........ooo"}), lambda c: [
         Extra("coulds", c + 8, 1, "platforms", at="cell", props={"vtfDau": wx(c + 8), "speed": 0.6}),
@@ -206,7 +208,7 @@ course("T05", [
 
 # T06 the sand vault: sand and moss slowing the run, crates and coin boxes hiding items, stone
 # heads falling in the pits, a radish and a turtle in the vault, a launch pad to a fruit cache over
-# the roof, and a rock on the moss before the door.
+# the roof, a rock on the moss, and a stone-head pit after a sand patch before the door.
 course("T06", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={9: "..ssssssssss", 6: "..............B....Q"}), None),
@@ -224,7 +226,8 @@ course("T06", [
 
 # T07 the haunted galleries: flyers over every stretch: a skull bouncing in its cage, a chicken
 # hovering before a pit under a swinging chain, a bat over a mushroom, a ghost between spiked
-# pits, and a bee and a blue bird over the last two pits.
+# pits, a bee and a blue bird over two pits, then a snail, a chicken and a second skull cage, and a
+# bat, a ghost and a chain over the last spiked pits.
 course("T07", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={7: "..........aaa"}), lambda c: [
