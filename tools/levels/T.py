@@ -259,3 +259,27 @@ course("T07", [
         Extra("chainRotate", c + 9, 3, at="cell", props=CHAIN)]),
     (door(), None),
 ])
+
+# T08 the inner sanctum: the temple's longest run, every stretch holding three things at once:
+# stairs with a walker and fire behind them, ice into a saw pit and a plank with a slime between, a rino and a
+# bunny in the wind, a spike head under a bee on the sand, a chameleon and a brown plank after a
+# terrace, and a falling floor under a bat before the door.
+course("T08", [
+    (start(24, {8: "..........ooo"}), None),
+    (temple(30, walls=[(6, 6, 1), (7, 14, 2), (15, 15, 1)], rows={7: "..........---M", 4: "..........aaa"}), lambda c: [
+        fire(c + 20, 0.5), Extra("chainRotate", c + 25, 3, at="cell", props=CHAIN)]),
+    (section(32, pits=(8, 9, 10, 22, 23, 24), rows={9: "..iiii........----S"}), lambda c: [
+        saw_pit(c + 9, 1.5), *brown_ride(c + 22, "sinkT8a", 0.8)]),
+    (rest(), None),
+    (section(34, rows={9: "......................-----Y"}), lambda c: [
+        *charger("rino", 0, c + 4, c + 12, "rinoT8"), Extra("blueFan", c + 17, 9, props=WIND)]),
+    (section(32, pits=(10, 11, 12), rows={9: "..ssss", 6: "................-----E"}), lambda c: [
+        head_pit("spikeHead", c + 11, 2.6), fire(c + 26, 0.7)]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (temple(40, pits=(32, 33, 34), walls=[(6, 6, 1), (7, 16, 2), (17, 17, 1)], rows={7: "..........-----P", 3: "...........B"}), lambda c: [
+        *charger("chameleon", 4, c + 21, c + 28, "chamT8"), *brown_ride(c + 32, "sinkT8", 0.8)]),
+    (section(30, pits=(8, 9, 10), rows={5: "...............=====", 9: "..iiii"}), lambda c: [
+        Extra("fan", c + 9, 9, up=-16, props={"timeFall": 0.9}), Extra("bat", c + 17, 5, "enemies", up=-54, props=BAT),
+        saw_slot(c + 26, 1.6)]),
+    (door(), None),
+])
