@@ -261,9 +261,11 @@ course("T07", [
 ])
 
 # T08 the inner sanctum: the temple's longest run, every stretch holding three things at once:
-# stairs with a walker and fire behind them, ice into a saw pit and a plank with a slime between, a rino and a
-# bunny in the wind, a spike head under a bee on the sand, a chameleon and a brown plank after a
-# terrace, and a falling floor under a bat before the door.
+# stairs with a walker and fire behind them, ice into a saw pit and a sinking plank with a slime
+# between, a rino and a bunny in the wind, a spike head under a bee on the sand, a chameleon and a
+# brown plank after a terrace, a falling floor under a bat, then after a last checkpoint a slime up
+# on a terrace, a bunny and a ghost before a stone-head pit, and ice into a saw pit, a falling floor
+# and a fire.
 course("T08", [
     (start(24, {8: "..........ooo"}), None),
     (temple(30, walls=[(6, 6, 1), (7, 14, 2), (15, 15, 1)], rows={7: "..........---M", 4: "..........aaa"}), lambda c: [
@@ -281,5 +283,12 @@ course("T08", [
     (section(30, pits=(8, 9, 10), rows={5: "...............=====", 9: "..iiii"}), lambda c: [
         Extra("fan", c + 9, 9, up=-16, props={"timeFall": 0.9}), Extra("bat", c + 17, 5, "enemies", up=-54, props=BAT),
         saw_slot(c + 26, 1.6)]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (temple(40, pits=(30, 31, 32), walls=[(6, 6, 1), (7, 15, 2), (16, 16, 1)],
+            rows={7: "..........----S", 9: "......................--Y", 5: "...........$$$"}), lambda c: [
+        head_pit("rockHead", c + 31, 2.8),
+        Extra("ghost", c + 26, 4, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
+    (section(34, pits=(8, 9, 10, 24, 25, 26), rows={9: "..iiii", 6: "..............-----E"}), lambda c: [
+        saw_pit(c + 9, 1.6), Extra("fan", c + 25, 9, up=-16, props={"timeFall": 0.8}), fire(c + 30, 0.6)]),
     (door(), None),
 ])
