@@ -161,7 +161,8 @@ TEST_F(ReplayPlayback, LevelsBeyondTheFirstPlayOnAFreshStore) {
   struct Case {
     const char* level;
     Json loaded, asked;
-  } cases[] = {{"C00", "C00", "C00"}, {"C05", "C05", "C05"}, {"C09", "C09", "C09"}, {"8", "C07", 8}};
+  } cases[] = {{"C00", "C00", "C00"}, {"C05", "C05", "C05"}, {"C09", "C09", "C09"}, {"8", "C07", 8},
+               {"T00", "T00", "T00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     const std::string data = tmp_.path + "/data" + c.level;
