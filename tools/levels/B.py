@@ -69,7 +69,8 @@ course("B00", [
 
 # B01 gumdrop springs: launch pads and arrows carry every big move. A pad on open ground, a bunny
 # hopping alone, a pad that throws the jump over a pit, a pad to a fruit cache high above the
-# screen, an arrow over a pit before a wall step, then pads, a bunny and a chicken together.
+# screen, an arrow over a pit before a wall step, then pads, a bunny and a chicken together, and
+# a last bunny under a blue bird with a crate over the run.
 course("B01", [
     (start(24, {8: "..........ooo"}), None),
     (section(24, rows={5: "..........aaa"}), lambda c: [Extra("trampomline", c + 10, 9, props={"forces": 12.0})]),
@@ -85,6 +86,10 @@ course("B01", [
         Extra("chicken", c + 22, 6, "enemies", at="cell"),
         Extra("arrow", c + 27, 8, at="cell", props={"forces": 11.0})]),
     (section(28, rows={8: "..........W", 9: "..........W.....-----Y"}), lambda c: [pad("energy", c + 4, 7)]),
+    (section(32, rows={9: "....------Y", 6: "...............B"}), lambda c: [
+        Extra("blueBird", c + 20, 5, "enemies", at="cell", props={"vt": wx(c + 16), "vt1": wx(c + 24), "time1": 2.5}),
+        Extra("blueBirdTurnRight", c + 16, 5, "platforms", at="cell"),
+        Extra("blueBirdTurnLeft", c + 24, 5, "platforms", at="cell")]),
     (door(), None),
 ])
 
@@ -112,7 +117,8 @@ course("B02", [
 
 # B03 caramel rides: wide pits crossed on rides, sticky caramel (moss) on the ground between
 # them: a grey platform, a turtle on the caramel, a sinking plank, a falling fan platform, a
-# chicken over the caramel, then three rides in a row and a slime before the door.
+# chicken over the caramel, then three rides in a row, a slime, and a last plank to a turtle
+# under a crate.
 course("B03", [
     (start(24, {8: "..........ooo"}), lambda c: [
         Extra("coulds", c + 8, 1, "platforms", at="cell", props={"vtfDau": wx(c + 8), "speed": 0.6}),
@@ -128,12 +134,15 @@ course("B03", [
         candy_grey(c, 6, 1.2, 0.4), *candy_plank(c, 20, "plankB3b", 0.8),
         Extra("fan", c + 35, 9, up=-16, props={"timeFall": 1.0})]),
     (section(28, rows={9: "..mmmmmm.....-----S"}), None),
+    (section(34, pits=(8, 9, 10), rows={9: "..................T", 6: "......................B"}), lambda c: [
+        *candy_plank(c, 8, "plankB3c", 0.7)]),
     (door(), None),
 ])
 
 # B04 the candy-cane mill: swinging chains and heads. A chain over open ground, a spike head
 # sliding on the floor, a stone head rising in a pit, a bat under a wafer ledge with a snail,
-# heads in pits round a chain, and a mushroom and a snail between the last heads and chains.
+# heads in pits round a chain, a mushroom and a snail between the last heads and chains, and a
+# rock before a spiked pit with a chain over its landing.
 course("B04", [
     (start(24, {8: "..........ooo"}), None),
     (section(24), lambda c: [Extra("chainRotate", c + 11, 3, at="cell", props=CHAIN)]),
@@ -152,13 +161,15 @@ course("B04", [
         Extra("bat", c + 6, 5, "enemies", up=-54, props={**BAT, "speed": 1.7}),
         candy_rising("spikeHead", c, 21, 2.0),
         Extra("chainRotate", c + 29, 3, at="cell", props={**CHAIN, "moveSpeed": 70.0})]),
+    (section(32, pits=(14, 15, 16), rows={9: "....-----R"}), lambda c: [
+        Extra("spikedBall", c + 15, 11, at="cell"), Extra("chainRotate", c + 24, 3, at="cell", props=CHAIN)]),
     (door(), None),
 ])
 
 # B05 the lollipop watch: kinds that see the player coming. A rino charging down open ground, a
 # plant shooting along the path, one-way wafer floors over a trunk after a pit, breakable blocks,
-# a gaw and a chameleon in one stretch, then a trunk on the glaze and a plant and a chameleon
-# guarding the door; free bullets and the ice bonus to answer them.
+# a gaw and a chameleon in one stretch, then a trunk on the glaze, a plant and a chameleon,
+# and a trunk after a spiked pit guarding the door; free bullets and the ice bonus to answer them.
 course("B05", [
     (start(24, {8: "..........ooo"}), lambda c: [pad("infiniteBullect", c + 14, 7)]),
     (section(26), lambda c: charger("rino", 0, c + 8, c + 16, "rinoB5")),
@@ -174,6 +185,8 @@ course("B05", [
     (rest(), lambda c: [pad("duoc", c + 4, 7)]),
     (section(42, pits=(14, 15, 16), rows={9: "......................L", 6: "..............bbb"}), lambda c: [
         *charger("chameleon", 4, c + 30, c + 36, "chamB5b")]),
+    (section(34, pits=(12, 13, 14), rows={9: "....................-------U", 6: "......B"}), lambda c: [
+        Extra("spikedBall", c + 13, 11, at="cell")]),
     (door(), None),
 ])
 
