@@ -48,7 +48,7 @@ def candy_fire(c, col, time):
 # B00 the glazed floor: sugar glaze (ice) from the first step, crates and coin boxes hung over
 # the glaze to head-butt while sliding and a fire tile after it, a slime and a duck met alone,
 # then glaze running into pits with a slime and a duck between them, bricks hiding a ledge's
-# coins and a cloud overhead.
+# coins, a last glazed run into a pit with a snail after it, and a cloud overhead.
 course("B00", [
     (start(24, {8: "..........ooo"}), lambda c: [
         Extra("coulds", c + 6, 1, "platforms", at="cell", props={"vtfDau": wx(c + 6), "speed": 0.5}),
@@ -64,6 +64,7 @@ course("B00", [
      lambda c: [*row_of("newB", [c + x for x in (10, 11, 12, 13, 14)], 5, layer="objects", at="cell")]),
     (section(36, pits=(12, 13, 14, 26, 27, 28), rows={9: "..iiiiiiii........----S", 6: "....................Q"}),
      lambda c: [candy_fire(c, 32, 0.5)]),
+    (section(32, pits=(12, 13, 14), rows={9: "..iiiiiii...........-----N", 6: "...........B"}), None),
     (door(), None),
 ])
 
@@ -216,7 +217,7 @@ course("B06", [
 # B07 the frosting works: glaze, wind and rides mixed. An angry pig after the glaze, a grey ride
 # off a glazed run-up, side wind over the glaze under a blue bird, a sinking plank under a bee
 # with fire and a falling platform after it, then wind and a pig on the glaze, and a grey ride,
-# a duck and an arrow over the last pits.
+# a duck and an arrow over the last pits, and a falling platform off the glaze to a turtle.
 course("B07", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, rows={9: "..iiiiiiiiii......------P"}), None),
@@ -235,6 +236,8 @@ course("B07", [
     (section(42, pits=(8, 9, 10, 28, 29, 30), rows={9: "...............-----Z", 6: "..........bbb"}), lambda c: [
         candy_grey(c, 8, 1.2, 0.4), Extra("arrow", c + 27, 8, at="cell", props={"forces": 11.0})]),
     (section(24, rows={9: "..iiiiiiiiii"}), lambda c: [candy_fire(c, 16, 0.5)]),
+    (section(34, pits=(10, 11, 12), rows={9: "..iiiiii...........T", 6: "..............Q"}), lambda c: [
+        Extra("fan", c + 11, 9, up=-16, props={"timeFall": 1.2})]),
     (door(), None),
 ])
 
