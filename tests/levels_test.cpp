@@ -1095,11 +1095,13 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
     GameObject* layer = level->child("enemies");
     ASSERT_NE(layer, nullptr);
     int placed = 0;
+    std::set<std::string> levelKinds;  // this level's own kinds (maps sort by name, not campaign order)
     for (GameObject* o : layer->children()) {
       auto* e = o->getComponent<enemy>();
       ASSERT_NE(e, nullptr) << o->name() << " is not an enemy";
       ++placed;
       kinds.insert(e->kind());
+      levelKinds.insert(e->kind());
       EXPECT_EQ(o->tag(), e->kind()) << o->name();
       if (auto* t = o->getComponent<trunk>()) {
         EXPECT_LT(t->vtLeft, t->vtRight) << o->name();
@@ -1153,7 +1155,7 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
     }
     EXPECT_EQ(backdrops, 1) << "one moving backdrop a level";
     if (name == "C00") {
-      EXPECT_EQ(kinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
+      EXPECT_EQ(levelKinds, std::set<std::string>{"mushroom"}) << "the first level meets mushrooms only";
     }
     engine.destroy(level);
     engine.step();
