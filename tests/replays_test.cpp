@@ -86,6 +86,22 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& e
   return out;
 }
 
+// The eighty names of the built-in map order.
+std::vector<std::string> mapOrderNames() {
+  std::vector<std::string> names;
+  for (char theme : std::string("CRSNDTHB"))
+    for (int i = 0; i < 10; ++i) names.push_back(std::string(1, theme) + "0" + std::to_string(i));
+  return names;
+}
+
+// Whether some name of the map order has no map (that level then plays the fallback L00).
+bool someNameWithoutMap() {
+  const auto maps = namesIn(kContent + "/levels", ".tmj");
+  for (const std::string& name : mapOrderNames())
+    if (std::find(maps.begin(), maps.end(), name) == maps.end()) return true;
+  return false;
+}
+
 std::vector<std::string> shippedReplays() { return namesIn(kContent + "/replays", ".replay"); }
 
 // ---- every shipped replay, one case each ---------------------------------------------------------
@@ -119,17 +135,11 @@ TEST(ShippedReplays, EveryLevelAPlayerCanMeetHasOne) {
   const auto maps = namesIn(kContent + "/levels", ".tmj");
   const auto replays = shippedReplays();
   const std::set<std::string> have(replays.begin(), replays.end());
-  bool someNameWithoutMap = false;
-  for (char theme : std::string("CRSNDTHB"))
-    for (int i = 0; i < 10; ++i) {
-      const std::string name = std::string(1, theme) + "0" + std::to_string(i);
-      const bool map = std::find(maps.begin(), maps.end(), name) != maps.end();
-      someNameWithoutMap |= !map;
-      if (map) {
-        EXPECT_TRUE(have.count(name)) << name << " has a map but no replay in content/replays";
-      }
+  for (const std::string& name : mapOrderNames())
+    if (std::find(maps.begin(), maps.end(), name) != maps.end()) {
+      EXPECT_TRUE(have.count(name)) << name << " has a map but no replay in content/replays";
     }
-  if (someNameWithoutMap) {
+  if (someNameWithoutMap()) {
     EXPECT_TRUE(have.count("L00")) << "L00 plays for levels without a map but has no replay";
   }
   EXPECT_GE(replays.size(), 51u) << "the fifty meadow, rocky hills, snow, night forest and desert levels and the fallback";
@@ -205,7 +215,7 @@ TEST_F(ReplayPlayback, AFallbackLevelDoesNotPassForTheNamedOne) {
 
   // With every level of the order on a map, L00 cannot be reached: the replay cannot be played.
   const Played unreachable = play(write("l00.replay", "level L00\n" + run), tmp_.path + "/d3");
-  if (namesIn(kContent + "/levels", ".tmj").size() < 81) EXPECT_EQ(unreachable.status, 0) << unreachable.out;
+  if (someNameWithoutMap()) EXPECT_EQ(unreachable.status, 0) << unreachable.out;
   else EXPECT_EQ(unreachable.status, 2) << unreachable.out;
 }
 
