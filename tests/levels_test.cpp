@@ -1355,7 +1355,7 @@ TEST_P(DragonArena, GuardsTheHiddenDoorUnderTheLedges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TiledMap, DragonArena,
-                         ::testing::Values(DragonArenaCase{"N09", false}),
+                         ::testing::Values(DragonArenaCase{"N09", false}, DragonArenaCase{"B09", true}),
                          [](const ::testing::TestParamInfo<DragonArenaCase>& i) { return std::string(i.param.level); });
 
 }  // namespace
