@@ -1262,6 +1262,8 @@ struct DragonArenaCase {
   bool water;  // shoots water balls
 };
 
+void PrintTo(const DragonArenaCase& c, std::ostream* os) { *os << c.level << (c.water ? " (water balls)" : " (fire balls)"); }
+
 class DragonArena : public ::testing::TestWithParam<DragonArenaCase> {};
 
 TEST_P(DragonArena, GuardsTheHiddenDoorUnderTheLedges) {
