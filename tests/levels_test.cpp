@@ -16,6 +16,7 @@
 #include "flow/countBot.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
+#include "bosses/Dragon.h"
 #include "bosses/Princess.h"
 #include "bosses/boss.h"
 #include "enemies/enemy.h"
@@ -1255,6 +1256,113 @@ TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
   engine.destroy(level);
   engine.step();
 }
+
+// The dragon guards the last level of the night forest (fire balls) and of the candy land (water
+// balls): it stands on the arena floor under a gap between high ledges (a player walking off the
+// ledge lands on its head), runs between two turn markers, is woken by its detector at the arena's
+// left edge looking across the run, and its death opens the only door of the level.
+struct DragonArenaCase {
+  const char* level;
+  bool water;  // shoots water balls
+};
+
+void PrintTo(const DragonArenaCase& c, std::ostream* os) { *os << c.level << (c.water ? " (water balls)" : " (fire balls)"); }
+
+class DragonArena : public ::testing::TestWithParam<DragonArenaCase> {};
+
+TEST_P(DragonArena, GuardsTheHiddenDoorUnderTheLedges) {
+  const DragonArenaCase& param = GetParam();
+  TempPrefs prefs;
+  Engine engine;
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/" + param.level + ".tmj";
+  GameObject* level = engine.build(loadTiledMapFile(file, param.level), std::string(param.level) + ".tmj", nullptr);
+  ASSERT_NE(level, nullptr);
+  std::vector<Dragon*> dragons;
+  std::vector<raycastDragon*> detectors;
+  int bosses = 0, doors = 0;
+  for (GameObject* layer : level->children())
+    for (GameObject* o : layer->children()) {
+      if (auto* d = o->getComponent<Dragon>()) dragons.push_back(d);
+      if (auto* d = o->getComponent<raycastDragon>()) detectors.push_back(d);
+      if (o->getComponent<boss>()) ++bosses;
+      if (o->name().rfind("door_", 0) == 0) ++doors;
+    }
+  ASSERT_EQ(dragons.size(), 1u);
+  EXPECT_EQ(bosses, 0) << "the dragon guards this arena alone";
+  Dragon* dragon = dragons[0];
+  EXPECT_EQ(dragon->isStart, param.water);
+  EXPECT_TRUE(param.water ? dragon->water : dragon->fires) << "no projectile template";
+  const float x = dragon->gameObject()->position().x, y = dragon->gameObject()->position().y;
+  EXPECT_LT(dragon->vtLeft, x - 0.45f);
+  EXPECT_GT(dragon->vtRight, x + 0.45f);
+  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+
+  // The floor under the whole run, open air straight above the dragon (a drop onto its head),
+  // and a ledge beside it, above its head and low enough to reach from the steps.
+  GameObject* ground = level->child("ground");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->tag(), "boderDown");
+  auto solidAt = [&](float px, float py) {
+    const Vec2 p(px - ground->position().x, py - ground->position().y);
+    for (auto* c : ground->getComponents<ChainCollider2D>())
+      if (c->containsLocal(p)) return true;
+    return false;
+  };
+  for (float fx = dragon->vtLeft - 0.45f; fx <= dragon->vtRight + 0.45f; fx += 0.1f)
+    EXPECT_TRUE(solidAt(fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+  for (float fy = kFloorTop + 0.05f; fy < kFloorTop + 3.0f; fy += 0.1f)
+    EXPECT_FALSE(solidAt(x, fy)) << "ground over the dragon's head at height " << fy - kFloorTop;
+  bool ledge = false;
+  for (float fx = x - 1.0f; fx <= x - 0.5f; fx += 0.05f)
+    for (float fy = kFloorTop + 1.4f; fy <= kFloorTop + 2.2f; fy += 0.05f) ledge = ledge || solidAt(fx, fy);
+  EXPECT_TRUE(ledge) << "no ledge left of the dragon to drop onto its head from";
+
+  // A turn marker just inside each run target, none in the middle of the run.
+  std::ifstream in(file);
+  const Json map = Json::parse(in);
+  const TileGrid g = gridOf(map);
+  float originX = 0;
+  for (const auto& p : map["properties"])
+    if (p["name"] == "originX") originX = p["value"].get<float>();
+  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
+  int row = -1;
+  for (const auto& o : g.all)
+    if (o.value("type", "") == "Dragon") row = int(o["y"].get<float>() / 32) - 1;
+  ASSERT_GE(row, 0);
+  auto markerIn = [&](int from, int to) {
+    for (int c = from; c <= to; ++c)
+      if (g.at("turns", c, row)) return true;
+    return false;
+  };
+  const int cl = colOf(dragon->vtLeft), cr = colOf(dragon->vtRight);
+  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
+  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
+
+  // The detector at chest height left of the run, its ray reaching past the run, naming the dragon.
+  ASSERT_EQ(detectors.size(), 1u);
+  raycastDragon* d = detectors[0];
+  EXPECT_EQ(d->dragon.get(), dragon);
+  EXPECT_LT(d->gameObject()->position().x, dragon->vtLeft - 0.45f);
+  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d->vtRight, dragon->vtRight + 0.45f);
+
+  // The exit: the door the dragon names, hidden, right of the run and inside the ray; no other.
+  ASSERT_TRUE(dragon->dorr);
+  GameObject* exit = dragon->dorr.get();
+  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
+  EXPECT_FALSE(exit->activeSelf());
+  EXPECT_GT(exit->position().x, dragon->vtRight);
+  EXPECT_LT(exit->position().x, d->vtRight);
+  EXPECT_EQ(doors, 1);
+  engine.destroy(level);
+  engine.step();
+}
+
+INSTANTIATE_TEST_SUITE_P(TiledMap, DragonArena,
+                         ::testing::Values(DragonArenaCase{"N09", false}, DragonArenaCase{"B09", true}),
+                         [](const ::testing::TestParamInfo<DragonArenaCase>& i) { return std::string(i.param.level); });
 
 // The king kong's arenas: the kong (not the first boss) on the arena floor with room to walk under
 // the high ledges over its run, a ledge within a drop of its head next to where it waits (its

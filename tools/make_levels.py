@@ -1171,12 +1171,63 @@ course("N08", [
     (door(), None),
 ])
 
-# N09 is the night forest's boss arena: open flat ground with the door at its right end. The boss
-# that guards the door is placed here later; until then the level is a short run to the door.
+def dragon_arena(width=30, water=False):
+    """The dragon's arena as the closing stretch of a course: RUN_UP columns of open ground, a wall
+    step (a = the stretch's column 4) with a low ledge beside it, three high ledges with gaps, and
+    the door at a + 25, hidden until the dragon dies. The dragon is placed under the first gap on
+    its left turn marker: at the start it bounces off the marker, slides back and comes to rest
+    against the low ledge, so a player on the wall step jumps onto its head. It runs between
+    columns a + 6 and a + 21, with the markers just inside; the low ledge and the high ledges lead
+    back up from the arena floor. Its detector stands at the arena's left edge at chest height and
+    looks to the closing wall, so the dragon wakes when the player walks the floor, not the ledges.
+    `water`: it shoots water balls instead of fire balls."""
+    stretch = section(width, rows={4: "       ====...====...====",
+                                   7: "    W.==",
+                                   8: "    W",
+                                   9: "    W" + "." * 20 + "D"})
+
+    def place(c):
+        a = c + 4
+        left, right, door_col = a + 6, a + 21, a + 25
+        return [
+            Extra("door", door_col, 9, "objects", up=TILE, key="dragonDoor", hidden=True),
+            Extra("Dragon", a + 8, 9, "boss", key="dragon", name="dragon", refs={"dorr": "dragonDoor"},
+                  marks=((left + 1, 9), (right - 1, 9)),
+                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 5.0, "isStart": water}),
+            Extra("raycastDragon", a + 1, 9, "sensors", up=15, name="detector", refs={"dragon": "dragon"},
+                  props={"vtRight": wx(door_col + RIGHT_GAP)}),
+        ]
+    return stretch, place
+
+
+# N09 the forest's last night: its kinds and traps once more, closer together (a ghost and a bat
+# over a pit, a spike head rising in a pit before a bunny, a saw pit under a chain before a
+# trunk, a grey platform over a pit into moss, a stone head pit under a bat before a snail, a
+# chameleon striking from its run under a ghost, a slime after sand), then after a checkpoint the
+# dragon's arena, won at the door its death opens.
 course("N09", [
-    (start(24, {9: "..@.......C"}), None),
-    (section(30, rows={8: "..........ooo.......ooo"}), None),
-    (door(), None),
+    (start(24, {8: "..........ooo"}), None),
+    (section(30, pits=(8, 9, 10), rows={5: "....................=====", 6: "........aaa"}), lambda c: [
+        Extra("ghost", c + 14, 4, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST),
+        Extra("bat", c + 22, 5, "enemies", up=-54, props=BAT)]),
+    (section(30, pits=(6, 7, 8), rows={9: "..............------Y"}), lambda c: [
+        Extra("spikeHead", c + 7, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.2, "horizontal": False})]),
+    (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
+    (section(32, pits=(8, 9, 10), rows={9: "....................------U", 6: "..................$$$"}), lambda c: [
+        Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
+        Extra("chainRotate", c + 14, 3, at="cell", props=CHAIN)]),
+    (section(30, pits=(8, 9, 10), rows={9: "..............mmmmmm", 6: "........bbb"}), lambda c: [
+        Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.1, "time": 0.5})]),
+    (rest(), lambda c: [pad("energy", c + 4, 7)]),
+    (section(32, pits=(6, 7, 8), rows={5: "..............=====", 9: "......................------N"}), lambda c: [
+        Extra("rockHead", c + 7, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.2, "horizontal": False}),
+        Extra("bat", c + 16, 5, "enemies", up=-54, props=BAT)]),
+    (section(30, rows={6: "..........ccc"}), lambda c: [
+        *charger("chameleon", 4, c + 8, c + 14, "chamN"),
+        Extra("ghost", c + 24, 4, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
+    (section(24, rows={9: "..ssssss......-----S"}), None),
+    (rest(), None),
+    dragon_arena(),
 ])
 
 
