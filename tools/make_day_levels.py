@@ -153,11 +153,7 @@ def main():
         if name not in DAYS:
             sys.exit(f"no daily layout {name}; the layouts are " + " ".join(DAYS))
         make_levels.EXTRAS[name] = DAY_EXTRAS.get(name, []) + [make_levels.backdrop()]
-        text_out = json.dumps(make_levels.make_map(name, DAYS[name]), indent=1)
-        text_out = re.sub(r'"data": \[[\d,\s]*\]', lambda mt: make_levels.compact_data(mt.group(0)), text_out)
-        with open(os.path.join(out, name + ".tmj"), "w") as f:
-            f.write(text_out + "\n")
-        print("wrote", name + ".tmj")
+        make_levels.write_map(out, name, DAYS[name])
 
 
 if __name__ == "__main__":

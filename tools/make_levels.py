@@ -427,8 +427,10 @@ EXTRAS = {}
 BACKDROP_ROW = 2
 
 
-def backdrop():
-    return Extra("backGroundMove", 24, BACKDROP_ROW, "backdrop", at="cell")
+def backdrop(letter="C"):
+    """The moving far backdrop; each theme but the meadow draws its own (content/art/backdrops.txt)."""
+    props = {} if letter == "C" else {"SpriteRenderer.sprite": "objects/backdrop_" + letter}
+    return Extra("backGroundMove", 24, BACKDROP_ROW, "backdrop", at="cell", props=props)
 
 
 # The first level: fruit to pick up on its platform (above the path) and on the ground, a heart,
@@ -1908,19 +1910,26 @@ def compact_data(block):
     return '"data": [' + ",".join(nums) + "]"
 
 
+def write_map(out, name, text):
+    """Writes the level `name` from its layout into the folder `out`, its placed objects as points
+    (tools/tiled_objects.py turns them into icon tiles for Tiled)."""
+    path = os.path.join(out, name + ".tmj")
+    text_out = json.dumps(make_map(name, text), indent=1)
+    # Tile data on one line per layer, so the file stays short.
+    text_out = re.sub(r'"data": \[[\d,\s]*\]', lambda mt: compact_data(mt.group(0)), text_out)
+    with open(path, "w") as f:
+        f.write(text_out + "\n")
+    print("wrote", name + ".tmj")
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "levels")
     os.makedirs(out, exist_ok=True)
     for name, (col, stretch) in WIDER.items():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name, text in LEVELS.items():
-        EXTRAS.setdefault(name, []).append(backdrop())
-        text_out = json.dumps(make_map(name, text), indent=1)
-        # Tile data on one line per layer, so the file stays short.
-        text_out = re.sub(r'"data": \[[\d,\s]*\]', lambda mt: compact_data(mt.group(0)), text_out)
-        with open(os.path.join(out, name + ".tmj"), "w") as f:
-            f.write(text_out + "\n")
-        print("wrote", name + ".tmj")
+        EXTRAS.setdefault(name, []).append(backdrop(theme(name)))
+        write_map(out, name, text)
 
 
 if __name__ == "__main__":
