@@ -443,10 +443,11 @@ TEST_F(FirstLevelCamera, PastTheRightEndItStopsAndTheRightMarkerReleasesItOnTheW
   const float end = levelControll::instance->checkCamera;
   ASSERT_LT(marker.max.x, end + 0.5f);
 
-  // Past the first pit, then on to beyond the camera's right end, with the level's enemies out
+  // Past the last pit, then on to beyond the camera's right end, with the level's enemies out
   // of the way: this walk is about the camera markers.
   for (GameObject* e : engine_->find("C00/enemies")->children()) engine_->destroy(e);
-  p_->gameObject()->setPosition({8, p_->gameObject()->position().y, 0});
+  const float open = marker.min.x - 3.0f;  // open ground after the last pit
+  p_->gameObject()->setPosition({open, p_->gameObject()->position().y, 0});
   engine_->runFrames(30);
   ASSERT_TRUE(walkRightTo(marker.max.x + 1.5f));
   engine_->runFrames(120);
@@ -459,7 +460,7 @@ TEST_F(FirstLevelCamera, PastTheRightEndItStopsAndTheRightMarkerReleasesItOnTheW
   // Into it from the right: following again, and the camera comes along to the left.
   ASSERT_TRUE(walkLeftTo(marker.min.x - 0.3f));
   EXPECT_TRUE(cam_->activeC);
-  ASSERT_TRUE(walkLeftTo(8.5f));
+  ASSERT_TRUE(walkLeftTo(open + 0.5f));
   engine_->runFrames(60);
   EXPECT_NEAR(camX(), px(), 0.3f);
 }

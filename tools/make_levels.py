@@ -394,13 +394,69 @@ def insert_columns(text, col, stretch):
     return "\n" + "\n".join(r[:col] + s + r[col:] for r, s in zip(rows, stretch)) + "\n"
 
 
-# Stretches of open ground added near the end of the later levels, for the flyers, chargers and
-# riding platforms (see EXTRAS), each starting at the column it is put in.
-WIDER = {"C04": (76, section(18, pits=(10, 11, 12))),
-         "C05": (88, section(18, pits=(10, 11, 12))),
-         "C06": (84, section(18, rows={5: "              ===="})),
-         "C07": (91, section(20)),
-         "C08": (107, section(22, rows={1: "             ========", 5: "             ========"})),
+def joined(*stretches):
+    """Stretches laid side by side, left to right, as one."""
+    return ["".join(rows) for rows in zip(*stretches)]
+
+
+# The meadow's pieces, each with room to run before and after what it holds: open ground with
+# fruit and coins over the path, a narrow and a wide pit (coins or fruit over them), a wall step
+# and a two-step stair, a hanging crate and a coin box to head-butt, a one-way platform with fruit,
+# and a mushroom walking its stretch.
+def meadow_run(width=14):
+    return section(width, rows={7: "     $$$", 8: "  ooo"})
+
+
+def meadow_pit(wide=False):
+    return section(13, pits=(6, 7, 8) if wide else (6, 7), rows={7: "      $$$"} if wide else {7: "      $$"})
+
+
+def meadow_step(high=False):
+    return section(13, rows={8: "       WW", 9: "      WWW"} if high else {7: "      $", 9: "      W"})
+
+
+def meadow_box(box="B"):
+    return section(14, rows={6: "       " + box, 8: "  oo"})
+
+
+def meadow_ledge():
+    return section(16, rows={6: "       ooo", 7: "      ====="})
+
+
+def meadow_rest():
+    return section(16, rows={9: "........C"})
+
+
+def meadow_walker(kind="M"):
+    return section(16, rows={8: "      oo", 9: "     ----" + kind})
+
+
+# Stretches of open ground added near the end of the levels, each starting at the column it is
+# put in. The meadow's levels (C00-C08) get their new thing again on open ground, then once more
+# with a pit or a wall step, a checkpoint before the harder half, and fruit, coins and a box to
+# head-butt along the way; the later the level, the wider its pits and the higher its steps.
+WIDER = {"C00": (54, joined(meadow_run(), meadow_run(16), meadow_pit(), meadow_run(), meadow_step(),
+                            meadow_box(), meadow_rest(), meadow_run(16), meadow_pit(), meadow_ledge(),
+                            meadow_run(16), meadow_pit(), meadow_run(22))),
+         "C01": (73, joined(meadow_run(), meadow_pit(), meadow_box("Q"), meadow_step(), meadow_rest(),
+                            meadow_walker(), meadow_pit(), meadow_ledge(), meadow_pit(True), meadow_run(12))),
+         "C02": (64, joined(meadow_run(), meadow_pit(), meadow_step(), meadow_box(), meadow_rest(),
+                            meadow_walker("P"), meadow_pit(True), meadow_ledge(), meadow_step(),
+                            meadow_pit(), meadow_run(12))),
+         "C03": (77, joined(meadow_run(), meadow_pit(True), meadow_box("Q"), meadow_step(), meadow_rest(),
+                            meadow_walker(), meadow_step(True), meadow_ledge(), meadow_pit(True), meadow_run(12))),
+         "C04": (76, joined(section(18, pits=(10, 11, 12)), meadow_run(), meadow_pit(True), meadow_box(),
+                            meadow_rest(), meadow_walker("S"), meadow_step(True), meadow_pit(True), meadow_run(12))),
+         "C05": (88, joined(section(18, pits=(10, 11, 12)), meadow_run(), meadow_pit(True), meadow_box("Q"),
+                            meadow_rest(), meadow_walker("S"), meadow_step(True), meadow_pit(True), meadow_run(12))),
+         "C06": (84, joined(section(18, rows={5: "              ===="}), meadow_run(), meadow_pit(True),
+                            meadow_box(), meadow_rest(), meadow_walker("R"), meadow_step(True), meadow_pit(True),
+                            meadow_run(12))),
+         "C07": (91, joined(section(20), meadow_run(), meadow_pit(True), meadow_box("Q"), meadow_rest(),
+                            meadow_walker("N"), meadow_step(True), meadow_pit(True), meadow_run(12))),
+         "C08": (107, joined(section(22, rows={1: "             ========", 5: "             ========"}),
+                             meadow_run(), meadow_pit(True), meadow_box(), meadow_rest(), meadow_walker("R"),
+                             meadow_step(True), meadow_pit(True), meadow_run(12))),
          "C09": (119, section(22))}
 
 # The layer mask of a charger's sensor: the player (11), walls (12) and ground (16) stop its sight.
@@ -448,6 +504,9 @@ EXTRAS["C01"] = [
     Extra("trampomline", 46, 9, props={"forces": 12.0}),
     Extra("energy", 40, 7, "objects", at="cell"),
     Extra("iceBullectBonus", 71, 8, "objects", at="cell"),
+    # Further on, a fire tile on open ground again, and a launch pad before the last wide pit.
+    Extra("fire", 83, 9, up=6, props={"time": 0.5}),
+    Extra("trampomline", 192, 9, props={"forces": 12.0}),
 ]
 # A side-wind fan on open ground and a launch arrow over a gap; free bullets and a potion.
 EXTRAS["C02"] = [
@@ -455,6 +514,9 @@ EXTRAS["C02"] = [
     Extra("arrow", 31, 8, at="cell", props={"forces": 11.0}),
     Extra("infiniteBullect", 48, 8, "objects", at="cell"),
     Extra("duoc", 60, 7, "objects", at="cell"),
+    # Further on, a side-wind fan on open ground again, and a launch arrow before the wide pit.
+    Extra("blueFan", 74, 9, props={"n": True, "timeDelay": 6.0, "spawnTime": 1.0, "timeFanOn": 3.0}),
+    Extra("arrow", 155, 8, at="cell", props={"forces": 11.0}),
 ]
 # Saws: one running to and fro in a slot of open ground, one rising and sinking in a pit; bricks
 # over the coin platform.
@@ -462,6 +524,10 @@ EXTRAS["C03"] = [
     Extra("sawMove", 71, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.2}),
     Extra("sawMove", 36, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.2}),
     *row_of("newB", (28, 29, 30), 4, layer="objects", at="cell", up=20),
+    # Further on, a saw in its slot on open ground again, and one rising and sinking in the wide pit
+    # after the checkpoint.
+    Extra("sawMove", 88, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.2}),
+    Extra("sawMove", 199, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.2}),
 ]
 # A spike head in a pit, and a cloud drifting across the sky; in the new stretch a spike head
 # sliding to and fro on open ground, a chicken hovering over it, and a grey platform riding to
@@ -473,6 +539,9 @@ EXTRAS["C04"] = [
     Extra("spikeHead", 79, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
     Extra("chicken", 81, 6, "enemies", at="cell"),
     Extra("grey", 86, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.0, "time": 0.6}),
+    # Then a spike head rising and sinking in the next wide pit, and one more in the last.
+    Extra("spikeHead", 115, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
+    Extra("spikeHead", 186, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
 ]
 # A swinging chain above open ground, a fan platform in a pit, breakable blocks over a platform;
 # in the new stretch a blue bird flying between its turn markers above the path, and a brown
@@ -486,6 +555,9 @@ EXTRAS["C05"] = [
     Extra("blueBirdTurnLeft", 95, 5, "platforms", at="cell"),
     Extra("brown", 98, 9, "platforms", up=-32, dx=16, refs={"nextPost": "brownEnd"}, props={"speed": 0.6}),
     Extra("", 99, 9, "platforms", up=-32, dx=16, key="brownEnd"),
+    # Then a fan platform over the next wide pit, and a chain swinging over open ground.
+    Extra("fan", 127, 9, up=-16, props={"timeFall": 1.5}),
+    Extra("chainRotate", 112, 3, at="cell", props={"moveSpeed": 60.0, "leftAngle": -0.45, "rightAngle": 0.45}),
 ]
 # A stone head in a pit; a gaw that charges a player walking into its run, a stone head sliding
 # on open ground, and a bat hanging under a ledge over the path.
@@ -494,6 +566,8 @@ EXTRAS["C06"] = [
     *charger("gaw", 1, 87, 92, "gaw"),
     Extra("rockHead", 98, 9, up=17, path=[(0, 0), (-3, 0)], props={"speed": 1.5, "horizontal": True}),
     Extra("bat", 100, 5, "enemies", up=-54, props={"speed": 1.4, "lineOfSize": 1.6, "time": 1.2}),
+    # Then a stone head rising and sinking in the next wide pit.
+    Extra("rockHead", 123, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
 ]
 # A spiked ball at the bottom of a pit, a chameleon that walks up and strikes, and a ghost flying
 # its line above the path.
@@ -502,12 +576,16 @@ EXTRAS["C07"] = [
     *charger("chameleon", 4, 94, 99, "chameleon"),
     Extra("ghost", 108, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)],
           props={"speed": 0.7, "spawnTime": 2.0, "timeDelay": 4.0}),
+    # Then a spiked ball at the bottom of the next wide pit.
+    Extra("spikedBall", 132, 11, at="cell"),
 ]
 # A rino that charges along its run, and a skull bouncing in its cage above the path.
 EXTRAS["C08"] = [
     *charger("rino", 0, 110, 116, "rino"),
     Extra("skull", 123, 3, "enemies", at="cell", props={"dirX": -1.0, "dirY": 1.0},
           marks=[(c, r) for c in (120, 127) for r in (2, 3, 4)]),
+    # Past the cage, a second rino charging down a run of open ground.
+    *charger("rino", 0, 131, 137, "rino2"),
 ]
 
 def boss_arena(a):
