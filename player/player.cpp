@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
+#include "platform/data/TiledMap.h"
 #include "platform/core/Time.h"
 #include "platform/media/Tween.h"
 #include "player/cameraFollow.h"
@@ -183,6 +184,52 @@ void player::start() {
   zoomAtLevelStart();
   restoreBulletButton();
   if (pl::Time::timeScale() == 0) pl::Time::setTimeScale(1);
+  findFallFloor();
+}
+
+namespace {
+// The lowest world y covered by a tile of `layer`, if it has any tile.
+bool lowestTileY(const pl::TileLayer& layer, float& out) {
+  int lowestRow = -1;
+  for (int row = layer.height - 1; row >= 0 && lowestRow < 0; --row)
+    for (int col = 0; col < layer.width; ++col)
+      if ((layer.gidAt(col, row) & 0x1FFFFFFFu) != 0) {
+        lowestRow = row;
+        break;
+      }
+  if (lowestRow < 0) return false;
+  const float y = static_cast<float>(layer.height - lowestRow - 1) * static_cast<float>(layer.tileHeight) / 100.0f;
+  out = layer.gameObject()->transformPoint({0, y, 0}).y;
+  return true;
+}
+
+void collectLowestTile(const pl::GameObject* go, bool& found, float& lowest) {
+  for (const pl::TileLayer* layer : go->getComponents<pl::TileLayer>()) {
+    float y = 0;
+    if (lowestTileY(*layer, y) && (!found || y < lowest)) {
+      lowest = y;
+      found = true;
+    }
+  }
+  for (const pl::GameObject* c : go->children()) collectLowestTile(c, found, lowest);
+}
+}  // namespace
+
+void player::findFallFloor() {
+  // The level is the tree the player was placed in.
+  pl::GameObject* top = gameObject();
+  while (top->parent()) top = top->parent();
+  float lowest = 0;
+  bool found = false;
+  collectLowestTile(top, found, lowest);
+  hasFallFloor = found;
+  fallFloorY = lowest - kFallMargin;
+}
+
+void player::checkFellOut() {
+  if (!hasFallFloor || canDie || isFinished) return;
+  if (gameObject()->position().y >= fallFloorY) return;
+  playerDie1();
 }
 
 void player::update() {
@@ -208,6 +255,7 @@ void player::update() {
     }
     if (changed) rb->setVelocity(v);
   }
+  checkFellOut();
   UpdateAnimationState();
 }
 

@@ -115,6 +115,18 @@ class player : public pl::Registered<player> {
   void CreateIceOnL();
 
   void UpdateAnimationState();
+
+  // ---- falling out of the level
+  // Lowest world y of the tiles of the level the player belongs to, less one screen height; a
+  // live player below it has left the level and dies as in a pit. Without tile layers (a
+  // player outside a level) there is no such floor.
+  bool hasFallFloor = false;
+  float fallFloorY = 0;
+  static constexpr float kFallMargin = 10.0f;  // one screen (orthographic size 5)
+  void findFallFloor();
+  // The pit death for a live player below fallFloorY (run every frame).
+  void checkFellOut();
+
   // Shows the saved character with the saved skin.
   void RefreshSkin();
 

@@ -1028,14 +1028,17 @@ TEST(MapChecks, FindEnemiesOffTheirGround) {
 }
 
 // Every template of a level object kind (one whose behaviour is an enemy or level object of the
-// game: a header in enemies/ or objects/, or a bare hazard tagged "chain") is placed in some
-// shipped level, except the ones below, which the game makes itself or which no level places yet.
+// game: a header in enemies/ or objects/, or a bare hazard tagged "chain") is placed in at least
+// three campaign levels (so a player meets each kind more than once), except the ones below,
+// which the game makes itself or which no level places yet.
 TEST(TiledMap, ShippedLevelsPlaceEveryKindOfObject) {
   const std::string src = PL_SOURCE_DIR;
-  std::set<std::string> placed;
-  for (const std::string& name : shippedMaps())
+  std::map<std::string, std::set<std::string>> placed;  // kind -> the campaign levels placing it
+  for (const std::string& name : shippedMaps()) {
+    if (name.rfind("day_", 0) == 0 || name == "L00") continue;
     for (const auto& o : gridOf(Json::parse(std::ifstream(src + "/content/levels/" + name + ".tmj"))).all)
-      placed.insert(o.value("type", ""));
+      placed[o.value("type", "")].insert(name);
+  }
   const std::set<std::string> notPlaced{
       // Made by the objects that own them: the bomb and its fragments and the thorns by bosses, a
       // crate's debris and its item's glow, the fruit's collect effect, the bee's bombs, the
@@ -1058,6 +1061,7 @@ TEST(TiledMap, ShippedLevelsPlaceEveryKindOfObject) {
     const std::string name = f.path().stem().string();
     kinds.insert(name);
     if (!placed.count(name)) missing.insert(name);
+    else EXPECT_GE(placed[name].size(), 3u) << name << " is placed in fewer than three campaign levels";
   }
   EXPECT_GT(kinds.size(), 40u) << "the templates were not found";
   EXPECT_EQ(missing, notPlaced);
