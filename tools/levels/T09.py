@@ -1,18 +1,8 @@
 # ---- the temple stones' boss level (T09) ----------------------------------------------------------
 #
 # Run by tools/make_levels.py in its own namespace: course(), section(), start(), rest(), pad(),
-# charger(), Extra, wx, WIND, CHAIN and kong_arena() are the generator's.
-
-
-def t09_stones(width, pits=(), walls=(), rows=None):
-    """A stretch of section() with stone blocks standing on its floor: each wall is (first, last,
-    height) in columns from the stretch's left and rows of stone (1 to 3); their tops are ground."""
-    out = [list(r) for r in section(width, pits, rows)]
-    for first, last, height in walls:
-        for x in range(first, last + 1):
-            for y in range(10 - height, 10):
-                out[y][x] = "W"
-    return ["".join(r) for r in out]
+# charger(), Extra, wx, WIND, CHAIN and kong_arena() are the generator's; temple() is the temple
+# levels' own (tools/levels/T.py, run before this file).
 
 
 # T09, the temple's boss level: the temple's halls once more, each holding two things at once
@@ -22,7 +12,7 @@ def t09_stones(width, pits=(), walls=(), rows=None):
 # the door its death opens.
 course("T09", [
     (start(24, {8: "..........ooo"}), None),
-    (t09_stones(30, walls=[(6, 6, 1), (7, 7, 2), (8, 18, 3), (19, 19, 2), (20, 20, 1)],
+    (temple(30, walls=[(6, 6, 1), (7, 7, 2), (8, 18, 3), (19, 19, 2), (20, 20, 1)],
                 rows={6: "..........------P", 3: ".............aaa"}),
      lambda c: [Extra("fire", c + 17, 6, up=6, props={"time": 0.6})]),
     (section(26, pits=(14, 15, 16), rows={9: "..iiiiiiiii", 6: "..............bbb"}),
