@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1180,85 +1181,126 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
 // The last campaign level ends in the first boss's arena: the thrower with its 3 hit points, its
 // run between two turn markers over the arena floor, its detector at the arena's left edge looking
 // across the run, and the exit door that only the boss's death opens (the level has no other).
-TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
-  TempPrefs prefs;
-  Engine engine;
-  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-  GameObject* level = engine.build(loadTiledMapFile(std::string(PL_SOURCE_DIR) + "/content/levels/C09.tmj", "C09"),
-                                   "C09.tmj", nullptr);
-  ASSERT_NE(level, nullptr);
-  std::vector<boss*> bosses;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children())
-      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
-  ASSERT_EQ(bosses.size(), 1u);
-  boss* b = bosses[0];
-  EXPECT_TRUE(b->bossFirst);
-  EXPECT_FALSE(b->kingKong || b->scorpion) << "the first boss is the thrower";
-  const float x = b->gameObject()->position().x, y = b->gameObject()->position().y;
-  EXPECT_LT(b->vtLeft, x);
-  EXPECT_GT(b->vtRight, x);
-  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+// ---- boss arenas -----------------------------------------------------------------------------
 
-  auto solidIn = [](GameObject* layer, float px, float py) {
-    const Vec2 p(px - layer->position().x, py - layer->position().y);
+// A boss level built from its shipped map (`before` runs first, e.g. to store a saved value the
+// boss reads), with the looks into it the arena checks share.
+class ArenaLevel {
+ public:
+  explicit ArenaLevel(const std::string& name, const std::function<void()>& before = {})
+      : file_(std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj") {
+    paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
+    if (before) before();
+    level = engine.build(loadTiledMapFile(file_, name), name + ".tmj", nullptr);
+    std::ifstream in(file_);
+    map = Json::parse(in);
+    grid = gridOf(map);
+    for (const auto& p : map["properties"])
+      if (p["name"] == "originX") originX = p["value"].get<float>();
+  }
+  ~ArenaLevel() {
+    if (!level) return;
+    engine.destroy(level);
+    engine.step();
+  }
+  // The components T on the objects of the level's layers.
+  template <class T>
+  std::vector<T*> all() const {
+    std::vector<T*> out;
+    for (GameObject* layer : level->children())
+      for (GameObject* o : layer->children())
+        if (auto* t = o->getComponent<T>()) out.push_back(t);
+    return out;
+  }
+  int doors() const {
+    int n = 0;
+    for (GameObject* layer : level->children())
+      for (GameObject* o : layer->children()) n += o->name().rfind("door_", 0) == 0;
+    return n;
+  }
+  // Whether the tile layer `name` ("ground", "walls") is solid at world (x, y).
+  bool solid(const char* name, float x, float y) const {
+    GameObject* layer = level->child(name);
+    if (!layer) return false;
+    const Vec2 p(x - layer->position().x, y - layer->position().y);
     for (auto* c : layer->getComponents<ChainCollider2D>())
       if (c->containsLocal(p)) return true;
     return false;
-  };
-  GameObject* ground = level->child("ground");
-  ASSERT_NE(ground, nullptr);
-  EXPECT_EQ(ground->tag(), "boderDown");
-  for (float fx = b->vtLeft - 0.45f; fx <= b->vtRight + 0.45f; fx += 0.1f)
-    EXPECT_TRUE(solidIn(ground, fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
-  // A turn marker just inside each run target, in the cells the boss's body passes through.
-  std::ifstream in(std::string(PL_SOURCE_DIR) + "/content/levels/C09.tmj");
-  const Json map = Json::parse(in);
-  const TileGrid g = gridOf(map);
-  float originX = 0;
-  for (const auto& p : map["properties"])
-    if (p["name"] == "originX") originX = p["value"].get<float>();
-  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
-  int row = -1;
-  for (const auto& o : g.all)
-    if (o.value("type", "") == "boss") row = int(o["y"].get<float>() / 32) - 1;
-  ASSERT_GE(row, 0);
-  auto markerIn = [&](int from, int to) {
+  }
+  int colOf(float wx) const { return int((wx * 100 + originX) / 32); }
+  float xOf(const Json& o) const { return (o["x"].get<float>() - originX) / 100; }
+  // The map row of the object placed from template `type`; -1 when none is.
+  int rowOf(const std::string& type) const {
+    int row = -1;
+    for (const auto& o : grid.all)
+      if (o.value("type", "") == type) row = int(o["y"].get<float>() / 32) - 1;
+    return row;
+  }
+  // Whether a hidden turn marker stands in columns from..to of `row`.
+  bool markerIn(int row, int from, int to) const {
     for (int c = from; c <= to; ++c)
-      if (g.at("turns", c, row)) return true;
+      if (grid.at("turns", c, row)) return true;
     return false;
-  };
-  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
-  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
-  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
-  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
+  }
 
-  // The detector: left of the run at chest height, its ray across the whole run, naming the boss.
-  std::vector<raycastBoss*> detectors;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children())
-      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
-  ASSERT_EQ(detectors.size(), 1u);
-  raycastBoss* d = detectors[0];
-  EXPECT_EQ(d->Boss.get(), b);
-  EXPECT_LT(d->gameObject()->position().x, b->vtLeft - 0.45f);
-  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
-  EXPECT_GT(d->vtRight, b->vtRight + 0.45f);
+  TempPrefs prefs;
+  Engine engine;
+  GameObject* level = nullptr;
+  Json map;
+  TileGrid grid;
+  float originX = 0;
 
-  // The exit: the door the boss names, hidden, right of the run and inside the ray; no other door.
-  ASSERT_TRUE(b->dorr);
-  GameObject* exit = b->dorr.get();
+ private:
+  std::string file_;
+};
+
+// What every arena has: the fighter (placed from template `type`, `half` its half width) on the
+// arena floor between its run targets, with floor under the whole run; a turn marker just inside
+// each run target and none in the middle; the detector left of the run at chest height, its ray
+// reaching past the run; and the exit, the door the fighter names, hidden, right of the run and
+// inside the ray: the level's only door.
+void expectArena(const ArenaLevel& a, const bossFight& f, const std::string& type, const bossDetector& d,
+                 float half = 0.45f) {
+  const Vec3 at = f.gameObject()->position();
+  EXPECT_LT(f.vtLeft, at.x);
+  EXPECT_GT(f.vtRight, at.x);
+  EXPECT_NEAR(at.y, kFloorTop, 0.05f) << "stands on the arena floor";
+  for (float fx = f.vtLeft - half; fx <= f.vtRight + half; fx += 0.1f)
+    EXPECT_TRUE(a.solid("ground", fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+
+  const int row = a.rowOf(type);
+  ASSERT_GE(row, 0) << "nothing is placed from the template " << type;
+  const int cl = a.colOf(f.vtLeft), cr = a.colOf(f.vtRight);
+  EXPECT_TRUE(a.markerIn(row, cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(a.markerIn(row, cr - 2, cr)) << "no marker left of vtRight";
+  EXPECT_FALSE(a.markerIn(row, cl + 3, cr - 3)) << "a marker in the middle of the run";
+
+  EXPECT_LT(d.gameObject()->position().x, f.vtLeft - half);
+  EXPECT_NEAR(d.gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d.vtRight, f.vtRight + half);
+
+  ASSERT_TRUE(f.dorr);
+  GameObject* exit = f.dorr.get();
   EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
   EXPECT_FALSE(exit->activeSelf());
-  EXPECT_GT(exit->position().x, b->vtRight);
-  EXPECT_LT(exit->position().x, d->vtRight);
-  int doors = 0;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children())
-      if (o->name().rfind("door_", 0) == 0) ++doors;
-  EXPECT_EQ(doors, 1);
-  engine.destroy(level);
-  engine.step();
+  EXPECT_GT(exit->position().x, f.vtRight);
+  EXPECT_LT(exit->position().x, d.vtRight);
+  EXPECT_EQ(a.doors(), 1);
+}
+
+TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
+  ArenaLevel a("C09");
+  ASSERT_NE(a.level, nullptr);
+  const auto bosses = a.all<boss>();
+  const auto detectors = a.all<raycastBoss>();
+  ASSERT_EQ(bosses.size(), 1u);
+  ASSERT_EQ(detectors.size(), 1u);
+  boss* b = bosses[0];
+  EXPECT_TRUE(b->bossFirst);
+  EXPECT_FALSE(b->kingKong || b->scorpion) << "the first boss is the thrower";
+  EXPECT_EQ(a.level->child("ground")->tag(), "boderDown");
+  EXPECT_EQ(detectors[0]->Boss.get(), b);
+  expectArena(a, *b, "boss", *detectors[0]);
 }
 
 // The dragon guards the last level of the night forest (fire balls) and of the candy land (water
@@ -1276,92 +1318,30 @@ class DragonArena : public ::testing::TestWithParam<DragonArenaCase> {};
 
 TEST_P(DragonArena, GuardsTheHiddenDoorUnderTheLedges) {
   const DragonArenaCase& param = GetParam();
-  TempPrefs prefs;
-  Engine engine;
-  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/" + param.level + ".tmj";
-  GameObject* level = engine.build(loadTiledMapFile(file, param.level), std::string(param.level) + ".tmj", nullptr);
-  ASSERT_NE(level, nullptr);
-  std::vector<Dragon*> dragons;
-  std::vector<raycastDragon*> detectors;
-  int bosses = 0, doors = 0;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children()) {
-      if (auto* d = o->getComponent<Dragon>()) dragons.push_back(d);
-      if (auto* d = o->getComponent<raycastDragon>()) detectors.push_back(d);
-      if (o->getComponent<boss>()) ++bosses;
-      if (o->name().rfind("door_", 0) == 0) ++doors;
-    }
+  ArenaLevel a(param.level);
+  ASSERT_NE(a.level, nullptr);
+  const auto dragons = a.all<Dragon>();
+  const auto detectors = a.all<raycastDragon>();
   ASSERT_EQ(dragons.size(), 1u);
-  EXPECT_EQ(bosses, 0) << "the dragon guards this arena alone";
+  ASSERT_EQ(detectors.size(), 1u);
+  EXPECT_TRUE(a.all<boss>().empty()) << "the dragon guards this arena alone";
   Dragon* dragon = dragons[0];
   EXPECT_EQ(dragon->isStart, param.water);
   EXPECT_TRUE(param.water ? dragon->water : dragon->fires) << "no projectile template";
-  const float x = dragon->gameObject()->position().x, y = dragon->gameObject()->position().y;
+  const float x = dragon->gameObject()->position().x;
   EXPECT_LT(dragon->vtLeft, x - 0.45f);
   EXPECT_GT(dragon->vtRight, x + 0.45f);
-  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+  EXPECT_EQ(detectors[0]->dragon.get(), dragon);
+  expectArena(a, *dragon, "Dragon", *detectors[0]);
 
-  // The floor under the whole run, open air straight above the dragon (a drop onto its head),
-  // and a ledge beside it, above its head and low enough to reach from the steps.
-  GameObject* ground = level->child("ground");
-  ASSERT_NE(ground, nullptr);
-  EXPECT_EQ(ground->tag(), "boderDown");
-  auto solidAt = [&](float px, float py) {
-    const Vec2 p(px - ground->position().x, py - ground->position().y);
-    for (auto* c : ground->getComponents<ChainCollider2D>())
-      if (c->containsLocal(p)) return true;
-    return false;
-  };
-  for (float fx = dragon->vtLeft - 0.45f; fx <= dragon->vtRight + 0.45f; fx += 0.1f)
-    EXPECT_TRUE(solidAt(fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+  // Open air straight above the dragon (a drop onto its head), and a ledge beside it, above its
+  // head and low enough to reach from the steps.
   for (float fy = kFloorTop + 0.05f; fy < kFloorTop + 3.0f; fy += 0.1f)
-    EXPECT_FALSE(solidAt(x, fy)) << "ground over the dragon's head at height " << fy - kFloorTop;
+    EXPECT_FALSE(a.solid("ground", x, fy)) << "ground over the dragon's head at height " << fy - kFloorTop;
   bool ledge = false;
   for (float fx = x - 1.0f; fx <= x - 0.5f; fx += 0.05f)
-    for (float fy = kFloorTop + 1.4f; fy <= kFloorTop + 2.2f; fy += 0.05f) ledge = ledge || solidAt(fx, fy);
+    for (float fy = kFloorTop + 1.4f; fy <= kFloorTop + 2.2f; fy += 0.05f) ledge = ledge || a.solid("ground", fx, fy);
   EXPECT_TRUE(ledge) << "no ledge left of the dragon to drop onto its head from";
-
-  // A turn marker just inside each run target, none in the middle of the run.
-  std::ifstream in(file);
-  const Json map = Json::parse(in);
-  const TileGrid g = gridOf(map);
-  float originX = 0;
-  for (const auto& p : map["properties"])
-    if (p["name"] == "originX") originX = p["value"].get<float>();
-  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
-  int row = -1;
-  for (const auto& o : g.all)
-    if (o.value("type", "") == "Dragon") row = int(o["y"].get<float>() / 32) - 1;
-  ASSERT_GE(row, 0);
-  auto markerIn = [&](int from, int to) {
-    for (int c = from; c <= to; ++c)
-      if (g.at("turns", c, row)) return true;
-    return false;
-  };
-  const int cl = colOf(dragon->vtLeft), cr = colOf(dragon->vtRight);
-  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
-  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
-  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
-
-  // The detector at chest height left of the run, its ray reaching past the run, naming the dragon.
-  ASSERT_EQ(detectors.size(), 1u);
-  raycastDragon* d = detectors[0];
-  EXPECT_EQ(d->dragon.get(), dragon);
-  EXPECT_LT(d->gameObject()->position().x, dragon->vtLeft - 0.45f);
-  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
-  EXPECT_GT(d->vtRight, dragon->vtRight + 0.45f);
-
-  // The exit: the door the dragon names, hidden, right of the run and inside the ray; no other.
-  ASSERT_TRUE(dragon->dorr);
-  GameObject* exit = dragon->dorr.get();
-  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
-  EXPECT_FALSE(exit->activeSelf());
-  EXPECT_GT(exit->position().x, dragon->vtRight);
-  EXPECT_LT(exit->position().x, d->vtRight);
-  EXPECT_EQ(doors, 1);
-  engine.destroy(level);
-  engine.step();
 }
 
 INSTANTIATE_TEST_SUITE_P(TiledMap, DragonArena,
@@ -1375,92 +1355,35 @@ INSTANTIATE_TEST_SUITE_P(TiledMap, DragonArena,
 class KingKongArena : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KingKongArena, IsWonFromTheLedgesAtTheDoorItsDeathOpens) {
-  const std::string name = GetParam();
-  TempPrefs prefs;
-  Engine engine;
-  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/" + name + ".tmj";
-  GameObject* level = engine.build(loadTiledMapFile(file, name), name + ".tmj", nullptr);
-  ASSERT_NE(level, nullptr);
-  std::vector<boss*> bosses;
-  std::vector<raycastBoss*> detectors;
-  int doors = 0;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children()) {
-      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
-      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
-      if (o->name().rfind("door_", 0) == 0) ++doors;
-    }
+  ArenaLevel a(GetParam());
+  ASSERT_NE(a.level, nullptr);
+  const auto bosses = a.all<boss>();
+  const auto detectors = a.all<raycastBoss>();
   ASSERT_EQ(bosses.size(), 1u);
+  ASSERT_EQ(detectors.size(), 1u);
   boss* b = bosses[0];
   EXPECT_TRUE(b->kingKong);
   EXPECT_FALSE(b->scorpion);
   EXPECT_FALSE(b->bossFirst) << "only the first boss has the fixed 3 hit points";
-  const float x = b->gameObject()->position().x, y = b->gameObject()->position().y;
-  EXPECT_LT(b->vtLeft, x);
-  EXPECT_GT(b->vtRight, x);
-  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
-
+  EXPECT_EQ(detectors[0]->Boss.get(), b);
   auto* body = b->gameObject()->getComponent<BoxCollider2D>();
   ASSERT_NE(body, nullptr);
+  const float x = b->gameObject()->position().x;
   const float halfW = body->size.x / 2, head = kFloorTop + body->offset.y + body->size.y / 2;
-  GameObject* ground = level->child("ground");
-  ASSERT_NE(ground, nullptr);
-  auto solidAt = [&](float px, float py) {
-    const Vec2 p(px - ground->position().x, py - ground->position().y);
-    for (auto* c : ground->getComponents<ChainCollider2D>())
-      if (c->containsLocal(p)) return true;
-    return false;
-  };
-  for (float fx = b->vtLeft - halfW; fx <= b->vtRight + halfW; fx += 0.1f) {
-    EXPECT_TRUE(solidAt(fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+  expectArena(a, *b, "bossKingKong", *detectors[0], halfW);
+
+  // Room to walk under the high ledges over the whole run, and a ledge to drop from, above its
+  // head by less than a player's single jump.
+  for (float fx = b->vtLeft - halfW; fx <= b->vtRight + halfW; fx += 0.1f)
     for (float fy = kFloorTop + 0.05f; fy <= head + 0.15f; fy += 0.05f)
-      EXPECT_FALSE(solidAt(fx, fy)) << "the kong cannot pass under the ground at " << fx << ", " << fy;
-  }
-  bool ledge = false;  // ground to drop from, above its head by less than a player's single jump
+      EXPECT_FALSE(a.solid("ground", fx, fy)) << "the kong cannot pass under the ground at " << fx << ", " << fy;
+  bool ledge = false;
   for (float fx = x - 2.5f; fx <= x + 2.5f; fx += 0.1f)
     for (float fy = head + 0.3f; fy < head + 1.2f; fy += 0.05f)
-      if (solidAt(fx, fy) && !solidAt(fx, fy + 0.05f)) ledge = true;
+      if (a.solid("ground", fx, fy) && !a.solid("ground", fx, fy + 0.05f)) ledge = true;
   EXPECT_TRUE(ledge) << "no ledge over the kong to drop onto its head from";
-
-  std::ifstream in(file);
-  const Json map = Json::parse(in);
-  const TileGrid g = gridOf(map);
-  float originX = 0;
-  for (const auto& p : map["properties"])
-    if (p["name"] == "originX") originX = p["value"].get<float>();
-  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
-  int row = -1;
-  for (const auto& o : g.all)
-    if (o.value("type", "") == "bossKingKong") row = int(o["y"].get<float>() / 32) - 1;
-  ASSERT_GE(row, 0) << "the boss is not placed from the king kong's template";
-  auto markerIn = [&](int from, int to) {
-    for (int c = from; c <= to; ++c)
-      if (g.at("turns", c, row)) return true;
-    return false;
-  };
-  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
-  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
-  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
-  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
-  EXPECT_FALSE(markerIn(colOf(x - halfW), colOf(x + halfW))) << "the kong starts on a marker and runs off";
-
-  ASSERT_EQ(detectors.size(), 1u);
-  raycastBoss* d = detectors[0];
-  EXPECT_EQ(d->Boss.get(), b);
-  EXPECT_LT(d->gameObject()->position().x, b->vtLeft - halfW);
-  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
-  EXPECT_GT(d->vtRight, b->vtRight + halfW);
-
-  ASSERT_TRUE(b->dorr);
-  GameObject* exit = b->dorr.get();
-  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
-  EXPECT_FALSE(exit->activeSelf());
-  EXPECT_GT(exit->position().x, b->vtRight);
-  EXPECT_LT(exit->position().x, d->vtRight);
-  EXPECT_EQ(doors, 1);
-  engine.destroy(level);
-  engine.step();
+  const int row = a.rowOf("bossKingKong");
+  EXPECT_FALSE(a.markerIn(row, a.colOf(x - halfW), a.colOf(x + halfW))) << "the kong starts on a marker and runs off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KingKongArena, ::testing::Values("R09", "T09"),
@@ -1474,94 +1397,31 @@ INSTANTIATE_TEST_SUITE_P(Levels, KingKongArena, ::testing::Values("R09", "T09"),
 class ScorpionArena : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScorpionArena, GuardsTheOnlyDoorInAFairArena) {
-  TempPrefs prefs;
-  Engine engine;
-  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/" + GetParam() + ".tmj";
-  GameObject* level = engine.build(loadTiledMapFile(file, GetParam()), GetParam() + ".tmj", nullptr);
-  ASSERT_NE(level, nullptr);
-  std::vector<boss*> bosses;
-  std::vector<raycastBoss*> detectors;
-  int doors = 0;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children()) {
-      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
-      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
-      if (o->name().rfind("door_", 0) == 0) ++doors;
-    }
+  ArenaLevel a(GetParam());
+  ASSERT_NE(a.level, nullptr);
+  const auto bosses = a.all<boss>();
+  const auto detectors = a.all<raycastBoss>();
   ASSERT_EQ(bosses.size(), 1u);
+  ASSERT_EQ(detectors.size(), 1u);
   boss* b = bosses[0];
   EXPECT_TRUE(b->scorpion) << "the arena's boss is the scorpion";
   EXPECT_FALSE(b->bossFirst) << "only the meadow's boss is the first";
-  const float x = b->gameObject()->position().x, y = b->gameObject()->position().y;
-  EXPECT_LT(b->vtLeft, x);
-  EXPECT_GT(b->vtRight, x);
-  EXPECT_NEAR(y, kFloorTop, 0.05f) << "stands on the arena floor";
+  EXPECT_EQ(detectors[0]->Boss.get(), b);
   auto* body = b->gameObject()->getComponent<BoxCollider2D>();
   ASSERT_NE(body, nullptr);
   const float half = body->size.x / 2, head = body->offset.y + body->size.y / 2;
+  expectArena(a, *b, "bossScorpion", *detectors[0], half);
 
-  auto solidIn = [&](const char* name, float px, float py) {
-    GameObject* layer = level->child(name);
-    if (!layer) return false;
-    const Vec2 p(px - layer->position().x, py - layer->position().y);
-    for (auto* c : layer->getComponents<ChainCollider2D>())
-      if (c->containsLocal(p)) return true;
-    return false;
-  };
-  auto solid = [&](float px, float py) { return solidIn("ground", px, py) || solidIn("walls", px, py); };
-  // Floor under the whole run and nothing solid where the boss's body passes, a little over its head.
-  for (float fx = b->vtLeft - half; fx <= b->vtRight + half; fx += 0.08f) {
-    EXPECT_TRUE(solidIn("ground", fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
+  auto solid = [&](float px, float py) { return a.solid("ground", px, py) || a.solid("walls", px, py); };
+  // Nothing solid where the boss's body passes, a little over its head.
+  for (float fx = b->vtLeft - half; fx <= b->vtRight + half; fx += 0.08f)
     for (float fy = kFloorTop + 0.05f; fy <= kFloorTop + head + 0.15f; fy += 0.08f)
       EXPECT_FALSE(solid(fx, fy)) << "the boss's run is blocked at (" << fx << ", " << fy << ")";
-  }
   // A perch left of the run whose top is about the height of the boss's head.
   bool perch = false;
   for (float fx = b->vtLeft - half - 2.0f; fx < b->vtLeft - half; fx += 0.08f)
-    perch = perch || (solidIn("ground", fx, kFloorTop + head - 0.1f) && !solid(fx, kFloorTop + head + 0.1f));
+    perch = perch || (a.solid("ground", fx, kFloorTop + head - 0.1f) && !solid(fx, kFloorTop + head + 0.1f));
   EXPECT_TRUE(perch) << "no step at the height of the boss's head left of its run";
-
-  // A turn marker just inside each run target, in the cells the boss's body passes through.
-  std::ifstream in(file);
-  const Json map = Json::parse(in);
-  const TileGrid g = gridOf(map);
-  float originX = 0;
-  for (const auto& p : map["properties"])
-    if (p["name"] == "originX") originX = p["value"].get<float>();
-  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
-  int row = -1;
-  for (const auto& o : g.all)
-    if (o.value("type", "") == "bossScorpion") row = int(o["y"].get<float>() / 32) - 1;
-  ASSERT_GE(row, 0) << "the boss is placed from the scorpion's template";
-  auto markerIn = [&](int from, int to) {
-    for (int c = from; c <= to; ++c)
-      if (g.at("turns", c, row)) return true;
-    return false;
-  };
-  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
-  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
-  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
-  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
-
-  // The detector: left of the run at chest height, its ray across the whole run, naming the boss.
-  ASSERT_EQ(detectors.size(), 1u);
-  raycastBoss* d = detectors[0];
-  EXPECT_EQ(d->Boss.get(), b);
-  EXPECT_LT(d->gameObject()->position().x, b->vtLeft - half);
-  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
-  EXPECT_GT(d->vtRight, b->vtRight + half);
-
-  // The exit: the door the boss names, hidden, right of the run and inside the ray; no other door.
-  ASSERT_TRUE(b->dorr);
-  GameObject* exit = b->dorr.get();
-  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
-  EXPECT_FALSE(exit->activeSelf());
-  EXPECT_GT(exit->position().x, b->vtRight);
-  EXPECT_LT(exit->position().x, d->vtRight);
-  EXPECT_EQ(doors, 1);
-  engine.destroy(level);
-  engine.step();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScorpionArena, ::testing::Values("S09", "H09"),
@@ -1638,23 +1498,11 @@ TEST_F(LevelSession, ShippedPrincessesFollowTheLevelOption) {
 // turn markers; its detector at the arena's left edge sees across the run; a checkpoint stands
 // just before the arena; and the level's only door is the hidden one the boss's death opens.
 TEST(TiledMap, DesertBossLevelEndsInTheThrowersArena) {
-  TempPrefs prefs;
-  Data::Max_hit_points_of_boss.set(4);
-  Engine engine;
-  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/content");
-  const std::string file = std::string(PL_SOURCE_DIR) + "/content/levels/D09.tmj";
-  GameObject* level = engine.build(loadTiledMapFile(file, "D09"), "D09.tmj", nullptr);
-  ASSERT_NE(level, nullptr);
-  engine.step();
-  std::vector<boss*> bosses;
-  std::vector<raycastBoss*> detectors;
-  int doors = 0;
-  for (GameObject* layer : level->children())
-    for (GameObject* o : layer->children()) {
-      if (auto* b = o->getComponent<boss>()) bosses.push_back(b);
-      if (auto* d = o->getComponent<raycastBoss>()) detectors.push_back(d);
-      if (o->name().rfind("door_", 0) == 0) ++doors;
-    }
+  ArenaLevel a("D09", [] { Data::Max_hit_points_of_boss.set(4); });
+  ASSERT_NE(a.level, nullptr);
+  a.engine.step();
+  const auto bosses = a.all<boss>();
+  const auto detectors = a.all<raycastBoss>();
   ASSERT_EQ(bosses.size(), 1u);
   ASSERT_EQ(detectors.size(), 1u);
   boss* b = bosses[0];
@@ -1663,56 +1511,16 @@ TEST(TiledMap, DesertBossLevelEndsInTheThrowersArena) {
   EXPECT_FALSE(b->kingKong || b->scorpion) << "the thrower";
   EXPECT_FLOAT_EQ(b->maxHitPoints, 4) << "the saved hit points";
   EXPECT_FLOAT_EQ(b->hitPoints, 4);
-  const float x = b->gameObject()->position().x;
-  EXPECT_LT(b->vtLeft, x);
-  EXPECT_GT(b->vtRight, x);
-  EXPECT_NEAR(b->gameObject()->position().y, kFloorTop, 0.05f) << "stands on the arena floor";
-
-  std::ifstream in(file);
-  const Json map = Json::parse(in);
-  const TileGrid g = gridOf(map);
-  float originX = 0;
-  for (const auto& p : map["properties"])
-    if (p["name"] == "originX") originX = p["value"].get<float>();
-  auto colOf = [&](float wx) { return int((wx * 100 + originX) / 32); };
-  auto xOf = [&](const Json& o) { return (o["x"].get<float>() - originX) / 100; };
-  int row = -1;
-  for (const auto& o : g.all)
-    if (o.value("type", "") == "boss") row = int(o["y"].get<float>() / 32) - 1;
-  ASSERT_GE(row, 0);
-  const int cl = colOf(b->vtLeft), cr = colOf(b->vtRight);
-  for (int c = cl - 1; c <= cr + 1; ++c) EXPECT_TRUE(g.at("ground", c, row + 1)) << "no arena floor at column " << c;
-  auto markerIn = [&](int from, int to) {
-    for (int c = from; c <= to; ++c)
-      if (g.at("turns", c, row)) return true;
-    return false;
-  };
-  EXPECT_TRUE(markerIn(cl, cl + 2)) << "no marker right of vtLeft";
-  EXPECT_TRUE(markerIn(cr - 2, cr)) << "no marker left of vtRight";
-  EXPECT_FALSE(markerIn(cl + 3, cr - 3)) << "a marker in the middle of the run";
-
   EXPECT_EQ(d->Boss.get(), b);
-  const float dx = d->gameObject()->position().x;
-  EXPECT_LT(dx, b->vtLeft - 0.45f);
-  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
-  EXPECT_GT(d->vtRight, b->vtRight + 0.45f);
+  expectArena(a, *b, "boss", *d);
 
   // The last checkpoint stands on the way in, within a stretch of the arena's left edge.
+  const float dx = d->gameObject()->position().x;
   float lastCheckpoint = -1e9f;
-  for (const auto& o : g.all)
-    if (o.value("type", "") == "checkPoint") lastCheckpoint = std::max(lastCheckpoint, xOf(o));
+  for (const auto& o : a.grid.all)
+    if (o.value("type", "") == "checkPoint") lastCheckpoint = std::max(lastCheckpoint, a.xOf(o));
   EXPECT_LT(lastCheckpoint, dx);
   EXPECT_GT(lastCheckpoint, dx - 8) << "no checkpoint just before the arena";
-
-  ASSERT_TRUE(b->dorr);
-  GameObject* exit = b->dorr.get();
-  EXPECT_EQ(exit->name().rfind("door_", 0), 0u) << exit->name();
-  EXPECT_FALSE(exit->activeSelf());
-  EXPECT_GT(exit->position().x, b->vtRight);
-  EXPECT_LT(exit->position().x, d->vtRight);
-  EXPECT_EQ(doors, 1);
-  engine.destroy(level);
-  engine.step();
 }
 
 // ---- the bosses' health bar ---------------------------------------------------------------------
