@@ -126,7 +126,7 @@ def build(binary):
     rows, per_theme = [], {}
     for name in names:
         m = json.load(open(os.path.join(LEVELS, name + ".tmj"), encoding="utf-8"))
-        idea = map_idea(m) or ideas.get(name) or ("the fallback level, played by names of the map order without a map"
+        idea = map_idea(m) or ideas.get(name) or ("the fallback level, played when a level's map is missing or fails to load"
                                                   if name == "L00" else "")
         par = replay_par(name, binary)
         rows.append("| %s | %s | %s | %s |" % (name, cell(idea), cell(", ".join(map_kinds(m))), par or "no replay"))
