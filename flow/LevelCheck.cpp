@@ -127,36 +127,29 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
   pl::installLevelSource(e);
   const fs::path folder = fs::path(pl::paths::contentDir()) / "levels";
 
-  struct Level {
-    std::string name;
-    bool required;  // a missing map fails (the daily levels)
-  };
-  std::vector<Level> levels;
+  // Every name of the order and every daily level needs its own map.
+  std::vector<std::string> levels;
   std::set<std::string> seen;
   for (const auto& n : order)
-    if (seen.insert(n).second) levels.push_back({n, false});
+    if (seen.insert(n).second) levels.push_back(n);
   for (int d = 1; d <= dailyLevels; ++d)
-    if (const std::string n = "day_" + std::to_string(d); seen.insert(n).second) levels.push_back({n, true});
+    if (const std::string n = "day_" + std::to_string(d); seen.insert(n).second) levels.push_back(n);
 
-  int failed = 0, checked = 0;
-  std::vector<std::string> missing;
-  for (const Level& lv : levels) {
-    const fs::path path = folder / (lv.name + ".tmj");
+  int failed = 0, checked = 0, missing = 0;
+  for (const std::string& name : levels) {
+    const fs::path path = folder / (name + ".tmj");
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-      if (lv.required) {
-        out << path.string() << ": no map: " << lv.name << " would play the L00 fallback\n";
-        ++failed;
-      } else {
-        missing.push_back(lv.name);
-      }
+      out << path.string() << ": no map: " << name << " would play the L00 fallback\n";
+      ++failed;
+      ++missing;
       continue;
     }
     ++checked;
     std::vector<std::string> problems;
-    pl::GameObject* level = e.instantiate("Levels/" + lv.name);
+    pl::GameObject* level = e.instantiate("Levels/" + name);
     if (!level) {
-      problems.push_back("does not load, so " + lv.name + " would play the L00 fallback: " + e.lastLoadError());
+      problems.push_back("does not load, so " + name + " would play the L00 fallback: " + e.lastLoadError());
     } else {
       level->setActive(false);  // checked as data only: nothing of it runs
       e.destroy(level);
@@ -168,13 +161,7 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     for (const auto& p : problems) out << path.string() << ": " << p << "\n";
     if (!problems.empty()) ++failed;
   }
-  if (!missing.empty()) {
-    out << "missing: " << missing.size() << " name(s) of the map order have no map yet and play L00 (not an error while the "
-           "campaign is incomplete):";
-    for (const auto& m : missing) out << " " << m;
-    out << "\n";
-  }
-  out << "campaign: " << checked << " level(s) checked, " << failed << " failed, " << missing.size() << " missing\n";
+  out << "campaign: " << checked << " level(s) checked, " << failed << " failed, " << missing << " without a map\n";
   return failed;
 }
 

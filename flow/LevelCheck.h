@@ -6,11 +6,10 @@
 // good. Uses the current engine, or a private one when none exists.
 //
 // checkCampaign holds the levels a player meets to the campaign's rules: every name of the map
-// order that has a map, and each daily level day_1 .. day_N, loads as itself (not the L00
+// order and each daily level day_1 .. day_N has a map that loads as itself (not the L00
 // fallback); every object class a map places has a template; each level has a player start, a
-// door (visible, or hidden and guarded by a boss that names it in "dorr") and a checkpoint. A
-// name of the order without a map is listed as missing, not failed (the campaign is still being
-// built); a daily level without a map fails. Returns the number of failed maps.
+// door (visible, or hidden and guarded by a boss that names it in "dorr") and a checkpoint.
+// Returns the number of failed levels (a name without a map is one).
 #include <ostream>
 #include <string>
 #include <vector>

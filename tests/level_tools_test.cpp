@@ -432,13 +432,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-TEST_F(CampaignCheck, NamesOfTheOrderWithoutAMapAreListedButDoNotFail) {
+TEST_F(CampaignCheck, EveryNameOfTheOrderNeedsAMap) {
   level("C00", smallMap({start(), door(), checkpoint()}));
   std::string out;
-  EXPECT_EQ(check({"C00", "C01", "C02"}, 0, out), 0) << out;
-  EXPECT_NE(out.find("missing: 2 name(s)"), std::string::npos) << out;
-  EXPECT_NE(out.find(" C01 C02\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("not an error while the campaign is incomplete"), std::string::npos) << out;
+  EXPECT_EQ(check({"C00", "C01", "C02"}, 0, out), 2) << out;
+  EXPECT_NE(out.find("C01.tmj: no map: C01 would play the L00 fallback"), std::string::npos) << out;
+  EXPECT_NE(out.find("C02.tmj: no map: C02 would play the L00 fallback"), std::string::npos) << out;
+  EXPECT_EQ(out.find("C00.tmj: "), std::string::npos) << out;
+  EXPECT_NE(out.find("campaign: 1 level(s) checked, 2 failed, 2 without a map"), std::string::npos) << out;
 }
 
 TEST_F(CampaignCheck, EveryDailyLevelNeedsAMap) {
@@ -453,14 +454,14 @@ TEST_F(CampaignCheck, EveryDailyLevelNeedsAMap) {
 }
 
 TEST_F(CampaignCheck, TheCommandNamesTheFailingMapAndExitsNonZero) {
-  level("C00", smallMap({start(), door(), checkpoint()}));
+  for (const std::string& name : levelCheck::builtInMapOrder()) level(name, smallMap({start(), door(), checkpoint()}));
   level("C01", smallMap({start(), checkpoint()}));
   for (int d = 1; d <= 7; ++d) level("day_" + std::to_string(d), smallMap({start(), door(), checkpoint()}));
   TempDir data;
   GameRun r = runGame("--check-levels --content '" + content_.path + "' --data-dir '" + data.path + "'");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("C01.tmj: has no door"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("missing: 78 name(s)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("campaign: 87 level(s) checked, 1 failed, 0 without a map"), std::string::npos) << r.out;
 
   level("C01", smallMap({start(), door(), checkpoint()}));
   r = runGame("--check-levels --content '" + content_.path + "' --data-dir '" + data.path + "'");
