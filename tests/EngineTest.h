@@ -47,6 +47,26 @@ class EngineTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  // Quits and starts the game again on the same data folder: a new engine, the store closed and
+  // opened again.
+  void relaunch() {
+    engine_.reset();
+    pl::Prefs::close();
+    pl::Prefs::open(dir_);
+    engine_ = std::make_unique<pl::Engine>();
+  }
+  // The popup template `name` shown as the start screen shows it: made on first showing (kept in
+  // `root`), activated and one frame run; its component T.
+  template <class T>
+  T* showPopup(const std::string& name, pl::GameObject*& root) {
+    if (!root) root = engine_->instantiate(name);
+    EXPECT_NE(root, nullptr) << name;
+    if (!root) return nullptr;
+    root->setActive(true);
+    engine_->step();
+    return root->getComponent<T>();
+  }
+
   // Runs `seconds` of game time in 1/60 s frames.
   void run(double seconds) { engine_->runFrames(static_cast<int>(std::lround(seconds * 60))); }
   // A bare object named and tagged `tag` on physics layer `layer` at `at`, for contacts.

@@ -28,19 +28,11 @@ class Daily : public EngineTest {
   }
 
   PopupDaily* open() {
-    if (!root_) root_ = engine_->instantiate("PopupDaily");
-    EXPECT_NE(root_, nullptr);
-    if (!root_) return nullptr;
-    root_->setActive(true);
-    engine_->step();
-    return root_->getComponent<PopupDaily>();
+    return showPopup<PopupDaily>("PopupDaily", root_);
   }
   void relaunch() {
     root_ = nullptr;
-    engine_.reset();
-    Prefs::close();
-    Prefs::open(dir_);
-    engine_ = std::make_unique<Engine>();
+    EngineTest::relaunch();
   }
   BtOfDailyChange* button(int n) {
     GameObject* b = root_->child("frame")->child("buttons")->child(std::to_string(n));

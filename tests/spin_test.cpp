@@ -36,21 +36,13 @@ class Spin : public EngineTest {
 
   // The popup from its template, shown (created on first showing, as on the start screen).
   PopupSpin* open() {
-    if (!root_) root_ = engine_->instantiate("PopupSpin");
-    EXPECT_NE(root_, nullptr);
-    if (!root_) return nullptr;
-    root_->setActive(true);
-    engine_->step();
-    return root_->getComponent<PopupSpin>();
+    return showPopup<PopupSpin>("PopupSpin", root_);
   }
   void close(PopupSpin* p) { p->Close(); }
   // Quits and starts the game again: a new engine, the store closed and opened again.
   void relaunch() {
     root_ = nullptr;
-    engine_.reset();
-    Prefs::close();
-    Prefs::open(dir_);
-    engine_ = std::make_unique<Engine>();
+    EngineTest::relaunch();
   }
   // Runs frames until the wheel stops (or a limit that a working wheel never reaches).
   int spinToRest(PopupSpin* p) {
