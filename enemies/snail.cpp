@@ -113,12 +113,12 @@ void snail::touchedByPlayer(pl::GameObject* p) {
   } else if (countT == 1 && counts) {
     // The shut: narrow capsules, pushed off, not driven.
     if (ccTr) {
-      ccTr->setOffset({0, ccTr->offset.y});
-      ccTr->setSize({0.2f, ccTr->size.y});
+      ccTr->setOffset({0, ccTr->offset.get().y});
+      ccTr->setSize({0.2f, ccTr->size.get().y});
     }
     if (ccCl) {
-      ccCl->setOffset({0, ccCl->offset.y});
-      ccCl->setSize({0, ccCl->size.y});  // a lying capsule of no length: a round shell
+      ccCl->setOffset({0, ccCl->offset.get().y});
+      ccCl->setSize({0, ccCl->size.get().y});  // a lying capsule of no length: a round shell
     }
     notRun = true;
     setState(2);

@@ -300,7 +300,7 @@ void player::zoom() {
   zoomYCo = startRoutine(zoomStepY(ty, sy));
   if (cc) {
     cc->setSize(sizeAf0);
-    cc->setOffset({cc->offset.x, kOffsetYZoomed});
+    cc->setOffset({cc->offset.get().x, kOffsetYZoomed});
   }
   pl::Prefs::SetInt("is_zoomed", 1);
 }
@@ -315,7 +315,7 @@ void player::unZoom() {
   zoomYCo = startRoutine(zoomStepY(ty, -sy));
   if (cc) {
     cc->setSize(sizeStart0);
-    cc->setOffset({cc->offset.x, kOffsetYNormal});
+    cc->setOffset({cc->offset.get().x, kOffsetYNormal});
   }
   pl::Prefs::SetInt("is_zoomed", 0);
 }

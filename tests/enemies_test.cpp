@@ -499,8 +499,8 @@ TEST_F(EnemyTest, SnailShutKickAndWalkOut) {
   EXPECT_EQ(s->countT, 1);
   EXPECT_TRUE(s->notRun);
   EXPECT_FLOAT_EQ(s->rb->velocity().x, -3);
-  EXPECT_FLOAT_EQ(s->ccTr->size.x, 0.2f);
-  EXPECT_FLOAT_EQ(s->ccCl->size.x, 0);
+  EXPECT_FLOAT_EQ(s->ccTr->size.get().x, 0.2f);
+  EXPECT_FLOAT_EQ(s->ccCl->size.get().x, 0);
   run(0.25);
   EXPECT_EQ(s->getState(), 3);
   // A touch from the left kicks it to the right at moveSpeed + 2.5.

@@ -1,7 +1,8 @@
 // Engine core: life cycle order, routines and delayed calls, time scale, deferred destroy,
-// scene loads with survivors, reflection errors, transforms.
+// scene loads with survivors, reflection errors, transforms and their watchers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,78 @@ TEST_F(EngineTest, TransformsMirrorReparentAndCarryChildren) {
   EXPECT_NEAR(e1.x, 10, 1e-3);
   EXPECT_NEAR(e1.y, 20, 1e-3);
   EXPECT_NEAR(e1.z, 30, 1e-3);
+}
+
+// Counts the notices its object's transform sends it.
+class TransformWatcher : public Behaviour {
+  PL_CLASS(TransformWatcher)
+ public:
+  int heard = 0;
+  void onEnable() override { gameObject()->watchTransform(this); }
+  void onDisable() override { gameObject()->unwatchTransform(this); }
+  void transformChanged() override { ++heard; }
+};
+PL_REGISTER(TransformWatcher) {}
+
+// A watcher hears every change of its world transform (its own, a parent's, a new parent) and
+// nothing from objects that are not above it; the objects without watchers pass nothing on.
+TEST_F(EngineTest, TransformWatchersHearMovesFromAboveOnly) {
+  Engine e;
+  GameObject* top = e.createObject("top");
+  GameObject* mid = e.createObject("mid", top);
+  GameObject* leaf = e.createObject("leaf", mid);
+  GameObject* other = e.createObject("other");
+  GameObject* side = e.createObject("side", top);
+  auto* w = leaf->addComponent<TransformWatcher>();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int heard;
+  };
+  const std::vector<Step> steps = {
+      {"own position", [&] { leaf->setLocalPosition({1, 0, 0}); }, 1},
+      {"parent rotation", [&] { mid->setLocalEulerAngles({0, 0, 30}); }, 1},
+      {"grandparent scale", [&] { top->setLocalScale({2, 2, 1}); }, 1},
+      {"world position", [&] { leaf->setPosition({4, 4, 0}); }, 1},
+      {"a sibling branch", [&] { side->setLocalPosition({3, 0, 0}); }, 0},
+      {"an unrelated object", [&] { other->setLocalPosition({3, 0, 0}); }, 0},
+      {"a new parent", [&] { leaf->setParent(other); }, 1},
+      {"the old parent", [&] { mid->setLocalPosition({9, 0, 0}); }, 0},
+      {"the new parent", [&] { other->translate({1, 0, 0}); }, 1},
+      {"disabled", [&] { w->setEnabled(false); other->translate({1, 0, 0}); }, 0},
+      {"enabled again", [&] { w->setEnabled(true); other->translate({1, 0, 0}); }, 1},
+  };
+  for (const Step& s : steps) {
+    const int before = w->heard;
+    s.change();
+    EXPECT_EQ(w->heard - before, s.heard) << s.what;
+  }
+}
+
+// The shortcut for objects without rotation and scale gives the full formula's values as a
+// parent turns, scales and goes back to plain.
+TEST_F(EngineTest, PlainParentsTransformLikeTurnedOnes) {
+  Engine e;
+  GameObject* parent = e.createObject("parent");
+  GameObject* child = e.createObject("child", parent);
+  parent->setLocalPosition({2, 1, 0});
+  child->setLocalPosition({1, 0, 0});
+  EXPECT_NEAR(child->position().x, 3, 1e-5);
+  parent->setLocalEulerAngles({0, 0, 90});
+  EXPECT_NEAR(child->position().x, 2, 1e-5);
+  EXPECT_NEAR(child->position().y, 2, 1e-5);
+  EXPECT_NEAR(child->eulerAngles().z, 90, 1e-3);
+  parent->setLocalScale({3, 1, 1});
+  EXPECT_NEAR(child->position().y, 4, 1e-5);
+  const Vec3 back = parent->inverseTransformPoint(child->position());
+  EXPECT_NEAR(back.x, 1, 1e-5);
+  EXPECT_NEAR(back.y, 0, 1e-5);
+  parent->setLocalScale({1, 1, 1});
+  parent->setRotation(identityRotation());
+  EXPECT_NEAR(child->position().x, 3, 1e-5);
+  EXPECT_NEAR(child->position().y, 1, 1e-5);
+  EXPECT_NEAR(parent->inverseTransformPoint({5, 5, 0}).x, 3, 1e-5);
+  EXPECT_EQ(child->rotation(), identityRotation());
 }
 
 TEST_F(EngineTest, MissingSceneFileGivesAnEmptySceneAndALogLine) {

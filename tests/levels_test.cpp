@@ -426,10 +426,10 @@ TEST(TiledMap, ShippedLevelsAreFramedForTheCamera) {
     auto boxesOf = [](GameObject* layer) {
       std::vector<Box> out;
       for (auto* c : layer->getComponents<ChainCollider2D>()) {
-        if (c->loops.empty()) continue;
-        const Vec2 o{layer->position().x + c->offset.x, layer->position().y + c->offset.y};
+        if (c->loops.get().empty()) continue;
+        const Vec2 o{layer->position().x + c->offset.get().x, layer->position().y + c->offset.get().y};
         Box b{1e9f, -1e9f, 1e9f, -1e9f};
-        for (const Vec2& p : c->loops[0]) {
+        for (const Vec2& p : c->loops.get()[0]) {
           b.l = std::min(b.l, o.x + p.x), b.r = std::max(b.r, o.x + p.x);
           b.b = std::min(b.b, o.y + p.y), b.t = std::max(b.t, o.y + p.y);
         }
@@ -512,12 +512,12 @@ TEST(TiledMap, MapOriginShiftsTilesObjectsAndReferences) {
     GameObject* ground = root->child("ground");
     auto* tile = ground->getComponent<ChainCollider2D>();
     ASSERT_NE(tile, nullptr);
-    ASSERT_EQ(tile->loops.size(), 1u);
-    ASSERT_EQ(tile->loops[0].size(), 4u);
+    ASSERT_EQ(tile->loops.get().size(), 1u);
+    ASSERT_EQ(tile->loops.get()[0].size(), 4u);
     Vec2 mid{0, 0};
-    for (const Vec2& p : tile->loops[0]) mid += p * 0.25f;
-    EXPECT_NEAR(ground->position().x + tile->offset.x + mid.x, 0.48f + c.dx, 1e-5f);
-    EXPECT_NEAR(ground->position().y + tile->offset.y + mid.y, 0.16f + c.dy, 1e-5f);
+    for (const Vec2& p : tile->loops.get()[0]) mid += p * 0.25f;
+    EXPECT_NEAR(ground->position().x + tile->offset.get().x + mid.x, 0.48f + c.dx, 1e-5f);
+    EXPECT_NEAR(ground->position().y + tile->offset.get().y + mid.y, 0.16f + c.dy, 1e-5f);
     engine.destroy(root);
     engine.step();
   }
@@ -1369,7 +1369,7 @@ TEST_P(KingKongArena, IsWonFromTheLedgesAtTheDoorItsDeathOpens) {
   auto* body = b->gameObject()->getComponent<BoxCollider2D>();
   ASSERT_NE(body, nullptr);
   const float x = b->gameObject()->position().x;
-  const float halfW = body->size.x / 2, head = kFloorTop + body->offset.y + body->size.y / 2;
+  const float halfW = body->size.get().x / 2, head = kFloorTop + body->offset.get().y + body->size.get().y / 2;
   expectArena(a, *b, "bossKingKong", *detectors[0], halfW);
 
   // Room to walk under the high ledges over the whole run, and a ledge to drop from, above its
@@ -1409,7 +1409,7 @@ TEST_P(ScorpionArena, GuardsTheOnlyDoorInAFairArena) {
   EXPECT_EQ(detectors[0]->Boss.get(), b);
   auto* body = b->gameObject()->getComponent<BoxCollider2D>();
   ASSERT_NE(body, nullptr);
-  const float half = body->size.x / 2, head = body->offset.y + body->size.y / 2;
+  const float half = body->size.get().x / 2, head = body->offset.get().y + body->size.get().y / 2;
   expectArena(a, *b, "bossScorpion", *detectors[0], half);
 
   auto solid = [&](float px, float py) { return a.solid("ground", px, py) || a.solid("walls", px, py); };

@@ -1,8 +1,9 @@
 // The frame loop's pace over a fake clock, frame statistics, behaviours without per-frame work
-// leaving the engine's call lists, and resting bodies and static colliders that still follow
-// their parents when those move.
+// leaving the engine's call lists, resting bodies and static colliders that still follow their
+// parents when those move, and resting bodies that a step leaves alone until a change notice.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,5 +288,114 @@ TEST(RestingUnderParents, FarFromTheOriginABodyStillSleeps) {
   EXPECT_EQ(box->position(), at);
   EXPECT_FALSE(rb->isAwake());
 }
+
+}  // namespace
+
+// ---- resting bodies cost nothing ------------------------------------------------------------------
+
+namespace {
+
+struct NoRefs : ReadContext {
+  GameObject* resolve(const Json&) override { return nullptr; }
+  std::string where() const override { return "test"; }
+};
+
+// Forty crates asleep in a row on a floor, under a map's layer object. Once they rest, a step
+// looks at none of them; a change to one (a field assigned or set by name, a move) brings only
+// that one back, and a moved layer brings all of them.
+struct RestingRow {
+  Engine e;
+  Physics2D& ph = Physics2D::of(e);
+  GameObject* layer = nullptr;
+  std::vector<GameObject*> crates;
+  RestingRow() {
+    GameObject* floor = e.createObject("floor");
+    floor->addComponent<BoxCollider2D>()->size = {60, 1};
+    GameObject* map = e.createObject("map");
+    layer = e.createObject("layer", map);
+    layer->setLocalPosition({-10, 0, 0});
+    for (int i = 0; i < 40; ++i) {
+      GameObject* c = e.createObject("crate", layer);
+      c->setLocalPosition({0.5f * static_cast<float>(i), 0.7f, 0});
+      c->addComponent<RigidBody2D>();
+      c->addComponent<BoxCollider2D>()->size = {0.4f, 0.4f};
+      crates.push_back(c);
+    }
+  }
+  bool anyAwake() const {
+    for (GameObject* c : crates)
+      if (c->getComponent<RigidBody2D>()->isAwake()) return true;
+    return false;
+  }
+  void settle() {
+    e.step(Time::kFixedStep);
+    for (int i = 0; i < 400 && anyAwake(); ++i) e.step(Time::kFixedStep);
+  }
+};
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(RestingRow&)> change;
+  int looked;                                  // bodies the next step looks at
+  std::function<void(RestingRow&)> check;      // after a second of play
+};
+
+class RestingBodies : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(RestingBodies, UntouchedOnesCostNothingAndAChangeReachesItsBodies) {
+  RestingRow row;
+  row.settle();
+  ASSERT_FALSE(row.anyAwake()) << "the row never came to rest";
+  for (int i = 0; i < 5; ++i) {
+    row.e.step(Time::kFixedStep);
+    EXPECT_EQ(row.ph.lastStepWork().looked, 0);
+    EXPECT_EQ(row.ph.lastStepWork().written, 0);
+  }
+  GetParam().change(row);
+  row.e.step(Time::kFixedStep);
+  EXPECT_EQ(row.ph.lastStepWork().looked, GetParam().looked);
+  for (int i = 0; i < 60; ++i) row.e.step(Time::kFixedStep);
+  GetParam().check(row);
+}
+
+RigidBody2D* body(RestingRow& r, int i) { return r.crates[static_cast<size_t>(i)]->getComponent<RigidBody2D>(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RestingBodies,
+    ::testing::Values(
+        ChangeCase{"FieldAssigned", [](RestingRow& r) { body(r, 7)->gravityScale = -1; }, 1,
+                   [](RestingRow& r) {
+                     EXPECT_GT(r.crates[7]->position().y, 2) << "the assigned gravity reached the body";
+                     EXPECT_NEAR(r.crates[8]->position().y, 0.7f, 0.05f);
+                   }},
+        ChangeCase{"FieldSetByName",
+                   [](RestingRow& r) {
+                     NoRefs ctx;
+                     RigidBody2D* rb = body(r, 7);
+                     const FieldInfo* f = nullptr;
+                     rb->classInfo().forEachField([&](const FieldInfo& fi) {
+                       if (fi.name == "gravityScale") f = &fi;
+                     });
+                     ASSERT_NE(f, nullptr);
+                     f->set(*rb, Json(-1.0), ctx);
+                   },
+                   1, [](RestingRow& r) { EXPECT_GT(r.crates[7]->position().y, 2); }},
+        ChangeCase{"ColliderFieldAssigned", [](RestingRow& r) { r.crates[7]->getComponent<BoxCollider2D>()->size = {0.4f, 1.2f}; }, 1,
+                   [](RestingRow& r) {
+                     const auto b = r.crates[7]->getComponent<BoxCollider2D>()->worldBounds();
+                     ASSERT_TRUE(b);
+                     EXPECT_NEAR(b->max.y - b->min.y, 1.2f, 0.02f) << "the new size was built";
+                   }},
+        ChangeCase{"OneCrateMoved", [](RestingRow& r) { r.crates[7]->setLocalPosition({3.6f, 3, 0}); }, 1,
+                   [](RestingRow& r) {
+                     EXPECT_NEAR(r.crates[7]->position().y, 0.7f, 0.05f) << "it fell back onto the floor";
+                     EXPECT_GT(body(r, 7)->position().x, -6.5f);
+                   }},
+        ChangeCase{"LayerMoved", [](RestingRow& r) { r.layer->setLocalPosition({-7, 0, 0}); }, 40,
+                   [](RestingRow& r) {
+                     EXPECT_NEAR(body(r, 0)->position().x, -7, 0.05f);
+                     EXPECT_NEAR(body(r, 39)->position().x, -7 + 19.5f, 0.05f);
+                   }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

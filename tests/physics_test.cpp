@@ -192,7 +192,7 @@ TEST_F(Physics2DTest, GrowingCapsuleKeepsOneContactWithTheGround) {
   frames(60);
   ASSERT_EQ(count("player:contactBegin:ground"), 1);
   for (int i = 0; i < 10; ++i) {
-    cap->setSize(cap->size + Vec2(0, 0.01f));
+    cap->setSize(cap->size.get() + Vec2(0, 0.01f));
     frames(8);
   }
   EXPECT_EQ(count("player:contactBegin:ground"), 1);
@@ -593,8 +593,8 @@ TEST_F(Physics2DTest, ComponentsAreBuiltFromDataByFieldName) {
   ASSERT_TRUE(rb && cc);
   EXPECT_FLOAT_EQ(rb->gravityScale, 0.5f);
   EXPECT_FALSE(rb->fixedRotation);
-  ASSERT_TRUE(cc->material.has_value());
-  EXPECT_FLOAT_EQ(cc->material->bounciness, 0.9f);
+  ASSERT_TRUE(cc->material.get().has_value());
+  EXPECT_FLOAT_EQ(cc->material.get()->bounciness, 0.9f);
   EXPECT_EQ(ball->getComponent("Collider"), cc);
   ground();
   // A bouncy ball comes back up after hitting the ground.
@@ -606,7 +606,7 @@ TEST_F(Physics2DTest, ComponentsAreBuiltFromDataByFieldName) {
   }
   EXPECT_GT(after, 0.6f);
   cc->clearMaterial();
-  EXPECT_FALSE(cc->material.has_value());
+  EXPECT_FALSE(cc->material.get().has_value());
 }
 
 TEST_F(Physics2DTest, MalformedShapesAreLoggedNotBuilt) {

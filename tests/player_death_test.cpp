@@ -182,7 +182,7 @@ TEST_F(PlayerDeath, ZoomGrowsToTheCharactersSizeAndShrinksBack) {
     p_->zoom();
     EXPECT_TRUE(zoomed());
     EXPECT_EQ(p_->cc->size, p_->sizeAf0);
-    EXPECT_FLOAT_EQ(p_->cc->offset.y, 0.072f);
+    EXPECT_FLOAT_EQ(p_->cc->offset.get().y, 0.072f);
     run(0.05);
     EXPECT_EQ(skeleton()->sortingOrder, -10);  // blinking while it grows
     run(5);
@@ -195,7 +195,7 @@ TEST_F(PlayerDeath, ZoomGrowsToTheCharactersSizeAndShrinksBack) {
     EXPECT_EQ(layer(), 21);
     EXPECT_FALSE(zoomed());
     EXPECT_EQ(p_->cc->size, p_->sizeStart0);
-    EXPECT_FLOAT_EQ(p_->cc->offset.y, 0.02355073f);
+    EXPECT_FLOAT_EQ(p_->cc->offset.get().y, 0.02355073f);
     run(5);
     EXPECT_EQ(layer(), 11);
     const float smallX = k.character == 0 ? 0.15f : 0.07f, smallY = k.character == 0 ? 0.14f : 0.07f;

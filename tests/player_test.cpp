@@ -106,8 +106,8 @@ TEST_F(PlayerTest, TwoJumpsBetweenLandingsAndDoubleJumpState) {
   engine_->runFrames(3);
   EXPECT_EQ(state(p), static_cast<int>(MovementState::jumping));
   // The airborne material is on while flying.
-  ASSERT_TRUE(p->cc->material.has_value());
-  EXPECT_EQ(*p->cc->material, p->snipperyPlayer);
+  ASSERT_TRUE(p->cc->material.get().has_value());
+  EXPECT_EQ(*p->cc->material.get(), p->snipperyPlayer);
 
   p->btJumpDown();
   EXPECT_EQ(p->countJump, 2);
@@ -130,7 +130,7 @@ TEST_F(PlayerTest, TwoJumpsBetweenLandingsAndDoubleJumpState) {
   ASSERT_TRUE(stepUntil([&] { return p->countJump == 0 && !p->isJumping; }, 180));
   engine_->runFrames(2);
   EXPECT_EQ(state(p), 0);
-  EXPECT_FALSE(p->cc->material.has_value());
+  EXPECT_FALSE(p->cc->material.get().has_value());
 }
 
 TEST_F(PlayerTest, VerticalWindAfterSecondJumpShowsJumping) {

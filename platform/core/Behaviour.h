@@ -92,6 +92,9 @@ class Behaviour : public Tracked {
   EngineState& engineState() { return es_; }
   // Called just before the component is deleted, while it is still whole.
   virtual void releaseInstance() {}
+  // The object's world transform may have changed (for behaviours that watch it, see
+  // GameObject::watchTransform). It must not change the object tree.
+  virtual void transformChanged() {}
   void attach(GameObject* go) { object_ = go; }
 
  private:

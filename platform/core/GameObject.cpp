@@ -69,30 +69,42 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
   const Vec3 wp = position();
   const Quat wr = rotation();
   const Vec3 ws = lossyScale();
-  if (parent_) parent_->detachChild(this);
+  if (parent_) {
+    if (watchedBelow_) parent_->addWatchedBelow(-watchedBelow_);
+    parent_->detachChild(this);
+  }
   parent_ = p;
-  if (parent_) parent_->attachChild(this);
+  if (parent_) {
+    parent_->attachChild(this);
+    if (watchedBelow_) parent_->addWatchedBelow(watchedBelow_);
+  }
   if (keepWorld) {
-    setPosition(wp);
-    setRotation(wr);
+    // As setPosition and setRotation, with one notice for the whole move below.
+    localPos_ = parent_ ? parent_->inverseTransformPoint(wp) : wp;
+    localRot_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * wr) : glm::normalize(wr);
     if (parent_) {
       const Vec3 ps = parent_->lossyScale();
       localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     } else {
       localScale_ = ws;
     }
+    shapeSet();
   }
+  transformSet();
   if (activeInHierarchy_ != (activeSelf_ && !template_ && !destroyed_ && (parent_ ? parent_->activeInHierarchy_ : true)))
     refreshActive();
 }
 
+// An object without rotation and scale (a map's layer objects, most objects) only shifts the
+// point; the full formula gives the same value there.
 Vec3 GameObject::transformPoint(const Vec3& local) const {
-  Vec3 p = localPos_ + localRot_ * (localScale_ * local);
+  Vec3 p = plain_ ? localPos_ + local : localPos_ + localRot_ * (localScale_ * local);
   return parent_ ? parent_->transformPoint(p) : p;
 }
 
 Vec3 GameObject::inverseTransformPoint(const Vec3& world) const {
   const Vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
+  if (plain_) return inParent - localPos_;
   const Vec3 unrotated = glm::inverse(localRot_) * (inParent - localPos_);
   return Vec3(localScale_.x != 0 ? unrotated.x / localScale_.x : 0, localScale_.y != 0 ? unrotated.y / localScale_.y : 0,
               localScale_.z != 0 ? unrotated.z / localScale_.z : 0);
@@ -100,12 +112,46 @@ Vec3 GameObject::inverseTransformPoint(const Vec3& world) const {
 
 Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPos_) : localPos_; }
 
-void GameObject::setPosition(const Vec3& world) { localPos_ = parent_ ? parent_->inverseTransformPoint(world) : world; }
+void GameObject::setPosition(const Vec3& world) {
+  localPos_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+  transformSet();
+}
 
-Quat GameObject::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_; }
+Quat GameObject::rotation() const {
+  if (!parent_) return localRot_;
+  const Quat pr = parent_->rotation();
+  // Under a parent without rotation the product is the object's own rotation (and the other way round).
+  if (pr == identityRotation()) return glm::normalize(localRot_);
+  if (plain_) return glm::normalize(pr);
+  return glm::normalize(pr * localRot_);
+}
 
 void GameObject::setRotation(const Quat& world) {
   localRot_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+  shapeSet();
+  transformSet();
+}
+
+void GameObject::watchTransform(Behaviour* b) {
+  watchers_.push_back(b);
+  addWatchedBelow(1);
+}
+
+void GameObject::unwatchTransform(Behaviour* b) {
+  const auto it = std::find(watchers_.begin(), watchers_.end(), b);
+  if (it == watchers_.end()) return;
+  watchers_.erase(it);
+  addWatchedBelow(-1);
+}
+
+void GameObject::addWatchedBelow(int n) {
+  for (GameObject* g = this; g; g = g->parent_) g->watchedBelow_ += n;
+}
+
+void GameObject::notifyWatchers() {
+  for (Behaviour* w : watchers_) w->transformChanged();
+  for (GameObject* c : children_)
+    if (c->watchedBelow_ > 0) c->notifyWatchers();
 }
 
 Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

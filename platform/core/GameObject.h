@@ -45,13 +45,28 @@ class GameObject : public Tracked {
 
   // Transform.
   const Vec3& localPosition() const { return localPos_; }
-  void setLocalPosition(const Vec3& p) { localPos_ = p; }
+  void setLocalPosition(const Vec3& p) {
+    localPos_ = p;
+    transformSet();
+  }
   const Quat& localRotation() const { return localRot_; }
-  void setLocalRotation(const Quat& q) { localRot_ = glm::normalize(q); }
+  void setLocalRotation(const Quat& q) {
+    localRot_ = glm::normalize(q);
+    shapeSet();
+    transformSet();
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRot_); }
-  void setLocalEulerAngles(const Vec3& deg) { localRot_ = quatFromEuler(deg); }
+  void setLocalEulerAngles(const Vec3& deg) {
+    localRot_ = quatFromEuler(deg);
+    shapeSet();
+    transformSet();
+  }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    shapeSet();
+    transformSet();
+  }
 
   Vec3 position() const;
   void setPosition(const Vec3& world);
@@ -63,6 +78,13 @@ class GameObject : public Tracked {
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
   void translate(const Vec3& delta) { setPosition(position() + delta); }
+
+  // Transform watchers: each is told (Behaviour::transformChanged) whenever this object's world
+  // transform may have changed: a local transform of it or of a parent was set, or it moved to
+  // another parent. Objects with no watcher at or below them pay one test per transform write.
+  // A watcher must unwatch before it is deleted (in onDisable, say).
+  void watchTransform(Behaviour* b);
+  void unwatchTransform(Behaviour* b);
 
   // Components.
   template <class T>
@@ -120,6 +142,13 @@ class GameObject : public Tracked {
   std::unique_ptr<Behaviour> takeComponent(Behaviour* b);
 
  private:
+  void transformSet() {
+    if (watchedBelow_ > 0) notifyWatchers();
+  }
+  void notifyWatchers();
+  // No rotation and a scale of one: points only shift between this object and its parent.
+  void shapeSet() { plain_ = localRot_ == identityRotation() && localScale_ == Vec3(1, 1, 1); }
+  void addWatchedBelow(int n);  // on this object and every parent
   Engine& engine_;
   uint64_t id_;
   std::string name_;
@@ -136,7 +165,10 @@ class GameObject : public Tracked {
   Vec3 localPos_{0, 0, 0};
   Quat localRot_ = identityRotation();
   Vec3 localScale_{1, 1, 1};
+  bool plain_ = true;  // see shapeSet()
   std::vector<std::unique_ptr<Behaviour>> components_;
+  std::vector<Behaviour*> watchers_;
+  int watchedBelow_ = 0;  // watchers on this object and its descendants
 };
 
 }  // namespace pl

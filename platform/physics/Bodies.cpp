@@ -9,7 +9,10 @@ namespace pl {
 // Colliders at and below `go`: their body may have changed.
 void Physics2D::markSubtree(GameObject* go) {
   for (const auto& up : go->components())
-    if (auto* c = dynamic_cast<Collider*>(up.get())) c->needsBuild_ = true;
+    if (auto* c = dynamic_cast<Collider*>(up.get())) {
+      c->needsBuild_ = true;
+      if (c->registered_) impl_->colliderNoticed(*c);
+    }
   for (GameObject* ch : go->children()) markSubtree(ch);
 }
 
@@ -57,7 +60,18 @@ void Physics2D::bodyDisabled(RigidBody2D& rb) {
   v.pop_back();
   rb.pose_.valid = false;
   rb.frameMotion_ = false;
+  impl_->unqueueBody(rb);
 }
+
+void Physics2D::bodyNoticed(RigidBody2D& rb) {
+  if (rb.registered_ && rb.body_) impl_->queueBody(rb);
+}
+
+void Physics2D::colliderNoticed(Collider& c) {
+  if (c.registered_) impl_->colliderNoticed(c);
+}
+
+bool Physics2D::writingBack(const RigidBody2D* rb) const { return rb && impl_->writingBack == rb; }
 
 void Physics2D::list(Collider& c, RigidBody2D* home) {
   c.home_ = home;
@@ -68,6 +82,8 @@ void Physics2D::list(Collider& c, RigidBody2D* home) {
 }
 
 void Physics2D::unlist(Collider& c) {
+  if (c.listed_ == Collider::Listed::Static) impl_->unqueueStatic(c);
+  c.dirty_ = false;
   std::vector<Collider*>* v = nullptr;
   switch (c.listed_) {
     case Collider::Listed::Fresh: v = &impl_->fresh; break;
@@ -138,11 +154,11 @@ void Physics2D::applyBodyFields(RigidBody2D& rb) {
     ap.bullet = rb.bullet;
   }
   if (rb.linearDrag != ap.linearDrag) {
-    b->SetLinearDamping(std::max(0.0f, rb.linearDrag));
+    b->SetLinearDamping(std::max(0.0f, rb.linearDrag.get()));
     ap.linearDrag = rb.linearDrag;
   }
   if (rb.angularDrag != ap.angularDrag) {
-    b->SetAngularDamping(std::max(0.0f, rb.angularDrag));
+    b->SetAngularDamping(std::max(0.0f, rb.angularDrag.get()));
     ap.angularDrag = rb.angularDrag;
   }
   if (rb.mass != ap.mass) {
@@ -176,8 +192,8 @@ b2Body* createBody(b2World& world, RigidBody2D& rb, const Vec2& vel, float angVe
   d.fixedRotation = rb.fixedRotation;
   d.bullet = rb.bullet;
   d.gravityScale = rb.gravityScale;
-  d.linearDamping = std::max(0.0f, rb.linearDrag);
-  d.angularDamping = std::max(0.0f, rb.angularDrag);
+  d.linearDamping = std::max(0.0f, rb.linearDrag.get());
+  d.angularDamping = std::max(0.0f, rb.angularDrag.get());
   if (d.type != b2_staticBody) {
     d.linearVelocity.Set(vel.x, vel.y);
     d.angularVelocity = angVel;
@@ -196,6 +212,7 @@ void Physics2D::createPendingBodies() {
     rb->applied_ = {checkedType(rb->bodyType), rb->gravityScale, rb->mass, rb->linearDrag, rb->angularDrag, rb->fixedRotation, rb->bullet};
     markMass(rb);
     rb->pose_.valid = false;
+    m.queueBody(*rb);
   }
   m.pendingBodies = 0;
 }
@@ -218,11 +235,30 @@ PL_REGISTER(RigidBody2D) {
 
 void RigidBody2D::onEnable() {
   sys_ = &Physics2D::of(gameObject()->engine());
+  if (!watching_) {
+    gameObject()->watchTransform(this);
+    watching_ = true;
+  }
   sys_->bodyEnabled(*this);
 }
 
 void RigidBody2D::onDisable() {
+  if (watching_) {
+    gameObject()->unwatchTransform(this);
+    watching_ = false;
+  }
   if (sys_) sys_->bodyDisabled(*this);
+}
+
+void RigidBody2D::watchedFieldWritten() {
+  fieldsDirty_ = true;
+  if (sys_) sys_->bodyNoticed(*this);
+}
+
+void RigidBody2D::transformChanged() {
+  if (!sys_ || sys_->writingBack(this)) return;
+  poseDirty_ = true;
+  sys_->bodyNoticed(*this);
 }
 
 void RigidBody2D::setBodyType(BodyType t) {
@@ -265,7 +301,7 @@ void RigidBody2D::addForce(const Vec2& f) {
 
 void RigidBody2D::addImpulse(const Vec2& i) {
   if (body_) body_->ApplyLinearImpulseToCenter(b2Vec2(i.x, i.y), true);
-  else if (mass > 0) pendingVel_ += i / mass;
+  else if (mass > 0) pendingVel_ += i / mass.get();
 }
 
 void RigidBody2D::movePosition(const Vec2& p) {

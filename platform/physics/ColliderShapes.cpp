@@ -94,8 +94,8 @@ void BoxCollider2D::setSize(const Vec2& s) {
 }
 
 void BoxCollider2D::buildShapes(const Vec2& scale, ColliderShapes& out) const {
-  const Vec2 c = offset * scale;
-  const Vec2 h = glm::abs(size * scale) * 0.5f;
+  const Vec2 c = offset.get() * scale;
+  const Vec2 h = glm::abs(size.get() * scale) * 0.5f;
   out.polygons.push_back({{c + Vec2(-h.x, -h.y), c + Vec2(h.x, -h.y), c + Vec2(h.x, h.y), c + Vec2(-h.x, h.y)}});
 }
 
@@ -110,7 +110,7 @@ void CircleCollider2D::setRadius(float r) {
 }
 
 void CircleCollider2D::buildShapes(const Vec2& scale, ColliderShapes& out) const {
-  out.circles.push_back({offset * scale, std::fabs(radius) * std::max(scale.x, scale.y)});
+  out.circles.push_back({offset.get() * scale, std::fabs(radius.get()) * std::max(scale.x, scale.y)});
 }
 
 PL_REGISTER(CapsuleCollider2D) {
@@ -125,8 +125,8 @@ void CapsuleCollider2D::setSize(const Vec2& s) {
 }
 
 void CapsuleCollider2D::buildShapes(const Vec2& scale, ColliderShapes& out) const {
-  const Vec2 c = offset * scale;
-  const Vec2 s = glm::abs(size * scale);
+  const Vec2 c = offset.get() * scale;
+  const Vec2 s = glm::abs(size.get() * scale);
   const bool vertical = direction != Direction::Horizontal;
   const float across = vertical ? s.x : s.y, along = vertical ? s.y : s.x;
   const float r = across * 0.5f;
@@ -154,8 +154,8 @@ void PolygonCollider2D::setPoints(std::vector<Vec2> p) {
 
 void PolygonCollider2D::buildShapes(const Vec2& scale, ColliderShapes& out) const {
   std::vector<Vec2> pts;
-  pts.reserve(points.size());
-  for (const Vec2& p : points) pts.push_back((p + offset) * scale);
+  pts.reserve(points->size());
+  for (const Vec2& p : points.get()) pts.push_back((p + offset.get()) * scale);
   if (!convexPieces(pts, out.polygons))
     log::error("physics: object " + (gameObject() ? gameObject()->name() : std::string("?")) +
                ": polygon outline is degenerate or crosses itself; it has no shape");
@@ -174,8 +174,8 @@ void EdgeCollider2D::setPoints(std::vector<Vec2> p) {
 
 void EdgeCollider2D::buildShapes(const Vec2& scale, ColliderShapes& out) const {
   ColliderShapes::Chain ch{{}, oneSided};
-  ch.points.reserve(points.size());
-  for (const Vec2& p : points) ch.points.push_back((p + offset) * scale);
+  ch.points.reserve(points->size());
+  for (const Vec2& p : points.get()) ch.points.push_back((p + offset.get()) * scale);
   out.chains.push_back(std::move(ch));
 }
 
@@ -190,10 +190,10 @@ void ChainCollider2D::setLoops(std::vector<std::vector<Vec2>> l) {
 }
 
 void ChainCollider2D::buildShapes(const Vec2& scale, ColliderShapes& out) const {
-  for (size_t i = 0; i < loops.size(); ++i) {
+  for (size_t i = 0; i < loops->size(); ++i) {
     ColliderShapes::Chain ch{{}, true, true};
-    ch.points.reserve(loops[i].size());
-    for (const Vec2& p : loops[i]) ch.points.push_back((p + offset) * scale);
+    ch.points.reserve(loops.get()[i].size());
+    for (const Vec2& p : loops.get()[i]) ch.points.push_back((p + offset.get()) * scale);
     // The outline counter-clockwise and the holes clockwise: the solid is on the left.
     const bool ccw = signedArea(ch.points) > 0;
     if (ccw != (i == 0)) std::reverse(ch.points.begin(), ch.points.end());
@@ -218,12 +218,12 @@ bool insideLoop(const std::vector<Vec2>& loop, const Vec2& p, bool& onEdge) {
 }  // namespace
 
 bool ChainCollider2D::containsLocal(const Vec2& p) const {
-  if (loops.empty()) return false;
-  const Vec2 q = p - offset;
+  if (loops->empty()) return false;
+  const Vec2 q = p - offset.get();
   bool onEdge = false;
-  bool in = insideLoop(loops[0], q, onEdge);
-  for (size_t i = 1; i < loops.size(); ++i)
-    if (insideLoop(loops[i], q, onEdge)) in = false;
+  bool in = insideLoop(loops.get()[0], q, onEdge);
+  for (size_t i = 1; i < loops->size(); ++i)
+    if (insideLoop(loops.get()[i], q, onEdge)) in = false;
   return in || onEdge;
 }
 

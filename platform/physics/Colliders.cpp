@@ -60,7 +60,7 @@ void Physics2D::colliderTriggerChanged(Collider& c) {
   b2Body* body = c.fixtures_.front()->GetBody();
   for (b2Fixture* f : c.fixtures_) {
     f->SetSensor(c.isTrigger);
-    f->SetDensity(c.isTrigger ? 0.0f : std::max(0.0f, c.density));
+    f->SetDensity(c.isTrigger ? 0.0f : std::max(0.0f, c.density.get()));
   }
   if (c.home_) markMass(c.home_);
   for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
@@ -213,7 +213,7 @@ void Physics2D::rebuildCollider(Collider& c) {
   b2FixtureDef fd;
   fd.friction = std::max(0.0f, mat.friction);
   fd.restitution = std::max(0.0f, mat.bounciness);
-  fd.density = c.isTrigger ? 0.0f : std::max(0.0f, c.density);
+  fd.density = c.isTrigger ? 0.0f : std::max(0.0f, c.density.get());
   fd.isSensor = c.isTrigger;
   fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
   bool bad = false;
@@ -301,13 +301,19 @@ bool Physics2D::checkCollider(Collider& c) {
   return false;
 }
 
+// Field changes reach the world before a query; the queued bodies and colliders stay queued,
+// as their objects' moves are for the step to follow.
 void Physics2D::syncStructure() {
   Impl& m = *impl_;
   createPendingBodies();
   while (!m.fresh.empty()) rebuildCollider(*m.fresh.back());
-  for (size_t i = 0; i < m.bodies.size(); ++i) eachListed(m.bodies[i]->attached_, [&](Collider& c) { checkCollider(c); });
-  eachListed(m.statics, [&](Collider& c) { checkCollider(c); });
-  for (RigidBody2D* rb : m.bodies) applyBodyFields(*rb);
+  m.sortQueues();
+  for (size_t i = 0; i < m.queued.size(); ++i)
+    if (RigidBody2D* rb = m.queued[i]) eachListed(rb->attached_, [&](Collider& c) { checkCollider(c); });
+  for (size_t i = 0; i < m.queuedStatics.size(); ++i)
+    if (Collider* c = m.queuedStatics[i]; c && c->listed_ == Collider::Listed::Static) checkCollider(*c);
+  for (size_t i = 0; i < m.queued.size(); ++i)
+    if (RigidBody2D* rb = m.queued[i]) applyBodyFields(*rb);
   applyPendingMass();
 }
 
@@ -321,11 +327,29 @@ PL_REGISTER_ABSTRACT(Collider) {
 
 void Collider::onEnable() {
   sys_ = &Physics2D::of(gameObject()->engine());
+  if (!watching_) {
+    gameObject()->watchTransform(this);
+    watching_ = true;
+  }
   sys_->colliderEnabled(*this);
 }
 
 void Collider::onDisable() {
+  if (watching_) {
+    gameObject()->unwatchTransform(this);
+    watching_ = false;
+  }
   if (sys_) sys_->colliderDisabled(*this);
+}
+
+void Collider::watchedFieldWritten() {
+  if (sys_) sys_->colliderNoticed(*this);
+}
+
+void Collider::transformChanged() {
+  // The pose of its own body being written into the body's object moves the shape with it.
+  if (!sys_ || (home_ && sys_->writingBack(home_))) return;
+  sys_->colliderNoticed(*this);
 }
 
 void Collider::onDestroy() {
@@ -348,11 +372,14 @@ void Collider::setMaterial(const PhysicsMaterial& m) {
 }
 
 void Collider::clearMaterial() {
-  material.reset();
+  material = std::nullopt;
   if (sys_ && registered_ && !needsBuild_) sys_->colliderMaterialChanged(*this);
 }
 
-void Collider::markShapeDirty() { needsBuild_ = true; }
+void Collider::markShapeDirty() {
+  needsBuild_ = true;
+  watchedFieldWritten();
+}
 
 void Collider::refresh() {
   needsBuild_ = true;

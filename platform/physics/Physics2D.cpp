@@ -77,6 +77,7 @@ void Physics2D::setIterations(int velocity, int position) {
 
 int Physics2D::touchingPairCount() const { return impl_->touching; }
 int Physics2D::bodyCount() const { return impl_->world.GetBodyCount(); }
+Physics2D::StepWork Physics2D::lastStepWork() const { return impl_->stepWork; }
 b2World& Physics2D::world() { return impl_->world; }
 
 void Physics2D::sceneLoaded(const Json& doc) {
@@ -191,13 +192,28 @@ void Physics2D::fixedStep(float dt) {
     placement(c.gameObject(), homeObj, now);
     if (placementDiffers(now, c.place_)) rebuildCollider(c);
   };
+  // Bodies and static colliders that heard of a change since the last step, in list order.
+  m.sortQueues();
+  std::swap(m.taken, m.queued);
+  m.queued.clear();
+  std::swap(m.takenStatics, m.queuedStatics);
+  m.queuedStatics.clear();
+  ++m.stepSerial;
+  m.stepWork = {};
   m.stepBodies.clear();
-  for (size_t i = 0; i < m.bodies.size(); ++i) {
-    RigidBody2D& rb = *m.bodies[i];
+  m.post.clear();
+  for (RigidBody2D* p : m.taken) {
+    RigidBody2D& rb = *p;
+    rb.queueIndex_ = RigidBody2D::kNotQueued;
+    if (!rb.registered_ || !rb.body_) continue;
+    ++m.stepWork.looked;
+    rb.fieldsDirty_ = false;
+    rb.poseDirty_ = false;
     applyBodyFields(rb);
     followObject(rb);
     GameObject* bo = rb.gameObject();
     eachListed(rb.attached_, [&](Collider& c) {
+      c.dirty_ = false;
       if (checkCollider(c)) return;
       if (rb.poseMoved_ || c.gameObject() != bo) followShape(c, bo);
     });
@@ -205,11 +221,17 @@ void Physics2D::fixedStep(float dt) {
     const bool settled = b->GetType() == b2_staticBody || (!b->IsAwake() && rb.pose_.valid && !rb.frameMotion_);
     m.stepBodies.push_back({b, &rb, settled});
   }
+  m.taken.clear();
   // Static colliders follow their objects.
-  eachListed(m.statics, [&](Collider& c) {
-    if (checkCollider(c) || !c.ownBody_) return;
+  for (Collider* p : m.takenStatics) {
+    Collider& c = *p;
+    c.queueIndex_ = Collider::kNotQueued;
+    c.dirty_ = false;
+    if (c.listed_ != Collider::Listed::Static) continue;
+    ++m.stepWork.looked;
+    if (checkCollider(c) || !c.ownBody_) continue;
     GameObject* go = c.gameObject();
-    if (poseUnchanged(go, c.ownPose_)) return;
+    if (poseUnchanged(go, c.ownPose_)) continue;
     const Vec3 wp = go->position();
     const Quat wr = go->rotation();
     const float wa = angleOf(wr);
@@ -226,18 +248,38 @@ void Physics2D::fixedStep(float dt) {
     c.ownPose_.worldPos = Vec2(wp.x, wp.y);
     c.ownPose_.worldAngle = wa;
     if (check) followShape(c, go);
-  });
+  }
+  m.takenStatics.clear();
   applyPendingMass();
 
   m.world.Step(dt, m.velocityIterations, m.positionIterations);
 
-  // Bodies that moved write their pose into their objects. One asleep before and after the step
-  // did not move (a body woken on the way into or during the step cannot fall asleep again within
-  // one step), so resting bodies cost one look at their Box2D body here.
-  for (const Impl::StepBody& sb : m.stepBodies) {
-    b2Body* b = sb.body;
-    if (sb.settled && !b->IsAwake()) continue;
-    RigidBody2D* rb = sb.rb;
+  // Bodies that may have moved write their pose into their objects, in the order of `bodies`:
+  // those looked at above unless they were asleep before and after, those awake after the last
+  // step (one may have fallen asleep in this one), and those awake now. A body woken between
+  // steps is awake now: waking resets its sleep timer, so it cannot fall asleep within one step.
+  auto add = [&](RigidBody2D* rb) {
+    if (!rb || rb->postSerial_ == m.stepSerial) return;
+    rb->postSerial_ = m.stepSerial;
+    m.post.push_back(rb);
+  };
+  for (const Impl::StepBody& sb : m.stepBodies)
+    if (!sb.settled || sb.body->IsAwake()) add(sb.rb);
+  for (RigidBody2D* rb : m.awake) add(rb);
+  for (RigidBody2D* rb : m.awake)
+    if (rb) rb->awakeIndex_ = RigidBody2D::kNotQueued;
+  m.awake.clear();
+  for (b2Body* b = m.world.GetBodyList(); b; b = b->GetNext()) {
+    if (!b->IsAwake()) continue;
+    auto* rb = reinterpret_cast<RigidBody2D*>(b->GetUserData().pointer);
+    if (!rb) continue;
+    add(rb);
+    rb->awakeIndex_ = m.awake.size();
+    m.awake.push_back(rb);
+  }
+  std::sort(m.post.begin(), m.post.end(), [](const RigidBody2D* a, const RigidBody2D* b) { return a->index_ < b->index_; });
+  for (RigidBody2D* rb : m.post) {
+    b2Body* b = rb->body_;
     if (rb->frameMotion_) {
       const b2Vec2 v = b->GetLinearVelocity();
       b->SetLinearVelocity(b2Vec2(v.x - rb->frameVel_.x, v.y - rb->frameVel_.y));
@@ -252,15 +294,28 @@ void Physics2D::fixedStep(float dt) {
     const float da = wrapAngle(a - pc.worldAngle);
     const bool angChanged = std::fabs(da) > 1e-7f;
     if (!posChanged && !angChanged && pc.valid) continue;
+    ++m.stepWork.written;
     GameObject* go = rb->gameObject();
+    // The body's own colliders move with it and need no notice of this write.
+    m.writingBack = rb;
+    GameObject* parent = go->parent();
     if (posChanged) {
-      const float z = go->parent() ? go->position().z : go->localPosition().z;
-      go->setPosition(Vec3(p.x, p.y, z));
+      if (parent) go->setPosition(Vec3(p.x, p.y, parent->transformPoint(go->localPosition()).z));
+      else go->setLocalPosition(Vec3(p.x, p.y, go->localPosition().z));
     }
     if (angChanged) {
-      go->setRotation(glm::angleAxis(da, Vec3(0, 0, 1)) * go->rotation());
-      pc.worldRot = go->rotation();
+      // As setRotation(turn * rotation()), with the parent's world rotation worked out once.
+      const Quat turn = glm::angleAxis(da, Vec3(0, 0, 1));
+      if (parent) {
+        const Quat pr = parent->rotation();
+        go->setLocalRotation(glm::inverse(pr) * (turn * glm::normalize(pr * go->localRotation())));
+        pc.worldRot = glm::normalize(pr * go->localRotation());
+      } else {
+        go->setLocalRotation(turn * go->localRotation());
+        pc.worldRot = go->localRotation();
+      }
     }
+    m.writingBack = nullptr;
     storeLocal(pc, go);
     pc.worldPos = Vec2(p.x, p.y);
     pc.worldAngle = a;

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Watched.h"
 
 class b2Body;
 class b2Fixture;
@@ -160,18 +161,18 @@ struct PoseCache {
 
 // ---- bodies -------------------------------------------------------------------------------
 
-class RigidBody2D : public Behaviour {
+class RigidBody2D : public Behaviour, private FieldWatcher {
   PL_CLASS(RigidBody2D)
  public:
-  // Data fields. They may also be written directly at run time; the body picks changes up
+  // Data fields. They may also be assigned directly at run time; the body picks changes up
   // before the next step (the setters apply them at once).
-  BodyType bodyType = BodyType::Dynamic;
-  float gravityScale = 1.0f;
-  bool fixedRotation = true;
-  float mass = 1.0f;         // > 0: the body's mass; 0: from the colliders' densities
-  float linearDrag = 0.0f;
-  float angularDrag = 0.05f;
-  bool bullet = false;       // continuous collision against other moving bodies (fast small bodies)
+  Watched<BodyType> bodyType{this, BodyType::Dynamic};
+  Watched<float> gravityScale{this, 1.0f};
+  Watched<bool> fixedRotation{this, true};
+  Watched<float> mass{this, 1.0f};         // > 0: the body's mass; 0: from the colliders' densities
+  Watched<float> linearDrag{this, 0.0f};
+  Watched<float> angularDrag{this, 0.05f};
+  Watched<bool> bullet{this, false};       // continuous collision against other moving bodies (fast small bodies)
 
   BodyType type() const { return bodyType; }
   void setBodyType(BodyType t);
@@ -194,10 +195,12 @@ class RigidBody2D : public Behaviour {
   bool inWorld() const { return registered_; }
   void onEnable() override;
   void onDisable() override;
+  void transformChanged() override;
   b2Body* box2dBody() const { return body_; }
 
  private:
   friend class Physics2D;
+  void watchedFieldWritten() override;
   struct Applied {
     BodyType type = BodyType::Dynamic;
     float gravityScale = 1, mass = 1, linearDrag = 0, angularDrag = 0.05f;
@@ -217,6 +220,14 @@ class RigidBody2D : public Behaviour {
   Vec2 frameVel_{0, 0};
   float frameAngVel_ = 0;
   std::vector<Collider*> attached_;  // colliders that are part of this body
+  // Change notices: the body is looked at before the next step only when something changed.
+  bool fieldsDirty_ = false;  // a data field was written
+  bool poseDirty_ = false;    // the object's world transform may have changed
+  size_t queueIndex_ = kNotQueued;    // slot in the system's list of bodies to look at
+  size_t awakeIndex_ = kNotQueued;    // slot in the list of bodies awake after the last step
+  uint64_t postSerial_ = 0;           // the step that last listed it for writing back
+  bool watching_ = false;
+  static constexpr size_t kNotQueued = static_cast<size_t>(-1);
 };
 
 // ---- colliders ----------------------------------------------------------------------------
@@ -240,20 +251,20 @@ struct ColliderShapes {
   std::vector<Chain> chains;
 };
 
-class Collider : public Behaviour {
+class Collider : public Behaviour, protected FieldWatcher {
   PL_CLASS(Collider)
  public:
-  // Data fields; direct writes are picked up before the next step, setters apply at once.
-  bool isTrigger = false;
-  Vec2 offset{0, 0};
-  float density = 1.0f;  // used when the body's mass is 0; triggers add no mass
-  std::optional<PhysicsMaterial> material;  // none: friction 0.4, bounciness 0
+  // Data fields; assignments are picked up before the next step, setters apply at once.
+  Watched<bool> isTrigger{this, false};
+  Watched<Vec2> offset{this, Vec2(0, 0)};
+  Watched<float> density{this, 1.0f};  // used when the body's mass is 0; triggers add no mass
+  Watched<std::optional<PhysicsMaterial>> material{this, std::nullopt};  // none: friction 0.4, bounciness 0
 
   void setTrigger(bool on);
   void setOffset(const Vec2& o);
   void setMaterial(const PhysicsMaterial& m);
   void clearMaterial();
-  PhysicsMaterial effectiveMaterial() const { return material.value_or(PhysicsMaterial{}); }
+  PhysicsMaterial effectiveMaterial() const { return material.get().value_or(PhysicsMaterial{}); }
 
   // The body this collider is part of (null: a static collider on a body of its own).
   RigidBody2D* attachedBody() const { return home_; }
@@ -270,6 +281,7 @@ class Collider : public Behaviour {
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
+  void transformChanged() override;
   const std::vector<b2Fixture*>& fixtures() const { return fixtures_; }
   // Shapes in local space with `scale` applied (the object's scale in the body's frame).
   virtual void buildShapes(const Vec2& scale, ColliderShapes& out) const = 0;
@@ -279,6 +291,7 @@ class Collider : public Behaviour {
   virtual bool shapeChanged() const = 0;
   virtual void shapeApplied() = 0;
   void markShapeDirty();
+  void watchedFieldWritten() override;
 
  private:
   friend class Physics2D;
@@ -301,12 +314,16 @@ class Collider : public Behaviour {
   std::vector<GameObject*> chain_;  // the object, its parents up to the body's object (or the root)
   float place_[6] = {1, 0, 0, 1, 0, 0};  // local -> body frame: column-major 2x2, then translation
   PoseCache ownPose_;              // for the own static body
+  bool dirty_ = false;             // fields written or transform changed since it was last looked at
+  size_t queueIndex_ = kNotQueued; // slot in the system's list of static colliders to look at
+  bool watching_ = false;
+  static constexpr size_t kNotQueued = static_cast<size_t>(-1);
 };
 
 class BoxCollider2D : public Collider {
   PL_CLASS(BoxCollider2D)
  public:
-  Vec2 size{1, 1};
+  Watched<Vec2> size{this, Vec2(1, 1)};
   void setSize(const Vec2& s);
   void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
 
@@ -321,7 +338,7 @@ class BoxCollider2D : public Collider {
 class CircleCollider2D : public Collider {
   PL_CLASS(CircleCollider2D)
  public:
-  float radius = 0.5f;
+  Watched<float> radius{this, 0.5f};
   void setRadius(float r);
   void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
 
@@ -339,8 +356,8 @@ class CapsuleCollider2D : public Collider {
   PL_CLASS(CapsuleCollider2D)
  public:
   enum class Direction : int { Vertical = 0, Horizontal = 1 };
-  Vec2 size{0.5f, 1.0f};
-  Direction direction = Direction::Vertical;
+  Watched<Vec2> size{this, Vec2(0.5f, 1.0f)};
+  Watched<Direction> direction{this, Direction::Vertical};
   void setSize(const Vec2& s);
   void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
 
@@ -360,7 +377,7 @@ class CapsuleCollider2D : public Collider {
 class PolygonCollider2D : public Collider {
   PL_CLASS(PolygonCollider2D)
  public:
-  std::vector<Vec2> points;
+  Watched<std::vector<Vec2>> points{this, {}};
   void setPoints(std::vector<Vec2> p);
   void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
 
@@ -377,8 +394,8 @@ class PolygonCollider2D : public Collider {
 class EdgeCollider2D : public Collider {
   PL_CLASS(EdgeCollider2D)
  public:
-  std::vector<Vec2> points;
-  bool oneSided = false;
+  Watched<std::vector<Vec2>> points{this, {}};
+  Watched<bool> oneSided{this, false};
   void setPoints(std::vector<Vec2> p);
   void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
 
@@ -405,7 +422,7 @@ class EdgeCollider2D : public Collider {
 class ChainCollider2D : public Collider {
   PL_CLASS(ChainCollider2D)
  public:
-  std::vector<std::vector<Vec2>> loops;
+  Watched<std::vector<std::vector<Vec2>>> loops{this, {}};
   void setLoops(std::vector<std::vector<Vec2>> l);
   void buildShapes(const Vec2& scale, ColliderShapes& out) const override;
   // Whether a point of the object's local space lies in the solid: inside the outline and
@@ -460,6 +477,13 @@ class Physics2D : public EngineSystem {
   // Counts for tests and diagnostics.
   int touchingPairCount() const;
   int bodyCount() const;
+  // Bodies and static colliders the last step looked at for changes (resting, untouched ones
+  // are left alone) and bodies whose pose it wrote back.
+  struct StepWork {
+    int looked = 0;
+    int written = 0;
+  };
+  StepWork lastStepWork() const;
   b2World& world();
 
   // EngineSystem.
@@ -481,6 +505,11 @@ class Physics2D : public EngineSystem {
   void applyBodyFields(RigidBody2D& rb);
   void applyBodyFieldsNow(RigidBody2D& rb);
   bool colliderTouching(const Collider& a, const Collider& b) const;
+  // Change notices from the components (a data field written, the object's transform set).
+  void bodyNoticed(RigidBody2D& rb);
+  void colliderNoticed(Collider& c);
+  // True while `rb`'s pose from the step is being written into its object.
+  bool writingBack(const RigidBody2D* rb) const;
   // Builds pending bodies and colliders (before a step and before queries).
   void syncStructure();
 

@@ -176,8 +176,8 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
   uint32_t masks[32];
   int velocityIterations = 8, positionIterations = 3;
   std::vector<RigidBody2D*> bodies;
-  // This step's bodies in the order of `bodies`, with whether each went into the step asleep and
-  // untouched (static bodies count as settled).
+  // The bodies this step looked at, in the order of `bodies`, with whether each went into the
+  // step asleep and untouched (static bodies count as settled).
   struct StepBody {
     b2Body* body;
     RigidBody2D* rb;
@@ -196,6 +196,61 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
   int pendingBodies = 0;  // enabled bodies not yet in the world
   std::vector<RigidBody2D*> massQueue;  // bodies whose shapes or mass settings changed
   uint64_t nextSerial = 1;
+
+  // Change notices. Only bodies and static colliders that heard of a change (a field written, a
+  // transform set on their object or a parent) are looked at before a step, and after it only
+  // the bodies awake then or at the step before; resting objects cost nothing. A slot is null
+  // when its body or collider left the world.
+  std::vector<RigidBody2D*> queued;      // bodies (and bodies whose colliders changed)
+  std::vector<Collider*> queuedStatics;  // colliders without a body
+  std::vector<RigidBody2D*> awake;       // awake after the last step
+  std::vector<RigidBody2D*> post;        // bodies to write back after this step
+  std::vector<RigidBody2D*> taken;
+  std::vector<Collider*> takenStatics;
+  const RigidBody2D* writingBack = nullptr;  // the body whose pose is being written into its object
+  uint64_t stepSerial = 0;
+  Physics2D::StepWork stepWork;
+
+  void queueBody(RigidBody2D& rb) {
+    if (rb.queueIndex_ != RigidBody2D::kNotQueued) return;
+    rb.queueIndex_ = queued.size();
+    queued.push_back(&rb);
+  }
+  void unqueueBody(RigidBody2D& rb) {
+    if (rb.queueIndex_ != RigidBody2D::kNotQueued && rb.queueIndex_ < queued.size() && queued[rb.queueIndex_] == &rb)
+      queued[rb.queueIndex_] = nullptr;
+    rb.queueIndex_ = RigidBody2D::kNotQueued;
+    if (rb.awakeIndex_ != RigidBody2D::kNotQueued && rb.awakeIndex_ < awake.size() && awake[rb.awakeIndex_] == &rb)
+      awake[rb.awakeIndex_] = nullptr;
+    rb.awakeIndex_ = RigidBody2D::kNotQueued;
+  }
+  void queueStatic(Collider& c) {
+    if (c.queueIndex_ != Collider::kNotQueued) return;
+    c.queueIndex_ = queuedStatics.size();
+    queuedStatics.push_back(&c);
+  }
+  void unqueueStatic(Collider& c) {
+    if (c.queueIndex_ != Collider::kNotQueued && c.queueIndex_ < queuedStatics.size() && queuedStatics[c.queueIndex_] == &c)
+      queuedStatics[c.queueIndex_] = nullptr;
+    c.queueIndex_ = Collider::kNotQueued;
+  }
+  // The queued bodies in the order of `bodies` (and the static colliders in the order of
+  // `statics`), so changes apply in the same order as a pass over every body would.
+  void sortQueues() {
+    std::erase(queued, nullptr);
+    std::sort(queued.begin(), queued.end(), [](const RigidBody2D* a, const RigidBody2D* b) { return a->index_ < b->index_; });
+    for (size_t i = 0; i < queued.size(); ++i) queued[i]->queueIndex_ = i;
+    std::erase(queuedStatics, nullptr);
+    std::sort(queuedStatics.begin(), queuedStatics.end(), [](const Collider* a, const Collider* b) { return a->index_ < b->index_; });
+    for (size_t i = 0; i < queuedStatics.size(); ++i) queuedStatics[i]->queueIndex_ = i;
+  }
+  // A collider heard of a change: its body (or, without one, the collider itself) is looked at
+  // before the next step. New colliders are built then anyway.
+  void colliderNoticed(Collider& c) {
+    c.dirty_ = true;
+    if (c.listed_ == Collider::Listed::Attached && c.home_) queueBody(*c.home_);
+    else if (c.listed_ == Collider::Listed::Static) queueStatic(c);
+  }
 
   void resetMatrix() {
     for (auto& m : masks) m = kAllLayers;
