@@ -148,10 +148,12 @@ void GameObject::addWatchedBelow(int n) {
   for (GameObject* g = this; g; g = g->parent_) g->watchedBelow_ += n;
 }
 
-void GameObject::notifyWatchers() {
-  for (Behaviour* w : watchers_) w->transformChanged();
-  for (GameObject* c : children_)
-    if (c->watchedBelow_ > 0) c->notifyWatchers();
+void GameObject::notifyWatchers(bool own) {
+  if (own)
+    for (Behaviour* w : watchers_) w->transformChanged();
+  if (watchedBelow_ > static_cast<int>(watchers_.size()))
+    for (GameObject* c : children_)
+      if (c->watchedBelow_ > 0) c->notifyWatchers();
 }
 
 Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

@@ -61,6 +61,15 @@ class GameObject : public Tracked {
     shapeSet();
     transformSet();
   }
+  // Both at once, with one notice to the watchers (q is normalised as by setLocalRotation).
+  // Without tellOwnWatchers only the watchers below this object hear of it: for a caller that
+  // speaks for every watcher on the object (physics writing a body's pose into its object).
+  void setLocalPose(const Vec3& p, const Quat& q, bool tellOwnWatchers = true) {
+    localPos_ = p;
+    localRot_ = glm::normalize(q);
+    shapeSet();
+    if (watchedBelow_ > 0) notifyWatchers(tellOwnWatchers);
+  }
   const Vec3& localScale() const { return localScale_; }
   void setLocalScale(const Vec3& s) {
     localScale_ = s;
@@ -145,7 +154,7 @@ class GameObject : public Tracked {
   void transformSet() {
     if (watchedBelow_ > 0) notifyWatchers();
   }
-  void notifyWatchers();
+  void notifyWatchers(bool own = true);
   // No rotation and a scale of one: points only shift between this object and its parent.
   void shapeSet() { plain_ = localRot_ == identityRotation() && localScale_ == Vec3(1, 1, 1); }
   void addWatchedBelow(int n);  // on this object and every parent

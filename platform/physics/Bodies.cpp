@@ -21,6 +21,7 @@ void Physics2D::bodyEnabled(RigidBody2D& rb) {
   rb.registered_ = true;
   rb.index_ = impl_->bodies.size();
   impl_->bodies.push_back(&rb);
+  impl_->bodyMark.push_back(0);
   ++impl_->pendingBodies;
   markSubtree(rb.gameObject());
 }
@@ -58,6 +59,8 @@ void Physics2D::bodyDisabled(RigidBody2D& rb) {
   v[rb.index_] = v.back();
   v[rb.index_]->index_ = rb.index_;
   v.pop_back();
+  impl_->bodyMark[rb.index_] = impl_->bodyMark.back();
+  impl_->bodyMark.pop_back();
   rb.pose_.valid = false;
   rb.frameMotion_ = false;
   impl_->unqueueBody(rb);

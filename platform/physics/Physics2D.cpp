@@ -258,16 +258,17 @@ void Physics2D::fixedStep(float dt) {
   // those looked at above unless they were asleep before and after, those awake after the last
   // step (one may have fallen asleep in this one), and those awake now. A body woken between
   // steps is awake now: waking resets its sleep timer, so it cannot fall asleep within one step.
+  std::vector<uint64_t>& mark = m.bodyMark;
   auto add = [&](RigidBody2D* rb) {
-    if (!rb || rb->postSerial_ == m.stepSerial) return;
-    rb->postSerial_ = m.stepSerial;
+    if (!rb || mark[rb->index_] == m.stepSerial) return;
+    mark[rb->index_] = m.stepSerial;
     m.post.push_back(rb);
   };
   for (const Impl::StepBody& sb : m.stepBodies)
     if (!sb.settled || sb.body->IsAwake()) add(sb.rb);
-  for (RigidBody2D* rb : m.awake) add(rb);
-  for (RigidBody2D* rb : m.awake)
-    if (rb) rb->awakeIndex_ = RigidBody2D::kNotQueued;
+  // Still awake ones are found below.
+  for (const Impl::AwakeBody& ab : m.awake)
+    if (ab.rb && !ab.body->IsAwake()) add(ab.rb);
   m.awake.clear();
   for (b2Body* b = m.world.GetBodyList(); b; b = b->GetNext()) {
     if (!b->IsAwake()) continue;
@@ -275,9 +276,16 @@ void Physics2D::fixedStep(float dt) {
     if (!rb) continue;
     add(rb);
     rb->awakeIndex_ = m.awake.size();
-    m.awake.push_back(rb);
+    m.awake.push_back({rb, b});
   }
-  std::sort(m.post.begin(), m.post.end(), [](const RigidBody2D* a, const RigidBody2D* b) { return a->index_ < b->index_; });
+  // Into the order of `bodies`: sorted when few, read off the marks when many.
+  if (m.post.size() * 8 < m.bodies.size()) {
+    std::sort(m.post.begin(), m.post.end(), [](const RigidBody2D* a, const RigidBody2D* b) { return a->index_ < b->index_; });
+  } else {
+    m.post.clear();
+    for (size_t i = 0; i < m.bodies.size(); ++i)
+      if (mark[i] == m.stepSerial) m.post.push_back(m.bodies[i]);
+  }
   for (RigidBody2D* rb : m.post) {
     b2Body* b = rb->body_;
     if (rb->frameMotion_) {
@@ -291,31 +299,37 @@ void Physics2D::fixedStep(float dt) {
     const b2Vec2 p = b->GetPosition();
     const float a = b->GetAngle();
     const bool posChanged = p.x != pc.worldPos.x || p.y != pc.worldPos.y;
-    const float da = wrapAngle(a - pc.worldAngle);
+    const float d = a - pc.worldAngle;
+    const float da = std::fabs(d) <= kPi ? d : wrapAngle(d);  // the remainder of a smaller turn is itself
     const bool angChanged = std::fabs(da) > 1e-7f;
     if (!posChanged && !angChanged && pc.valid) continue;
     ++m.stepWork.written;
     GameObject* go = rb->gameObject();
-    // The body's own colliders move with it and need no notice of this write.
-    m.writingBack = rb;
+    // As setPosition(p) and setRotation(turn * rotation()) with the parent's world transform
+    // worked out once, in one write. The watchers on the object are this body and its colliders,
+    // which move with it: only watchers below the object hear of it.
     GameObject* parent = go->parent();
-    if (posChanged) {
-      if (parent) go->setPosition(Vec3(p.x, p.y, parent->transformPoint(go->localPosition()).z));
-      else go->setLocalPosition(Vec3(p.x, p.y, go->localPosition().z));
-    }
+    Vec3 lp = go->localPosition();
+    Quat lr = go->localRotation();
+    if (posChanged) lp = parent ? parent->inverseTransformPoint(Vec3(p.x, p.y, parent->transformPoint(lp).z)) : Vec3(p.x, p.y, lp.z);
+    Quat pr = identityRotation();
     if (angChanged) {
-      // As setRotation(turn * rotation()), with the parent's world rotation worked out once.
       const Quat turn = glm::angleAxis(da, Vec3(0, 0, 1));
       if (parent) {
-        const Quat pr = parent->rotation();
-        go->setLocalRotation(glm::inverse(pr) * (turn * glm::normalize(pr * go->localRotation())));
-        pc.worldRot = glm::normalize(pr * go->localRotation());
+        pr = parent->rotation();
+        // Under an unturned parent (map layers) both products with pr leave their factor as is.
+        lr = pr == identityRotation() ? turn * glm::normalize(lr) : glm::inverse(pr) * (turn * glm::normalize(pr * lr));
       } else {
-        go->setLocalRotation(turn * go->localRotation());
-        pc.worldRot = go->localRotation();
+        lr = turn * lr;
       }
     }
+    m.writingBack = rb;
+    go->setLocalPose(lp, lr, false);
     m.writingBack = nullptr;
+    if (angChanged)
+      pc.worldRot = !parent ? go->localRotation()
+                    : pr == identityRotation() ? glm::normalize(go->localRotation())
+                                               : glm::normalize(pr * go->localRotation());
     storeLocal(pc, go);
     pc.worldPos = Vec2(p.x, p.y);
     pc.worldAngle = a;

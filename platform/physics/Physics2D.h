@@ -225,7 +225,6 @@ class RigidBody2D : public Behaviour, private FieldWatcher {
   bool poseDirty_ = false;    // the object's world transform may have changed
   size_t queueIndex_ = kNotQueued;    // slot in the system's list of bodies to look at
   size_t awakeIndex_ = kNotQueued;    // slot in the list of bodies awake after the last step
-  uint64_t postSerial_ = 0;           // the step that last listed it for writing back
   bool watching_ = false;
   static constexpr size_t kNotQueued = static_cast<size_t>(-1);
 };

@@ -203,8 +203,13 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
   // when its body or collider left the world.
   std::vector<RigidBody2D*> queued;      // bodies (and bodies whose colliders changed)
   std::vector<Collider*> queuedStatics;  // colliders without a body
-  std::vector<RigidBody2D*> awake;       // awake after the last step
+  struct AwakeBody {
+    RigidBody2D* rb;
+    b2Body* body;
+  };
+  std::vector<AwakeBody> awake;          // awake after the last step
   std::vector<RigidBody2D*> post;        // bodies to write back after this step
+  std::vector<uint64_t> bodyMark;        // by place in `bodies`: the step that listed it in `post`
   std::vector<RigidBody2D*> taken;
   std::vector<Collider*> takenStatics;
   const RigidBody2D* writingBack = nullptr;  // the body whose pose is being written into its object
@@ -220,8 +225,9 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
     if (rb.queueIndex_ != RigidBody2D::kNotQueued && rb.queueIndex_ < queued.size() && queued[rb.queueIndex_] == &rb)
       queued[rb.queueIndex_] = nullptr;
     rb.queueIndex_ = RigidBody2D::kNotQueued;
-    if (rb.awakeIndex_ != RigidBody2D::kNotQueued && rb.awakeIndex_ < awake.size() && awake[rb.awakeIndex_] == &rb)
-      awake[rb.awakeIndex_] = nullptr;
+    // A stale slot number is harmless: the slot is checked to hold this body.
+    if (rb.awakeIndex_ != RigidBody2D::kNotQueued && rb.awakeIndex_ < awake.size() && awake[rb.awakeIndex_].rb == &rb)
+      awake[rb.awakeIndex_] = {nullptr, nullptr};
     rb.awakeIndex_ = RigidBody2D::kNotQueued;
   }
   void queueStatic(Collider& c) {
