@@ -14,8 +14,9 @@
 //
 // BM_LevelPhysicsRatio does the same for a level scene built from a Tiled map: a ground tile
 // layer (outline colliders under the map's layer object) and an object layer of crates placed
-// by the map, resting in rows on the floor (200, 2,000 or 10,000 of them). The bare world is a
-// copy of the scene's Box2D world made right after the load, so both hold the same bodies.
+// by the map, resting in rows on the floor (200, 2,000 or 10,000 of them; the map comes from
+// tools/StressMap.h, which tools/make_stress_map writes to a file). The bare world is a copy of
+// the scene's Box2D world made right after the load, so both hold the same bodies.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -29,6 +30,7 @@
 #include "platform/core/Random.h"
 #include "platform/data/TiledMap.h"
 #include "platform/physics/Physics2D.h"
+#include "tools/StressMap.h"
 
 namespace {
 
@@ -177,48 +179,8 @@ BENCHMARK(BM_TileOutlines)->Unit(benchmark::kMicrosecond);
 
 // ---- a level scene from a Tiled map ----------------------------------------------------------
 
-constexpr int kCrateRows = 4;
-constexpr int kCratePx = 20;   // 0.2 units
-constexpr int kCrateGapPx = 25;
-constexpr int kTilePx = 100;   // one unit per tile
-
-// A stress map: a floor four tiles deep under the crates, a step and a floating platform at each
-// end, and an object layer of crates in kCrateRows rows standing on the floor.
-pl::Json stressMap(int crates) {
-  const int columns = (crates + kCrateRows - 1) / kCrateRows;
-  const int floorTiles = columns * kCrateGapPx / kTilePx + 2;
-  const int w = floorTiles + 12, h = 12;
-  std::vector<int> data(static_cast<size_t>(w * h), 0);
-  auto solid = [&](int c, int r) { data[static_cast<size_t>(r * w + c)] = 1; };
-  for (int c = 0; c < w; ++c)
-    for (int r = h - 4; r < h; ++r) solid(c, r);
-  for (int c = 0; c < 4; ++c) solid(c, h - 5), solid(w - 1 - c, h - 5);  // steps
-  for (int c = 1; c < 4; ++c) solid(c, h - 9), solid(w - 1 - c, h - 9);  // platforms
-  pl::Json objects = pl::Json::array();
-  const int floorTopPx = (h - 4) * kTilePx;
-  const int left = 6 * kTilePx;
-  for (int i = 0; i < crates; ++i) {
-    const int col = i % columns, row = i / columns;
-    objects.push_back({{"id", i + 1},
-                       {"class", "Stress/crate"},
-                       {"x", left + col * kCrateGapPx},
-                       {"y", floorTopPx - (row + 1) * kCrateGapPx + (kCrateGapPx - kCratePx)},
-                       {"width", kCratePx},
-                       {"height", kCratePx}});
-  }
-  return {{"type", "map"},
-          {"orientation", "orthogonal"},
-          {"infinite", false},
-          {"width", w},
-          {"height", h},
-          {"tilewidth", kTilePx},
-          {"tileheight", kTilePx},
-          {"tilesets", pl::Json::array({{{"firstgid", 1}, {"tilecount", 1}, {"name", "stress"}}})},
-          {"layers",
-           pl::Json::array({{{"type", "tilelayer"}, {"name", "ground"}, {"width", w}, {"height", h}, {"data", data},
-                             {"properties", pl::Json::array({{{"name", "layer"}, {"type", "int"}, {"value", 16}}})}},
-                            {{"type", "objectgroup"}, {"name", "object01"}, {"objects", objects}}})}};
-}
+using pl::stress::kCratePx;
+using pl::stress::stressMap;
 
 // A copy of a Box2D world's bodies and fixtures (positions, velocities, mass, sleep state).
 void copyWorld(b2World& from, b2World& to) {
