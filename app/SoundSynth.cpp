@@ -260,6 +260,9 @@ bool MixerAudioOut::open() {
     AudioClips::setLength(name, float(pcm.size() / 2) / float(rate));
   }
   open_ = true;
+  std::map<int, Voice> waiting;
+  waiting.swap(waiting_);
+  for (const auto& [id, v] : waiting) play(v.clip, v.volume, true, id);
   return true;
 }
 
@@ -281,7 +284,10 @@ void MixerAudioOut::apply(const Voice& v) {
 }
 
 void MixerAudioOut::play(const std::string& clip, float volume, bool loop, int channelId) {
-  if (!open_) return;
+  if (!open_) {
+    if (loop) waiting_[channelId] = Voice{-1, clip, volume};
+    return;
+  }
   auto it = chunks_.find(clip);
   if (it == chunks_.end() || !it->second) {
     if (!unknownReported_[clip]) log::error("audio: no sound named '" + clip + "'");
@@ -299,6 +305,7 @@ void MixerAudioOut::play(const std::string& clip, float volume, bool loop, int c
 }
 
 void MixerAudioOut::stop(int channelId) {
+  waiting_.erase(channelId);
   auto it = voices_.find(channelId);
   if (it == voices_.end()) return;
   if (open_) Mix_HaltChannel(it->second.mixChannel);
@@ -306,6 +313,7 @@ void MixerAudioOut::stop(int channelId) {
 }
 
 void MixerAudioOut::setVolume(int channelId, float volume) {
+  if (auto w = waiting_.find(channelId); w != waiting_.end()) w->second.volume = volume;
   auto it = voices_.find(channelId);
   if (it == voices_.end()) return;
   it->second.volume = volume;

@@ -24,6 +24,7 @@ bool isMusicClip(const std::string& clip);
 class MixerAudioOut : public AudioOut {
  public:
   // Opens the audio device and makes every clip; false (logged) when there is no audio device.
+  // Looping sounds (music) asked for before that start once it is open; effects are dropped.
   bool open();
   ~MixerAudioOut() override;
 
@@ -46,6 +47,7 @@ class MixerAudioOut : public AudioOut {
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<std::string, std::vector<int16_t>> pcm_;
   std::map<int, Voice> voices_;  // logical channel -> voice
+  std::map<int, Voice> waiting_; // loops asked for before the device opened
   std::map<std::string, bool> unknownReported_;
 };
 

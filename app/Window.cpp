@@ -134,13 +134,17 @@ int runWindow(const Options& opt) {
   if (TTF_Init() != 0) log::error(std::string("window: no fonts: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
 
+  // The audio device opens after the first frame is shown (it takes tens of milliseconds);
+  // music asked for before then starts when it opens.
   MixerAudioOut audio;
-  const bool haveAudio = audio.open();
-  if (haveAudio) AudioOut::install(&audio);
+  AudioOut::install(&audio);
+  bool haveAudio = false;
 
   int status = 0;
   {
-    Renderer renderer(ren, *art.get());
+    const ArtLibrary& drawn = *art.get();
+    stage("art drawn");
+    Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
     AppServices::setVibrateHook([&input] { input.rumble(); });
@@ -230,6 +234,9 @@ int runWindow(const Options& opt) {
         const double ms = msSinceExec();
         if (ms >= 0) log::info("window: first frame " + std::to_string(static_cast<int>(ms + 0.5)) + " ms after start");
         stage("first frame");
+        haveAudio = audio.open();
+        if (!haveAudio) AudioOut::install(nullptr);
+        stage("audio open");
       }
       if (input.background()) SDL_Delay(16);
       else pacer.frameDone();
