@@ -270,13 +270,15 @@ void Physics2D::fixedStep(float dt) {
   for (const Impl::AwakeBody& ab : m.awake)
     if (ab.rb && !ab.body->IsAwake()) add(ab.rb);
   m.awake.clear();
-  for (b2Body* b = m.world.GetBodyList(); b; b = b->GetNext()) {
-    if (!b->IsAwake()) continue;
-    auto* rb = reinterpret_cast<RigidBody2D*>(b->GetUserData().pointer);
-    if (!rb) continue;
+  for (b2Body* b = m.world.GetBodyList(); b; b = b->GetNext())
+    if (b->IsAwake())
+      if (auto* rb = reinterpret_cast<RigidBody2D*>(b->GetUserData().pointer)) m.awake.push_back({rb, b});
+  // The components lie all over the heap: each is asked for ahead of its turn.
+  for (size_t i = 0; i < m.awake.size(); ++i) {
+    if (i + 8 < m.awake.size()) __builtin_prefetch(m.awake[i + 8].rb);
+    RigidBody2D* rb = m.awake[i].rb;
     add(rb);
-    rb->awakeIndex_ = m.awake.size();
-    m.awake.push_back({rb, b});
+    rb->awakeIndex_ = i;
   }
   // Into the order of `bodies`: sorted when few, read off the marks when many.
   if (m.post.size() * 8 < m.bodies.size()) {
@@ -286,7 +288,10 @@ void Physics2D::fixedStep(float dt) {
     for (size_t i = 0; i < m.bodies.size(); ++i)
       if (mark[i] == m.stepSerial) m.post.push_back(m.bodies[i]);
   }
-  for (RigidBody2D* rb : m.post) {
+  for (size_t i = 0; i < m.post.size(); ++i) {
+    if (i + 8 < m.post.size()) __builtin_prefetch(m.post[i + 8]);
+    if (i + 4 < m.post.size()) __builtin_prefetch(m.post[i + 4]->gameObject());
+    RigidBody2D* rb = m.post[i];
     b2Body* b = rb->body_;
     if (rb->frameMotion_) {
       const b2Vec2 v = b->GetLinearVelocity();
