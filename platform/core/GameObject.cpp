@@ -98,16 +98,29 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
 // An object without rotation and scale (a map's layer objects, most objects) only shifts the
 // point; the full formula gives the same value there.
 Vec3 GameObject::transformPoint(const Vec3& local) const {
-  Vec3 p = plain_ ? localPos_ + local : localPos_ + localRot_ * (localScale_ * local);
-  return parent_ ? parent_->transformPoint(p) : p;
+  Vec3 p = local;
+  for (const GameObject* g = this; g; g = g->parent_) p = g->plain_ ? g->localPos_ + p : g->localPos_ + g->localRot_ * (g->localScale_ * p);
+  return p;
 }
 
+// The chain from the root down: each object takes the point out of its parent's space.
 Vec3 GameObject::inverseTransformPoint(const Vec3& world) const {
-  const Vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
-  if (plain_) return inParent - localPos_;
-  const Vec3 unrotated = glm::inverse(localRot_) * (inParent - localPos_);
-  return Vec3(localScale_.x != 0 ? unrotated.x / localScale_.x : 0, localScale_.y != 0 ? unrotated.y / localScale_.y : 0,
-              localScale_.z != 0 ? unrotated.z / localScale_.z : 0);
+  constexpr int kNear = 16;
+  const GameObject* chain[kNear];
+  int n = 0;
+  for (const GameObject* g = this; g && n < kNear; g = g->parent_) chain[n++] = g;
+  Vec3 p = n == kNear && chain[n - 1]->parent_ ? chain[n - 1]->parent_->inverseTransformPoint(world) : world;
+  for (int i = n - 1; i >= 0; --i) {
+    const GameObject* g = chain[i];
+    if (g->plain_) {
+      p = p - g->localPos_;
+      continue;
+    }
+    const Vec3 unrotated = glm::inverse(g->localRot_) * (p - g->localPos_);
+    const Vec3& sc = g->localScale_;
+    p = Vec3(sc.x != 0 ? unrotated.x / sc.x : 0, sc.y != 0 ? unrotated.y / sc.y : 0, sc.z != 0 ? unrotated.z / sc.z : 0);
+  }
+  return p;
 }
 
 Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPos_) : localPos_; }
