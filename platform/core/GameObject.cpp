@@ -182,6 +182,7 @@ Behaviour* GameObject::getComponent(const std::string& className) const {
 std::unique_ptr<Behaviour> GameObject::takeComponent(Behaviour* b) {
   for (auto it = components_.begin(); it != components_.end(); ++it) {
     if (it->get() == b) {
+      unwatchTransform(b);  // a watcher leaving without onDisable must not be told anything later
       std::unique_ptr<Behaviour> out = std::move(*it);
       components_.erase(it);
       return out;
