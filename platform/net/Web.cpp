@@ -1,6 +1,5 @@
 #include "platform/net/Web.h"
 
-#include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -19,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/net/Curl.h"
 
 namespace pl::web {
 namespace fs = std::filesystem;
@@ -42,10 +42,6 @@ bool isWebUrl(const std::string& url) {
   return starts("http://") || starts("https://");
 }
 
-void initCurl() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)ok;
-}
 
 struct Sink {
   const std::atomic<bool>* cancel = nullptr;
@@ -100,7 +96,10 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
     r.error = "unsupported url";
     return r;
   }
-  initCurl();
+  if (!net::curlReady()) {
+    r.error = "no network library: " + net::curlLib().missing;
+    return r;
+  }
   CURL* h = curl_easy_init();
   if (!h) {
     r.error = "cannot start a transfer";

@@ -1,6 +1,6 @@
 #include "platform/sdk/AnalyticsOutbox.h"
 
-#include <curl/curl.h>
+#include "platform/net/Curl.h"
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -494,9 +494,8 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::string& body,
                                         const AnalyticsSettings& settings, const std::atomic<bool>& cancel) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   PostResult r;
-  CURL* curl = initialised ? curl_easy_init() : nullptr;
+  CURL* curl = net::curlReady() ? curl_easy_init() : nullptr;
   if (!curl) {
     r.error = "curl unavailable";
     return r;
