@@ -25,20 +25,16 @@
 #include "platform/media/Tween.h"
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
 namespace {
 
-class BossTest : public EngineTest {
+class BossTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     bot_ = engine_->createObject("enemies")->addComponent<countBot>();
   }
 
@@ -70,7 +66,6 @@ class BossTest : public EngineTest {
     return d;
   }
 
-  gameControll* gc_ = nullptr;
   countBot* bot_ = nullptr;
 };
 

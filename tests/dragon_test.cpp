@@ -17,20 +17,16 @@
 #include "platform/media/Tween.h"
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
 namespace {
 
-class DragonTest : public EngineTest {
+class DragonTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     bot_ = engine_->createObject("enemies")->addComponent<countBot>();
   }
 
@@ -58,7 +54,6 @@ class DragonTest : public EngineTest {
   }
   size_t bursts() const { return engine_->findAllWithTag("dragonBurst").size(); }
 
-  gameControll* gc_ = nullptr;
   countBot* bot_ = nullptr;
 };
 

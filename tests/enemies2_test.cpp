@@ -32,20 +32,16 @@
 #include "player/player.h"
 #include "player/playerWeapons.h"
 #include "state/Data.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
 namespace {
 
-class Enemies2Test : public EngineTest {
+class Enemies2Test : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     GameObject* level = engine_->createObject("enemies");
     bot_ = level->addComponent<countBot>();
   }
@@ -96,7 +92,6 @@ class Enemies2Test : public EngineTest {
   // A stand-in for the player the sight line can hit: a solid box tagged "player".
   GameObject* playerBox(Vec3 at) { return solidBox("player", at, {0.2f, 0.3f}, 11); }
 
-  gameControll* gc_ = nullptr;
   countBot* bot_ = nullptr;
 };
 

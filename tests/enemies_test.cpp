@@ -27,7 +27,7 @@
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
 #include "state/Data.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
@@ -42,14 +42,10 @@ PL_REGISTER(shellTarget) { c.base<enemy>(); }
 
 namespace {
 
-class EnemyTest : public EngineTest {
+class EnemyTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     GameObject* level = engine_->createObject("enemies");
     engine_->createObject("someEnemy", level);
     bot_ = level->addComponent<countBot>();
@@ -71,7 +67,6 @@ class EnemyTest : public EngineTest {
   void solid(enemy* e, GameObject* other) { e->onContactBegin(touching(other)); }
   void trigger(enemy* e, GameObject* other) { e->onTriggerBegin(touching(other)); }
 
-  gameControll* gc_ = nullptr;
   countBot* bot_ = nullptr;
 };
 

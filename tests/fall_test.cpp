@@ -16,7 +16,7 @@
 #include "platform/data/TiledMap.h"
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
@@ -27,14 +27,10 @@ namespace {
 constexpr float kLowestTileY = 0.0f;
 constexpr float kFloorTop = 0.96f;
 
-class FallTest : public EngineTest {
+class FallTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     GameObject* canvas = engine_->createObject("canvas");
     cv_ = canvas->addComponent<canvasControll>();
     cv_->panelLose = hidden("panelLose", canvas);
@@ -65,7 +61,6 @@ class FallTest : public EngineTest {
 
   Vec3 pos() const { return p_->gameObject()->position(); }
 
-  gameControll* gc_ = nullptr;
   canvasControll* cv_ = nullptr;
   player* p_ = nullptr;
 };

@@ -28,20 +28,16 @@
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
 #include "state/Data.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
 namespace {
 
-class FlyerTest : public EngineTest {
+class FlyerTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     level_ = engine_->createObject("enemies");
     engine_->createObject("someEnemy", level_);
     bot_ = level_->addComponent<countBot>();
@@ -77,7 +73,6 @@ class FlyerTest : public EngineTest {
     return out;
   }
 
-  gameControll* gc_ = nullptr;
   GameObject* level_ = nullptr;
   countBot* bot_ = nullptr;
 };

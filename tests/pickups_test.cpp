@@ -33,20 +33,16 @@
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
 #include "state/Data.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
 namespace {
 
-class PickupTest : public EngineTest {
+class PickupTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     GameObject* root = engine_->createObject("C01");
     lc_ = engine_->createObject("session", root)->addComponent<levelControll>();
     engine_->step();
@@ -71,7 +67,6 @@ class PickupTest : public EngineTest {
     return n;
   }
 
-  gameControll* gc_ = nullptr;
   levelControll* lc_ = nullptr;
 };
 

@@ -23,20 +23,16 @@
 #include "platform/media/UI.h"
 #include "player/player.h"
 #include "state/Data.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
 namespace {
 
-class PrincessTest : public EngineTest {
+class PrincessTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
   }
 
   // A panel like the scene's: four gift icons side by side, the marker, the close button and
@@ -69,7 +65,6 @@ class PrincessTest : public EngineTest {
     return out;
   }
 
-  gameControll* gc_ = nullptr;
   GameObject* panel_ = nullptr;
 };
 

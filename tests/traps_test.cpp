@@ -34,7 +34,7 @@
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
 #include "state/Data.h"
-#include "tests/EngineTest.h"
+#include "tests/PlacedKindTest.h"
 
 using namespace pl;
 
@@ -49,14 +49,10 @@ PL_REGISTER(spikeTarget) { c.base<enemy>(); }
 
 namespace {
 
-class TrapTest : public EngineTest {
+class TrapTest : public PlacedKindTest {
  protected:
-  std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
-
   void SetUp() override {
-    EngineTest::SetUp();
-    gc_ = engine_->createObject("gameControll")->addComponent<gameControll>();
-    gc_->loadOnStart = false;
+    PlacedKindTest::SetUp();
     Physics2D::of(*engine_).setGravity({0, 0});  // things stay where they are put unless a case drops them
   }
 
@@ -88,7 +84,6 @@ class TrapTest : public EngineTest {
   void run(double seconds) { engine_->runFrames(frames(seconds)); }
   void gravityOn() { Physics2D::of(*engine_).setGravity({0, -9.81f}); }
 
-  gameControll* gc_ = nullptr;
   player* p_ = nullptr;
 };
 
