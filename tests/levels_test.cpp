@@ -1212,6 +1212,13 @@ class ArenaLevel {
         if (auto* t = o->getComponent<T>()) out.push_back(t);
     return out;
   }
+  // The level's one object with T; null (and a failed check) when there is none or more than one.
+  template <class T>
+  T* only() const {
+    const auto v = all<T>();
+    EXPECT_EQ(v.size(), 1u);
+    return v.size() == 1 ? v[0] : nullptr;
+  }
   int doors() const {
     int n = 0;
     for (GameObject* layer : level->children())
@@ -1291,16 +1298,14 @@ void expectArena(const ArenaLevel& a, const bossFight& f, const std::string& typ
 TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
   ArenaLevel a("C09");
   ASSERT_NE(a.level, nullptr);
-  const auto bosses = a.all<boss>();
-  const auto detectors = a.all<raycastBoss>();
-  ASSERT_EQ(bosses.size(), 1u);
-  ASSERT_EQ(detectors.size(), 1u);
-  boss* b = bosses[0];
+  boss* b = a.only<boss>();
+  raycastBoss* d = a.only<raycastBoss>();
+  ASSERT_TRUE(b && d);
   EXPECT_TRUE(b->bossFirst);
   EXPECT_FALSE(b->kingKong || b->scorpion) << "the first boss is the thrower";
   EXPECT_EQ(a.level->child("ground")->tag(), "boderDown");
-  EXPECT_EQ(detectors[0]->Boss.get(), b);
-  expectArena(a, *b, "boss", *detectors[0]);
+  EXPECT_EQ(d->Boss.get(), b);
+  expectArena(a, *b, "boss", *d);
 }
 
 // The dragon guards the last level of the night forest (fire balls) and of the candy land (water
@@ -1320,19 +1325,17 @@ TEST_P(DragonArena, GuardsTheHiddenDoorUnderTheLedges) {
   const DragonArenaCase& param = GetParam();
   ArenaLevel a(param.level);
   ASSERT_NE(a.level, nullptr);
-  const auto dragons = a.all<Dragon>();
-  const auto detectors = a.all<raycastDragon>();
-  ASSERT_EQ(dragons.size(), 1u);
-  ASSERT_EQ(detectors.size(), 1u);
+  Dragon* dragon = a.only<Dragon>();
+  raycastDragon* d = a.only<raycastDragon>();
+  ASSERT_TRUE(dragon && d);
   EXPECT_TRUE(a.all<boss>().empty()) << "the dragon guards this arena alone";
-  Dragon* dragon = dragons[0];
   EXPECT_EQ(dragon->isStart, param.water);
   EXPECT_TRUE(param.water ? dragon->water : dragon->fires) << "no projectile template";
   const float x = dragon->gameObject()->position().x;
   EXPECT_LT(dragon->vtLeft, x - 0.45f);
   EXPECT_GT(dragon->vtRight, x + 0.45f);
-  EXPECT_EQ(detectors[0]->dragon.get(), dragon);
-  expectArena(a, *dragon, "Dragon", *detectors[0]);
+  EXPECT_EQ(d->dragon.get(), dragon);
+  expectArena(a, *dragon, "Dragon", *d);
 
   // Open air straight above the dragon (a drop onto its head), and a ledge beside it, above its
   // head and low enough to reach from the steps.
@@ -1357,20 +1360,18 @@ class KingKongArena : public ::testing::TestWithParam<const char*> {};
 TEST_P(KingKongArena, IsWonFromTheLedgesAtTheDoorItsDeathOpens) {
   ArenaLevel a(GetParam());
   ASSERT_NE(a.level, nullptr);
-  const auto bosses = a.all<boss>();
-  const auto detectors = a.all<raycastBoss>();
-  ASSERT_EQ(bosses.size(), 1u);
-  ASSERT_EQ(detectors.size(), 1u);
-  boss* b = bosses[0];
+  boss* b = a.only<boss>();
+  raycastBoss* d = a.only<raycastBoss>();
+  ASSERT_TRUE(b && d);
   EXPECT_TRUE(b->kingKong);
   EXPECT_FALSE(b->scorpion);
   EXPECT_FALSE(b->bossFirst) << "only the first boss has the fixed 3 hit points";
-  EXPECT_EQ(detectors[0]->Boss.get(), b);
+  EXPECT_EQ(d->Boss.get(), b);
   auto* body = b->gameObject()->getComponent<BoxCollider2D>();
   ASSERT_NE(body, nullptr);
   const float x = b->gameObject()->position().x;
   const float halfW = body->size.get().x / 2, head = kFloorTop + body->offset.get().y + body->size.get().y / 2;
-  expectArena(a, *b, "bossKingKong", *detectors[0], halfW);
+  expectArena(a, *b, "bossKingKong", *d, halfW);
 
   // Room to walk under the high ledges over the whole run, and a ledge to drop from, above its
   // head by less than a player's single jump.
@@ -1399,18 +1400,16 @@ class ScorpionArena : public ::testing::TestWithParam<std::string> {};
 TEST_P(ScorpionArena, GuardsTheOnlyDoorInAFairArena) {
   ArenaLevel a(GetParam());
   ASSERT_NE(a.level, nullptr);
-  const auto bosses = a.all<boss>();
-  const auto detectors = a.all<raycastBoss>();
-  ASSERT_EQ(bosses.size(), 1u);
-  ASSERT_EQ(detectors.size(), 1u);
-  boss* b = bosses[0];
+  boss* b = a.only<boss>();
+  raycastBoss* d = a.only<raycastBoss>();
+  ASSERT_TRUE(b && d);
   EXPECT_TRUE(b->scorpion) << "the arena's boss is the scorpion";
   EXPECT_FALSE(b->bossFirst) << "only the meadow's boss is the first";
-  EXPECT_EQ(detectors[0]->Boss.get(), b);
+  EXPECT_EQ(d->Boss.get(), b);
   auto* body = b->gameObject()->getComponent<BoxCollider2D>();
   ASSERT_NE(body, nullptr);
   const float half = body->size.get().x / 2, head = body->offset.get().y + body->size.get().y / 2;
-  expectArena(a, *b, "bossScorpion", *detectors[0], half);
+  expectArena(a, *b, "bossScorpion", *d, half);
 
   auto solid = [&](float px, float py) { return a.solid("ground", px, py) || a.solid("walls", px, py); };
   // Nothing solid where the boss's body passes, a little over its head.
@@ -1501,12 +1500,9 @@ TEST(TiledMap, DesertBossLevelEndsInTheThrowersArena) {
   ArenaLevel a("D09", [] { Data::Max_hit_points_of_boss.set(4); });
   ASSERT_NE(a.level, nullptr);
   a.engine.step();
-  const auto bosses = a.all<boss>();
-  const auto detectors = a.all<raycastBoss>();
-  ASSERT_EQ(bosses.size(), 1u);
-  ASSERT_EQ(detectors.size(), 1u);
-  boss* b = bosses[0];
-  raycastBoss* d = detectors[0];
+  boss* b = a.only<boss>();
+  raycastBoss* d = a.only<raycastBoss>();
+  ASSERT_TRUE(b && d);
   EXPECT_FALSE(b->bossFirst);
   EXPECT_FALSE(b->kingKong || b->scorpion) << "the thrower";
   EXPECT_FLOAT_EQ(b->maxHitPoints, 4) << "the saved hit points";
