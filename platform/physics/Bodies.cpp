@@ -86,7 +86,6 @@ void Physics2D::list(Collider& c, RigidBody2D* home) {
 
 void Physics2D::unlist(Collider& c) {
   if (c.listed_ == Collider::Listed::Static) impl_->unqueueStatic(c);
-  c.dirty_ = false;
   std::vector<Collider*>* v = nullptr;
   switch (c.listed_) {
     case Collider::Listed::Fresh: v = &impl_->fresh; break;
@@ -254,14 +253,12 @@ void RigidBody2D::onDisable() {
 }
 
 void RigidBody2D::watchedFieldWritten() {
-  fieldsDirty_ = true;
   if (sys_) sys_->bodyNoticed(*this);
 }
 
+// Not told of its own pose being written back: that write skips the object's own watchers.
 void RigidBody2D::transformChanged() {
-  if (!sys_ || sys_->writingBack(this)) return;
-  poseDirty_ = true;
-  sys_->bodyNoticed(*this);
+  if (sys_) sys_->bodyNoticed(*this);
 }
 
 void RigidBody2D::setBodyType(BodyType t) {

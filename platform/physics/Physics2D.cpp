@@ -207,13 +207,10 @@ void Physics2D::fixedStep(float dt) {
     rb.queueIndex_ = RigidBody2D::kNotQueued;
     if (!rb.registered_ || !rb.body_) continue;
     ++m.stepWork.looked;
-    rb.fieldsDirty_ = false;
-    rb.poseDirty_ = false;
     applyBodyFields(rb);
     followObject(rb);
     GameObject* bo = rb.gameObject();
     eachListed(rb.attached_, [&](Collider& c) {
-      c.dirty_ = false;
       if (checkCollider(c)) return;
       if (rb.poseMoved_ || c.gameObject() != bo) followShape(c, bo);
     });
@@ -226,7 +223,6 @@ void Physics2D::fixedStep(float dt) {
   for (Collider* p : m.takenStatics) {
     Collider& c = *p;
     c.queueIndex_ = Collider::kNotQueued;
-    c.dirty_ = false;
     if (c.listed_ != Collider::Listed::Static) continue;
     ++m.stepWork.looked;
     if (checkCollider(c) || !c.ownBody_) continue;

@@ -221,8 +221,6 @@ class RigidBody2D : public Behaviour, private FieldWatcher {
   float frameAngVel_ = 0;
   std::vector<Collider*> attached_;  // colliders that are part of this body
   // Change notices: the body is looked at before the next step only when something changed.
-  bool fieldsDirty_ = false;  // a data field was written
-  bool poseDirty_ = false;    // the object's world transform may have changed
   size_t queueIndex_ = kNotQueued;    // slot in the system's list of bodies to look at
   size_t awakeIndex_ = kNotQueued;    // slot in the list of bodies awake after the last step
   bool watching_ = false;
@@ -313,7 +311,6 @@ class Collider : public Behaviour, protected FieldWatcher {
   std::vector<GameObject*> chain_;  // the object, its parents up to the body's object (or the root)
   float place_[6] = {1, 0, 0, 1, 0, 0};  // local -> body frame: column-major 2x2, then translation
   PoseCache ownPose_;              // for the own static body
-  bool dirty_ = false;             // fields written or transform changed since it was last looked at
   size_t queueIndex_ = kNotQueued; // slot in the system's list of static colliders to look at
   bool watching_ = false;
   static constexpr size_t kNotQueued = static_cast<size_t>(-1);

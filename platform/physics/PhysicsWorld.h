@@ -253,7 +253,6 @@ struct Physics2D::Impl : public b2ContactListener, public b2ContactFilter {
   // A collider heard of a change: its body (or, without one, the collider itself) is looked at
   // before the next step. New colliders are built then anyway.
   void colliderNoticed(Collider& c) {
-    c.dirty_ = true;
     if (c.listed_ == Collider::Listed::Attached && c.home_) queueBody(*c.home_);
     else if (c.listed_ == Collider::Listed::Static) queueStatic(c);
   }
