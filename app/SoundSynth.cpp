@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/data/PrefsStore.h"
 
 namespace pl::app {
@@ -197,12 +198,8 @@ struct Mixer {
 const Mixer& mixer() {
   static const Mixer lib = [] {
     Mixer m;
-    void* h = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      const char* why = dlerror();
-      m.missing = std::string("cannot load libSDL2_mixer-2.0.so.0") + (why ? std::string(" (") + why + ")" : "");
-      return m;
-    }
+    void* h = openSharedLibrary("libSDL2_mixer-2.0.so.0", m.missing);
+    if (!h) return m;
 #define PL_MIXER_FIND(name)                                                      \
   m.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));                 \
   if (!m.name && m.missing.empty()) m.missing = "SDL_mixer has no " #name;

@@ -12,6 +12,7 @@ extern "C" {
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/core/Time.h"
 
 namespace pl {
@@ -49,12 +50,8 @@ const Ffmpeg& ffmpeg() {
     std::vector<void*> handles;
     for (const std::string& name : {soname("libavutil", LIBAVUTIL_VERSION_MAJOR), soname("libswscale", LIBSWSCALE_VERSION_MAJOR),
                                     soname("libavcodec", LIBAVCODEC_VERSION_MAJOR), soname("libavformat", LIBAVFORMAT_VERSION_MAJOR)}) {
-      void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!h) {
-        const char* why = dlerror();
-        f.missing = "cannot load " + name + (why ? std::string(" (") + why + ")" : std::string());
-        return f;
-      }
+      void* h = openSharedLibrary(name, f.missing);
+      if (!h) return f;
       handles.push_back(h);
     }
     auto find = [&](const char* symbol) -> void* {

@@ -4,17 +4,15 @@
 #define PL_CURL_LOADER  // the table's own names, not the redirected calls
 #include "platform/net/Curl.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedLibrary.h"
 
 namespace pl::net {
 
 const CurlLib& curlLib() {
   static const CurlLib lib = [] {
     CurlLib c;
-    void* h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      const char* why = dlerror();
-      c.missing = std::string("cannot load libcurl.so.4") + (why ? std::string(" (") + why + ")" : std::string());
-    } else {
+    void* h = openSharedLibrary("libcurl.so.4", c.missing);
+    if (h) {
 #define PL_CURL_FIND(name)                                      \
   c.name = reinterpret_cast<decltype(c.name)>(dlsym(h, #name)); \
   if (!c.name && c.missing.empty()) c.missing = std::string("libcurl has no ") + #name;
