@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "app/ArtFiles.h"
@@ -40,8 +41,10 @@ void Image::blend(int x, int y, uint32_t c) {
 }
 
 void Image::rect(int x, int y, int rw, int rh, uint32_t c) {
-  for (int j = y; j < y + rh; ++j)
-    for (int i = x; i < x + rw; ++i) set(i, j, c);
+  // Clipped once, then filled a row at a time.
+  const int x0 = std::max(x, 0), x1 = std::min(x + rw, w), y0 = std::max(y, 0), y1 = std::min(y + rh, h);
+  if (x0 >= x1) return;
+  for (int j = y0; j < y1; ++j) std::fill(px.begin() + (size_t(j) * w + x0), px.begin() + (size_t(j) * w + x1), c);
 }
 void Image::blendRect(int x, int y, int rw, int rh, uint32_t c) {
   for (int j = y; j < y + rh; ++j)
@@ -108,15 +111,27 @@ const Image* ArtLibrary::image(const std::string& name) const {
 }
 
 void ArtLibrary::build(const std::string& artDir, bool pngOverrides) {
-  drawCodedArt(*this);
   std::error_code ec;
-  if (!std::filesystem::is_directory(artDir, ec)) return;
   std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(artDir, ec))
-    if (e.path().extension() == ".txt") files.push_back(e.path().string());
+  const bool haveDir = std::filesystem::is_directory(artDir, ec);
+  if (haveDir)
+    for (const auto& e : std::filesystem::directory_iterator(artDir, ec))
+      if (e.path().extension() == ".txt") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
-  for (const auto& f : files) loadTextFile(f);
-  if (pngOverrides) applyPngOverrides(*this, artDir);
+  // Each text file is read into a library of its own on a worker while the coded art is drawn
+  // here. They are merged in file order afterwards, so a sprite defined again in a later file
+  // still replaces the earlier one, as when they were read one after another.
+  std::vector<std::future<ArtLibrary>> parts;
+  for (const auto& f : files)
+    parts.push_back(std::async(std::launch::async, [f] {
+      ArtLibrary part;
+      part.loadTextFile(f);
+      return part;
+    }));
+  drawCodedArt(*this);
+  for (auto& p : parts)
+    for (auto& [name, img] : p.get().images_) images_[name] = std::move(img);
+  if (pngOverrides && haveDir) applyPngOverrides(*this, artDir);
 }
 
 int ArtLibrary::loadTextFile(const std::string& path) {
