@@ -33,7 +33,9 @@ std::string usage() {
          "       pocketleap --export-art DIR              write the drawn tilesets and object icons as PNG (for Tiled)\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
          "         [--size WxH] (with --screenshot)\n"
-         "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync)\n";
+         "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync)\n"
+         "         [--renderer auto|gpu|software] (in the window: OpenGL, or SDL's software renderer; auto picks software\n"
+         "                                         where OpenGL is a software rasteriser)\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -77,6 +79,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(o.script)) return false;
     } else if (a == "--check-levels" || a == "--stats" || a == "--no-vsync") {
       o.extra.push_back(a);
+    } else if (a == "--renderer") {
+      if (!value(v)) return false;
+      if (v != "auto" && v != "gpu" && v != "software") return error = "--renderer needs auto, gpu or software", false;
+      o.extra.push_back(a);
+      o.extra.push_back(v);
     } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
                a == "--remote-config" || a == "--export-art") {
       // Read by the mode that uses them; here only checked for a value.

@@ -84,7 +84,29 @@ struct Renderer::Xf {
   }
 };
 
-Renderer::Renderer(SDL_Renderer* r, const ArtLibrary& art) : r_(r), art_(art), textures_(r, art) {}
+Renderer::Renderer(SDL_Renderer* r, const ArtLibrary& art) : r_(r), art_(art), textures_(r, art), sized_(r) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+void Renderer::copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* center, int flip) {
+  // In software an unturned picture is drawn from a copy at its drawn size (a plain copy per
+  // frame instead of a scaled one). The rectangle is cut to whole pixels as SDL itself would.
+  if (software_ && std::fmod(angle, 360.0) == 0) {
+    const SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+    if (at.w <= 0 || at.h <= 0) return;
+    if (SDL_Texture* c = sized_.get(t, src, at.w, at.h, flip)) {
+      Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+      SDL_GetTextureColorMod(t, &cr, &cg, &cb);
+      SDL_GetTextureAlphaMod(t, &ca);
+      SDL_SetTextureColorMod(c, cr, cg, cb);
+      SDL_SetTextureAlphaMod(c, ca);
+      SDL_RenderCopy(r_, c, nullptr, &at);
+      return;
+    }
+  }
+  SDL_RenderCopyExF(r_, t, src, &dst, angle, center, SDL_RendererFlip(flip));
+}
 
 Renderer::~Renderer() {
   for (auto& [k, t] : texts_)
@@ -113,6 +135,7 @@ void Renderer::draw(Engine& engine, int outW, int outH) {
   ++frame_;
   outW_ = outW;
   outH_ = outH;
+  if (software_) sized_.beginFrame(frame_);
   viewport_ = camera::fitViewport(outW, outH);
   canvas_ = camera::fitCanvas(viewport_);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
@@ -166,7 +189,7 @@ void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, f
   SDL_SetTextureColorMod(t, to8(color[0]), to8(color[1]), to8(color[2]));
   SDL_SetTextureAlphaMod(t, to8(color[3]));
   const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  SDL_RenderCopyExF(r_, t, nullptr, &dst, angle, &center, SDL_RendererFlip(flip));
+  copy(t, nullptr, dst, angle, &center, flip);
 }
 
 void Renderer::drawWorld(Engine& engine) {
@@ -252,7 +275,7 @@ void Renderer::drawWorld(Engine& engine) {
           // One extra pixel hides seams between tiles at fractional scales.
           SDL_FRect dst{std::floor(sx), std::floor(sp0.y), std::ceil(wpx) + 1, std::ceil(hpx) + 1};
           int flip = (raw & 0x80000000u ? SDL_FLIP_HORIZONTAL : 0) | (raw & 0x40000000u ? SDL_FLIP_VERTICAL : 0);
-          SDL_RenderCopyExF(r_, t, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+          copy(t, &src, dst, 0, nullptr, flip);
         }
       }
     } else if (it.kind == 1) {
@@ -406,8 +429,7 @@ void Renderer::drawUi(Engine& engine) {
             // angle runs clockwise on screen, the object's counter-clockwise.
             const float turn = g->localEulerAngles().z;
             if (src.w > 0 && src.h > 0) {
-              if (std::abs(turn) > 1e-3f) SDL_RenderCopyExF(r_, t, &src, &dst, -turn, nullptr, SDL_FLIP_NONE);
-              else SDL_RenderCopyF(r_, t, &src, &dst);
+              copy(t, &src, dst, std::abs(turn) > 1e-3f ? -turn : 0.0, nullptr, SDL_FLIP_NONE);
             }
           } else {
             fillRect(r_, dst.x, dst.y, dst.w, dst.h, c);
@@ -422,7 +444,7 @@ void Renderer::drawUi(Engine& engine) {
         const Uint8 s8 = to8(dim ? 0.55f : 1.0f);
         SDL_SetTextureColorMod(t, s8, s8, s8);
         SDL_SetTextureAlphaMod(t, 255);
-        SDL_RenderCopyF(r_, t, nullptr, &dst);
+        copy(t, nullptr, dst, 0, nullptr, SDL_FLIP_NONE);
       }
     }
 

@@ -8,11 +8,15 @@
 #include <string>
 
 #include "app/Art.h"
+#include "app/SizedCopies.h"
 #include "platform/media/CameraRules.h"
 #include "platform/core/Engine.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_FRect;
+struct SDL_FPoint;
 typedef struct _TTF_Font TTF_Font;
 
 namespace pl::app {
@@ -42,6 +46,9 @@ class Renderer {
                   const std::array<float, 4>& color);
   void text(const std::string& s, int px, float x, float y, float w, float h, const std::array<float, 4>& color,
             const std::string& align, bool wrap);
+  // Draws t (or its part src) into dst, turned by angle degrees about center, flipped by SDL
+  // flip flags; t's colour and alpha modulation apply.
+  void copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* center, int flip);
   TTF_Font* font(int px);
   SDL_Texture* tex(const std::string& name, int* w, int* h);
   void missing(const std::string& what);
@@ -49,6 +56,8 @@ class Renderer {
   SDL_Renderer* r_;
   const ArtLibrary& art_;
   TextureCache textures_;
+  bool software_ = false;  // SDL's software renderer: unturned pictures are drawn from sized copies
+  SizedCopies sized_;
   std::map<int, TTF_Font*> fonts_;
   struct TextEntry {
     SDL_Texture* tex = nullptr;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -74,6 +75,27 @@ double processCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// True when the machine has a GPU render device (Linux: /dev/dri/renderD*). Elsewhere assumed.
+static bool gpuDevicePresent() {
+#if defined(__linux__)
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+#else
+  return true;
+#endif
+}
+
+// GL_RENDERER of the current OpenGL context (the one SDL's OpenGL renderer made), or "".
+static std::string openGlRendererName() {
+  using GetString = const unsigned char* (*)(unsigned);
+  if (!SDL_GL_GetCurrentContext()) return "";
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
 int runWindow(const Options& opt) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
@@ -96,10 +118,18 @@ int runWindow(const Options& opt) {
   stage("display open");
   // The art is drawn from its text sources while SDL opens the window and the renderer.
   std::future<const ArtLibrary*> art = std::async(std::launch::async, [] { return &sharedArt(); });
-  // Made for OpenGL from the start: SDL's OpenGL renderer would otherwise destroy this window
-  // and create a second one.
+  // --renderer: OpenGL, or SDL's own pixel copies into the window's shared-memory picture.
+  std::string choice = "auto";
+  for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
+    if (opt.extra[i] == "--renderer") choice = opt.extra[i + 1];
+  std::optional<DrawPath> path = drawPathBefore(choice, gpuDevicePresent());
+  // The software renderer draws into the window's own X picture, not through OpenGL.
+  auto softwareFramebuffer = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
+  if (path == DrawPath::Software) softwareFramebuffer();
+  // Made for OpenGL from the start when OpenGL may draw: SDL's OpenGL renderer would otherwise
+  // destroy this window and create a second one.
   SDL_Window* win = SDL_CreateWindow("Pocket Leap", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | (path == DrawPath::Software ? 0 : SDL_WINDOW_OPENGL));
   if (!win) {
     std::cerr << "pocketleap: cannot open a window: " << SDL_GetError() << "\n";
     SDL_Quit();
@@ -111,7 +141,20 @@ int runWindow(const Options& opt) {
   SDL_VERSION(&wm.version);
   const bool haveWm = SDL_GetWindowWMInfo(win, &wm) == SDL_TRUE;
   const SDL_SysWMinfo wmBefore = wm;
-  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+  SDL_Renderer* ren = nullptr;
+  if (path != DrawPath::Software)
+    ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+  if (ren && !path) {
+    // Left to us: OpenGL that is itself a software rasteriser shades every pixel of every
+    // picture; SDL's plain copies cost a fraction of that.
+    const std::string gl = openGlRendererName();
+    if (isSoftwareRasteriser(gl)) {
+      log::info("window: OpenGL is " + gl + ", a software rasteriser: drawing with SDL's software renderer");
+      SDL_DestroyRenderer(ren);
+      ren = nullptr;
+      softwareFramebuffer();
+    }
+  }
   if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!ren) {
     std::cerr << "pocketleap: cannot draw in the window: " << SDL_GetError() << "\n";

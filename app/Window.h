@@ -2,8 +2,10 @@
 // The game in a window: SDL2 video, input, audio; the engine stepped at a fixed 1/60 s per
 // simulated frame whatever the display's refresh rate.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,30 @@ namespace pl::app {
 // returns non-zero. --stats prints frame and CPU figures when it closes; --no-vsync presents
 // without waiting for the display (the frame pacer alone holds the pace).
 int runWindow(const Options& opt);
+
+// How the window draws (--renderer gpu|software|auto). "gpu" is SDL's OpenGL renderer;
+// "software" is SDL's software renderer drawing into the window's own picture. "auto", the
+// default, draws in software where OpenGL would be a software rasteriser: for this game's 2D
+// pictures plain copies cost a fraction of a rasteriser's per-pixel shading.
+enum class DrawPath { Gpu, Software };
+// The path decided before any OpenGL is loaded; nullopt (auto on a machine with a GPU device)
+// means: make the OpenGL renderer and ask its driver (isSoftwareRasteriser).
+inline std::optional<DrawPath> drawPathBefore(const std::string& choice, bool gpuDevicePresent) {
+  if (choice == "gpu") return DrawPath::Gpu;
+  if (choice == "software") return DrawPath::Software;
+  // auto: without a GPU device OpenGL can only be a software rasteriser, and loading it would
+  // cost start-up time for nothing.
+  if (!gpuDevicePresent) return DrawPath::Software;
+  return std::nullopt;
+}
+// True when an OpenGL driver's GL_RENDERER names a software rasteriser (llvmpipe and kin).
+inline bool isSoftwareRasteriser(std::string glRenderer) {
+  std::transform(glRenderer.begin(), glRenderer.end(), glRenderer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "gdi generic", "basic render"})
+    if (glRenderer.find(name) != std::string::npos) return true;
+  return false;
+}
 
 // Time as the frame loop sees it: a steady clock and a sleep. Tests give a fake one.
 class FrameClock {

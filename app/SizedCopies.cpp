@@ -1,0 +1,84 @@
+#include "app/SizedCopies.h"
+
+#include <SDL.h>
+
+namespace pl::app {
+
+size_t SizedCopies::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<const void*>()(k.src);
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = h * 1000003u ^ static_cast<size_t>(static_cast<unsigned>(v));
+  return h;
+}
+
+SizedCopies::~SizedCopies() { clear(); }
+
+void SizedCopies::clear() {
+  for (auto& [k, c] : copies_)
+    if (c.tex) SDL_DestroyTexture(c.tex);
+  copies_.clear();
+}
+
+void SizedCopies::beginFrame(int frame, int keepFrames) {
+  frame_ = frame;
+  madeThisFrame_ = 0;
+  if (frame % 60 != 0) return;
+  for (auto it = copies_.begin(); it != copies_.end();) {
+    if (frame - it->second.lastUsed > keepFrames) {
+      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+      it = copies_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+SDL_Texture* SizedCopies::get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip) {
+  if (!src || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+  int tw = 0, th = 0;
+  SDL_Rect all{0, 0, 0, 0};
+  if (!srcRect) {
+    if (SDL_QueryTexture(src, nullptr, nullptr, &tw, &th) != 0) return nullptr;
+    all = {0, 0, tw, th};
+    srcRect = &all;
+  }
+  const Key key{src, srcRect->x, srcRect->y, srcRect->w, srcRect->h, w, h, flip};
+  if (auto it = copies_.find(key); it != copies_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.tex;
+  }
+  if (madeThisFrame_ >= budget_) return nullptr;
+  ++madeThisFrame_;
+  SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!tex) return nullptr;
+  // Copied without blending and without modulation, so the copy holds the picture's own pixels
+  // and alpha; the target is switched back with its viewport and clip as they were.
+  SDL_Texture* before = SDL_GetRenderTarget(r_);
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
+  SDL_GetTextureBlendMode(src, &mode);
+  SDL_GetTextureColorMod(src, &cr, &cg, &cb);
+  SDL_GetTextureAlphaMod(src, &ca);
+  bool ok = SDL_SetRenderTarget(r_, tex) == 0;
+  if (ok) {
+    SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(src, 255, 255, 255);
+    SDL_SetTextureAlphaMod(src, 255);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+    SDL_RenderClear(r_);
+    ok = SDL_RenderCopyEx(r_, src, srcRect, nullptr, 0, nullptr, SDL_RendererFlip(flip)) == 0;
+    SDL_SetTextureBlendMode(src, mode);
+    SDL_SetTextureColorMod(src, cr, cg, cb);
+    SDL_SetTextureAlphaMod(src, ca);
+  }
+  SDL_SetRenderTarget(r_, before);
+  if (!ok) {
+    SDL_DestroyTexture(tex);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(tex, mode);
+  copies_[key] = {tex, frame_};
+  return tex;
+}
+
+}  // namespace pl::app

@@ -1,0 +1,53 @@
+#pragma once
+// Pictures kept at the size they are drawn. SDL's software renderer scales and flips a picture
+// pixel by pixel on every draw; a tile or sprite drawn at the same size frame after frame is
+// scaled once here and then only copied, which costs a fraction of a scaled copy.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
+
+namespace pl::app {
+
+class SizedCopies {
+ public:
+  // At most `budget` new copies a frame: a picture whose size changes every frame (a pulse, a
+  // particle) is drawn directly once the frame's budget is spent.
+  explicit SizedCopies(SDL_Renderer* r, int budget = 32) : r_(r), budget_(budget) {}
+  ~SizedCopies();
+  SizedCopies(const SizedCopies&) = delete;
+  SizedCopies& operator=(const SizedCopies&) = delete;
+
+  // Call once a frame before drawing; copies not used for `keepFrames` frames are dropped.
+  void beginFrame(int frame, int keepFrames = 120);
+  // `src` (the part `srcRect` of it, or all of it) as a w x h picture, flipped as SDL's flip
+  // flags say; blended like the picture (colour and alpha come from the caller's modulation).
+  // Null when the copy cannot be made now (out of budget, or SDL refused): draw directly.
+  SDL_Texture* get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip);
+  size_t size() const { return copies_.size(); }
+  void clear();
+
+ private:
+  struct Key {
+    SDL_Texture* src;
+    int sx, sy, sw, sh, w, h, flip;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Copy {
+    SDL_Texture* tex = nullptr;
+    int lastUsed = 0;
+  };
+  SDL_Renderer* r_;
+  int budget_;
+  int frame_ = 0;
+  int madeThisFrame_ = 0;
+  std::unordered_map<Key, Copy, KeyHash> copies_;
+};
+
+}  // namespace pl::app

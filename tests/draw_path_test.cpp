@@ -1,0 +1,150 @@
+// How the window draws: the renderer each --renderer choice leads to, the OpenGL drivers that
+// count as software rasterisers, and the sized copies the software renderer draws from (the
+// same pixels as a direct scaled draw, made once, bounded per frame, dropped when unused).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/SizedCopies.h"
+#include "app/Window.h"
+
+using pl::app::DrawPath;
+
+namespace {
+
+TEST(DrawPathChoice, OptionAndGpuDeviceDecideBeforeOpenGlLoads) {
+  struct Case {
+    const char* choice;
+    bool gpu;
+    std::optional<DrawPath> path;
+  } cases[] = {
+      {"gpu", false, DrawPath::Gpu},           {"gpu", true, DrawPath::Gpu},
+      {"software", true, DrawPath::Software},  {"software", false, DrawPath::Software},
+      {"auto", false, DrawPath::Software},     {"auto", true, std::nullopt},  // ask the driver
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pl::app::drawPathBefore(c.choice, c.gpu), c.path) << c.choice << (c.gpu ? " with" : " without") << " a GPU device";
+}
+
+TEST(DrawPathChoice, SoftwareRasterisersAreKnownByTheirDriverName) {
+  for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa DRI swrast",
+                           "GDI Generic", "Microsoft Basic Render Driver"})
+    EXPECT_TRUE(pl::app::isSoftwareRasteriser(name)) << name;
+  for (const char* name : {"", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)",
+                           "NVIDIA GeForce GTX 1060/PCIe/SSE2"})
+    EXPECT_FALSE(pl::app::isSoftwareRasteriser(name)) << name;
+}
+
+// A software renderer over a surface, as the window (in software) and screenshots use.
+class SizedCopiesTest : public ::testing::Test {
+ protected:
+  static constexpr int kW = 64, kH = 48;
+  void SetUp() override {
+    surf_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surf_, nullptr);
+    r_ = SDL_CreateSoftwareRenderer(surf_);
+    ASSERT_NE(r_, nullptr) << SDL_GetError();
+    // A 5x3 picture: opaque colours, a transparent hole and a half-transparent corner, so
+    // scaling, flipping and blending all show.
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(pic, nullptr);
+    auto* px = static_cast<Uint32*>(pic->pixels);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) px[y * (pic->pitch / 4) + x] = 0xFF000000u | Uint32(x * 50) << 16 | Uint32(y * 100) << 8 | 0x40;
+    px[1 * (pic->pitch / 4) + 2] = 0;            // hole
+    px[0 * (pic->pitch / 4) + 4] = 0x80FFFFFFu;  // half-transparent white
+    pic_ = SDL_CreateTextureFromSurface(r_, pic);
+    SDL_FreeSurface(pic);
+    ASSERT_NE(pic_, nullptr);
+    SDL_SetTextureBlendMode(pic_, SDL_BLENDMODE_BLEND);
+  }
+  void TearDown() override {
+    if (pic_) SDL_DestroyTexture(pic_);
+    if (r_) SDL_DestroyRenderer(r_);
+    if (surf_) SDL_FreeSurface(surf_);
+  }
+  // Clears to a backdrop, lets `draw` draw, and returns the pixels.
+  template <class F>
+  std::vector<Uint32> frame(F draw) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 30, 60, 90, 255);
+    SDL_RenderClear(r_);
+    draw();
+    SDL_RenderPresent(r_);
+    std::vector<Uint32> out(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) out[size_t(y) * kW + x] = static_cast<Uint32*>(surf_->pixels)[y * (surf_->pitch / 4) + x];
+    return out;
+  }
+  static int maxChannelDiff(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      for (int shift : {0, 8, 16, 24}) worst = std::max(worst, std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)));
+    return worst;
+  }
+  SDL_Surface* surf_ = nullptr;
+  SDL_Renderer* r_ = nullptr;
+  SDL_Texture* pic_ = nullptr;
+};
+
+TEST_F(SizedCopiesTest, ACopyDrawsTheSamePixelsAsAScaledDraw) {
+  struct Case {
+    const char* name;
+    SDL_Rect src;  // w 0: the whole picture
+    SDL_Rect dst;
+    int flip;
+    Uint8 alpha;
+  } cases[] = {
+      {"Enlarged", {0, 0, 0, 0}, {3, 4, 37, 22}, SDL_FLIP_NONE, 255},
+      {"Shrunk", {0, 0, 0, 0}, {10, 10, 4, 2}, SDL_FLIP_NONE, 255},
+      {"MirroredAndFaded", {0, 0, 0, 0}, {-6, 20, 41, 19}, SDL_FLIP_HORIZONTAL, 160},
+      {"UpsideDownPart", {1, 0, 3, 2}, {30, 2, 30, 30}, SDL_FLIP_VERTICAL, 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SDL_Rect* src = c.src.w ? &c.src : nullptr;
+    SDL_SetTextureAlphaMod(pic_, c.alpha);
+    const auto direct = frame([&] { SDL_RenderCopyEx(r_, pic_, src, &c.dst, 0, nullptr, SDL_RendererFlip(c.flip)); });
+    pl::app::SizedCopies copies(r_);
+    copies.beginFrame(1);
+    const auto copied = frame([&] {
+      SDL_Texture* t = copies.get(pic_, src, c.dst.w, c.dst.h, c.flip);
+      ASSERT_NE(t, nullptr);
+      SDL_SetTextureAlphaMod(t, c.alpha);
+      SDL_RenderCopy(r_, t, nullptr, &c.dst);
+    });
+    const auto empty = frame([] {});
+    EXPECT_NE(direct, empty) << "the picture shows";
+    EXPECT_LE(maxChannelDiff(direct, copied), 2);  // blending may round differently
+    Uint8 a = 0;
+    SDL_GetTextureAlphaMod(pic_, &a);
+    EXPECT_EQ(a, c.alpha) << "making the copy leaves the picture's own modulation as it was";
+  }
+  SDL_SetTextureAlphaMod(pic_, 255);
+}
+
+TEST_F(SizedCopiesTest, MadeOnceKeptWhileUsedAndBoundedPerFrame) {
+  pl::app::SizedCopies copies(r_, /*budget*/ 2);
+  copies.beginFrame(60);
+  SDL_Texture* a = copies.get(pic_, nullptr, 10, 6, SDL_FLIP_NONE);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(copies.get(pic_, nullptr, 10, 6, SDL_FLIP_NONE), a) << "the same size again is the same copy";
+  EXPECT_NE(copies.get(pic_, nullptr, 10, 6, SDL_FLIP_HORIZONTAL), nullptr);
+  EXPECT_EQ(copies.get(pic_, nullptr, 11, 6, SDL_FLIP_NONE), nullptr) << "a third new copy waits for the next frame";
+  EXPECT_EQ(copies.size(), 2u);
+  copies.beginFrame(61);
+  EXPECT_NE(copies.get(pic_, nullptr, 11, 6, SDL_FLIP_NONE), nullptr);
+  EXPECT_EQ(copies.get(pic_, nullptr, 0, 6, SDL_FLIP_NONE), nullptr) << "nothing to draw";
+  // Kept while drawn; dropped once unused for longer than the frames asked.
+  for (int f = 62; f <= 240; ++f) {
+    copies.beginFrame(f, 120);
+    EXPECT_EQ(copies.get(pic_, nullptr, 10, 6, SDL_FLIP_NONE), a);
+  }
+  EXPECT_EQ(copies.size(), 1u);
+}
+
+}  // namespace
