@@ -10,7 +10,7 @@
 
 #include "app/Options.h"
 #include "app/Replay.h"
-#include "app/Screenshot.h"
+#include "app/FrontEnd.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/media/Animator.h"
@@ -291,7 +291,9 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "screenshot") {
       if (args.empty()) return CommandResult::failure("screenshot needs FILE");
       // Drawn with SDL's software renderer, so it works without a display.
-      if (!saveScreenshot(engine_, args)) return CommandResult::failure("cannot write screenshot " + args);
+      const FrontEndApi* fe = frontEnd();
+      if (!fe) return CommandResult::failure("cannot draw screenshots: the front-end library is missing (see the log)");
+      if (!fe->saveScreenshot(engine_, args, 1280, 720)) return CommandResult::failure("cannot write screenshot " + args);
       return CommandResult::success();
     }
     if (name == "quit") {

@@ -1,15 +1,15 @@
 #include "app/Options.h"
 
 #include <algorithm>
+#include <chrono>
 
-#include "app/ArtFiles.h"
-#include "app/Screenshot.h"
-#include "app/Window.h"
+#include "app/FrontEnd.h"
 
 #include "app/Console.h"
 #include "app/Replay.h"
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
+#include "platform/net/Web.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -33,7 +33,8 @@ std::string usage() {
          "       pocketleap --export-art DIR              write the drawn tilesets and object icons as PNG (for Tiled)\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
          "         [--size WxH] (with --screenshot)\n"
-         "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync)\n"
+         "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync;\n"
+         "                                         headless: print when the first frame has run)\n"
          "         [--renderer auto|gpu|software] (in the window: OpenGL, or SDL's software renderer; auto picks software\n"
          "                                         where OpenGL is a software rasteriser)\n";
 }
@@ -97,6 +98,58 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
   return true;
 }
 
+// The front-end, or null after a line on stderr (the log says why).
+static const FrontEndApi* frontEndOrSay() {
+  const FrontEndApi* fe = frontEnd();
+  if (!fe) std::cerr << "pocketleap: the window and picture front-end cannot be opened (see the log)\n";
+  return fe;
+}
+
+static int runMode(const Options& opt) {
+  if (auto it = std::find(opt.extra.begin(), opt.extra.end(), "--export-art"); it != opt.extra.end() && it + 1 != opt.extra.end()) {
+    const FrontEndApi* fe = frontEndOrSay();
+    return fe ? fe->runExportArt(opt, *(it + 1)) : 1;
+  }
+  if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
+    const int failed = levelCheck::checkAll(std::cout);
+    return failed == 0 ? 0 : 1;
+  }
+  // The window front-end: --screenshot draws offscreen; a plain start opens the window.
+  if (!opt.headless && std::find(opt.extra.begin(), opt.extra.end(), "--screenshot") != opt.extra.end()) {
+    const FrontEndApi* fe = frontEndOrSay();
+    return fe ? fe->runScreenshot(opt) : 1;
+  }
+  // In the window, --frames / --seconds close it after that much game time (smoke tests).
+  const bool replay = std::find(opt.extra.begin(), opt.extra.end(), "--replay") != opt.extra.end();
+  if (!opt.headless && opt.script.empty() && !replay) {
+    if (const FrontEndApi* fe = frontEndOrSay()) return fe->runWindow(opt);
+    return 1;
+  }
+  if (!opt.script.empty()) return runScript(opt);
+  if (const auto status = runReplayIfAsked(opt)) return *status;
+  int frames = opt.frames;
+  if (frames < 0) frames = opt.seconds >= 0 ? static_cast<int>(opt.seconds * 60.0 + 0.5) : 600;
+  int left = frames;
+
+  Engine engine;
+  engine.loadSceneNow(0);
+  std::cerr << "pocketleap: headless, scene " << engine.sceneIndex() << " " << engine.sceneName() << ", running " << frames
+            << " frames\n";
+  if (std::find(opt.extra.begin(), opt.extra.end(), "--stats") != opt.extra.end() && frames > 0) {
+    // For tools/start_time.py: when the first frame has run, on the steady clock the tool
+    // read just before it started the process.
+    engine.runFrames(1);
+    --left;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::cout << "stats: first frame done at steady " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << " ns"
+              << std::endl;
+  }
+  engine.runFrames(left);
+  std::cerr << "pocketleap: ran " << frames << " frames (" << Time::unscaledTime() << " s), scene " << engine.sceneIndex()
+            << " " << engine.sceneName() << ", " << engine.sceneObjects().size() << " objects\n";
+  return 0;
+}
+
 int run(const Options& opt) {
   paths::setDataDir(opt.dataDir.empty() ? paths::defaultDataDir() : opt.dataDir);
   if (!opt.contentDir.empty()) paths::setContentDir(opt.contentDir);
@@ -104,37 +157,12 @@ int run(const Options& opt) {
   log::setEchoToStderr(opt.logToStderr);
   if (opt.seedSet) Random::seed(opt.seed);
   remoteconfig::applyArgs(opt.extra);  // --remote-config URL
-
-  if (auto it = std::find(opt.extra.begin(), opt.extra.end(), "--export-art"); it != opt.extra.end() && it + 1 != opt.extra.end()) {
-    const int status = runExportArt(opt, *(it + 1));
-    log::close();
-    return status;
-  }
-  if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
-    const int failed = levelCheck::checkAll(std::cout);
-    log::close();
-    return failed == 0 ? 0 : 1;
-  }
-  // The window front-end: --screenshot draws offscreen; a plain start opens the window.
-  if (!opt.headless && std::find(opt.extra.begin(), opt.extra.end(), "--screenshot") != opt.extra.end())
-    return runScreenshot(opt);
-  // In the window, --frames / --seconds close it after that much game time (smoke tests).
-  const bool replay = std::find(opt.extra.begin(), opt.extra.end(), "--replay") != opt.extra.end();
-  if (!opt.headless && opt.script.empty() && !replay) return runWindow(opt);
-  if (!opt.script.empty()) return runScript(opt);
-  if (const auto status = runReplayIfAsked(opt)) return *status;
-  int frames = opt.frames;
-  if (frames < 0) frames = opt.seconds >= 0 ? static_cast<int>(opt.seconds * 60.0 + 0.5) : 600;
-
-  Engine engine;
-  engine.loadSceneNow(0);
-  std::cerr << "pocketleap: headless, scene " << engine.sceneIndex() << " " << engine.sceneName() << ", running " << frames
-            << " frames\n";
-  engine.runFrames(frames);
-  std::cerr << "pocketleap: ran " << frames << " frames (" << Time::unscaledTime() << " s), scene " << engine.sceneIndex()
-            << " " << engine.sceneName() << ", " << engine.sceneObjects().size() << " objects\n";
+  const int status = runMode(opt);
+  // The web workers are stopped before the process exits: a worker still starting libcurl (or
+  // in a transfer) while exit handlers tear down the TLS library it loaded would crash.
+  web::shutdown();
   log::close();
-  return 0;
+  return status;
 }
 
 }  // namespace pl::app

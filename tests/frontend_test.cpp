@@ -358,6 +358,20 @@ INSTANTIATE_TEST_SUITE_P(Environment, FrontendNoDisplay,
                                            NoDisplayCase{"driverEmpty", "SDL_VIDEODRIVER="}),
                          [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
+// A headless run that ends while a web request is starting (the country lookup at start-up,
+// sent to a loopback port where nothing answers) exits cleanly: the web workers stop before
+// the exit handlers tear down the TLS library that libcurl brought in.
+TEST(FrontendHeadless, ExitsCleanlyWithARequestStillStarting) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/pl_headless_exit_" + std::to_string(::getpid());
+  const std::string cmd = std::string("timeout 30 env PL_GEOLOCATION_URL=http://127.0.0.1:9/ \"") + PL_BINARY +
+                          "\" --headless --frames 1 --data-dir \"" + dir + "\" >/dev/null 2>&1";
+  for (int run = 0; run < 12; ++run) {
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ": status " << status;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A campaign level named by its map is drawn as that level, as the game plays it: the same
 // picture (label, theme, objects) as its number in the map order, not level 1's, on a fresh
 // data folder where it is still locked, also past the configured level count.
