@@ -9,6 +9,7 @@
 #include "app/Replay.h"
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
+#include "platform/sdk/AppServices.h"
 #include "platform/net/Web.h"
 
 #include <cstdlib>
@@ -131,6 +132,9 @@ static int runMode(const Options& opt) {
   if (frames < 0) frames = opt.seconds >= 0 ? static_cast<int>(opt.seconds * 60.0 + 0.5) : 600;
   int left = frames;
 
+  // Headless as the console and replays are: links are logged, not opened, and there is no
+  // country lookup at the public service.
+  AppServices::setHeadless(true);
   Engine engine;
   engine.loadSceneNow(0);
   std::cerr << "pocketleap: headless, scene " << engine.sceneIndex() << " " << engine.sceneName() << ", running " << frames

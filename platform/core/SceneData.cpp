@@ -44,9 +44,11 @@ std::string readFile(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
   ok = static_cast<bool>(in);
   if (!ok) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // Read in blocks straight into the string (a stream-to-stream copy goes a character at a time).
+  std::string text;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 std::string nodeName(const Json& node) {
@@ -168,11 +170,15 @@ Json Engine::expandTemplates(const Json& node, const std::string& file, int dept
       for (const auto& c : node["children"]) out["children"].push_back(expandTemplates(c, file, depth + 1));
     return out;
   }
-  out = node;
+  // A plain node: its own keys copied, its children expanded (each subtree is copied once, not
+  // once for every level above it).
+  out = Json::object();
+  for (auto it = node.begin(); it != node.end(); ++it)
+    if (it.key() != "children") out[it.key()] = it.value();
   if (node.contains("children")) {
     if (!node["children"].is_array()) throw ReflectError(file + ": object '" + nodeName(node) + "': children must be an array");
-    out["children"] = Json::array();
-    for (const auto& c : node["children"]) out["children"].push_back(expandTemplates(c, file, depth + 1));
+    Json& children = out["children"] = Json::array();
+    for (const auto& c : node["children"]) children.push_back(expandTemplates(c, file, depth + 1));
   }
   return out;
 }
@@ -297,9 +303,7 @@ std::optional<Json> Engine::templateData(const std::string& name, std::string& f
   const std::string text = readFile(file, ok);
   if (!ok) return std::nullopt;
   try {
-    Json j = json::parseLimited(text);
-    templateCache_[name] = j;
-    return j;
+    return templateCache_[name] = json::parseLimited(text);
   } catch (const nlohmann::json::parse_error& e) {
     throw ReflectError(file + ": malformed JSON: " + e.what());
   }
