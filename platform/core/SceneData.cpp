@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -140,7 +142,8 @@ Json Engine::expandTemplates(const Json& node, const std::string& file, int dept
     if (!node["template"].is_string()) throw ReflectError(file + ": object '" + nodeName(node) + "': template must be a name");
     const std::string tname = node["template"].get<std::string>();
     std::string tfile;
-    auto data = templateData(tname, tfile);
+    std::optional<Json> held;
+    const Json* data = templateRef(tname, tfile, held);
     if (!data) throw ReflectError(file + ": object '" + nodeName(node) + "': unknown template '" + tname + "'");
     out = expandTemplates(*data, tfile, depth + 1);
     for (auto it = node.begin(); it != node.end(); ++it) {
@@ -235,6 +238,7 @@ GameObject* Engine::buildNode(const Json& node, const std::string& file, GameObj
 
 GameObject* Engine::buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
                               const std::unordered_map<uint64_t, GameObject*>* remapIn) {
+  prefetchTemplates(node);
   const Json expanded = expandTemplates(node, file, 0);
   std::vector<std::pair<GameObject*, const Json*>> built;
   std::unordered_map<uint64_t, GameObject*> remap = remapIn ? *remapIn : std::unordered_map<uint64_t, GameObject*>{};
@@ -286,27 +290,73 @@ GameObject* Engine::build(const Json& node, const std::string& file, GameObject*
 }
 
 std::optional<Json> Engine::templateData(const std::string& name, std::string& file) {
+  std::optional<Json> held;
+  const Json* data = templateRef(name, file, held);
+  if (!data) return std::nullopt;
+  if (held) return held;
+  return *data;
+}
+
+const Json* Engine::templateRef(const std::string& name, std::string& file, std::optional<Json>& held) {
   for (const auto& [prefix, source] : templateSources_) {
     if (name.rfind(prefix, 0) == 0) {
       LoadingTemplate guard(tLoadingData, name);
-      return source(name, file);
+      held = source(name, file);
+      return held ? &*held : nullptr;
     }
   }
   const std::string folder = paths::contentDir() + "/templates";
   file = paths::safeJoin(folder, name + ".json");
   if (file.empty()) {
     file = name;
-    return std::nullopt;
+    return nullptr;
   }
-  if (auto it = templateCache_.find(name); it != templateCache_.end()) return it->second;
+  // The cache's values stay where they are while others are added (a node-based map).
+  if (auto it = templateCache_.find(name); it != templateCache_.end()) return &it->second;
   bool ok = false;
   const std::string text = readFile(file, ok);
-  if (!ok) return std::nullopt;
+  if (!ok) return nullptr;
   try {
-    return templateCache_[name] = json::parseLimited(text);
+    return &(templateCache_[name] = json::parseLimited(text));
   } catch (const nlohmann::json::parse_error& e) {
     throw ReflectError(file + ": malformed JSON: " + e.what());
   }
+}
+
+void Engine::prefetchTemplates(const Json& node) {
+  std::vector<std::string> names;
+  std::function<void(const Json&)> walk = [&](const Json& n) {
+    if (!n.is_object()) return;
+    if (auto t = n.find("template"); t != n.end() && t->is_string()) {
+      const std::string& name = t->get_ref<const std::string&>();
+      bool sourced = false;
+      for (const auto& [prefix, _] : templateSources_) sourced = sourced || name.rfind(prefix, 0) == 0;
+      if (!sourced && !templateCache_.count(name) && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+    if (auto c = n.find("children"); c != n.end() && c->is_array())
+      for (const auto& child : *c) walk(child);
+  };
+  walk(node);
+  if (names.size() < 2) return;  // one is read where it is needed, as before
+  const std::string folder = paths::contentDir() + "/templates";
+  std::vector<std::pair<std::string, std::future<std::optional<Json>>>> parts;
+  for (const std::string& name : names) {
+    const std::string file = paths::safeJoin(folder, name + ".json");
+    if (file.empty()) continue;
+    // A file that cannot be read or parsed here is left for the ordinary path to report.
+    parts.emplace_back(name, std::async(std::launch::async, [file]() -> std::optional<Json> {
+                         bool ok = false;
+                         const std::string text = readFile(file, ok);
+                         if (!ok) return std::nullopt;
+                         std::string why;
+                         Json j = json::parseLimited(text, why);
+                         if (!why.empty()) return std::nullopt;
+                         return j;
+                       }));
+  }
+  for (auto& [name, part] : parts)
+    if (std::optional<Json> j = part.get()) templateCache_.emplace(name, std::move(*j));
 }
 
 void Engine::addTemplateSource(const std::string& prefix, TemplateSource source) {
