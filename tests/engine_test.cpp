@@ -1,8 +1,11 @@
 // Engine core: life cycle order, routines and delayed calls, time scale, deferred destroy,
-// scene loads with survivors, reflection errors, transforms and their watchers.
+// scene loads with survivors, reflection errors, templates, transforms and their watchers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,6 +344,53 @@ TEST_F(EngineTest, TemplatesAreCreatedByNameAndCopiesPointAtThemselves) {
   EXPECT_EQ(rc->other.get(), copy->child("shine")) << "a reference inside the copy points at the copy";
   EXPECT_EQ(e.instantiate("nope", Vec3(0), identityRotation()), nullptr);
   EXPECT_NE(e.lastLoadError().find("nope"), std::string::npos);
+}
+
+// A tree naming several templates has them read side by side before it expands: it builds as
+// if they were read one by one, and a malformed one is reported as it always was.
+TEST_F(EngineTest, TreesNamingSeveralTemplatesBuildAsIfReadOneByOne) {
+  char tmpl[] = "/tmp/pl-templates-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  std::filesystem::create_directories(dir / "templates");
+  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / "templates" / (name + ".json")) << text; };
+  write("seed", R"({"name": "seed", "components": [{"type": "Recorder", "value": 1}]})");
+  write("leaf", R"({"name": "leaf", "components": [{"type": "Recorder", "value": 2}], "children": [{"template": "seed"}]})");
+  write("stone", R"({"name": "stone", "components": [{"type": "Recorder", "value": 3}]})");
+  write("broken", R"({"name": "broken", "components": [)");
+  paths::setContentDir(dir.string());
+
+  Engine e;
+  GameObject* tree = e.build(Json::parse(R"({"name": "tree", "children": [
+      {"template": "leaf"}, {"template": "stone", "name": "pebble", "overrides": {"Recorder": {"value": 30}}},
+      {"template": "seed"}, {"template": "leaf", "name": "leaf2"}]})"),
+                             "tree.json", nullptr);
+  ASSERT_NE(tree, nullptr);
+  struct Want {
+    const char* path;
+    int value;
+  } wants[] = {{"leaf", 2}, {"leaf/seed", 1}, {"pebble", 30}, {"seed", 1}, {"leaf2", 2}, {"leaf2/seed", 1}};
+  for (const Want& w : wants) {
+    GameObject* g = tree;
+    std::stringstream parts(w.path);
+    for (std::string part; g && std::getline(parts, part, '/');) g = g->child(part);
+    ASSERT_NE(g, nullptr) << w.path;
+    ASSERT_NE(g->getComponent<Recorder>(), nullptr) << w.path;
+    EXPECT_EQ(g->getComponent<Recorder>()->value, w.value) << w.path;
+  }
+
+  try {
+    e.build(Json::parse(R"({"name": "box", "children": [{"template": "stone"}, {"template": "broken"}]})"), "box.json", nullptr);
+    ADD_FAILURE() << "no error for the malformed template";
+  } catch (const ReflectError& err) {
+    const std::string msg = err.what();
+    EXPECT_NE(msg.find("broken.json"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("malformed JSON"), std::string::npos) << msg;
+  }
+  e.step();
+  EXPECT_EQ(e.find("box"), nullptr) << "a failed load leaves nothing behind";
+  paths::setContentDir(std::string(PL_SOURCE_DIR) + "/tests/fixtures/core");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(EngineTest, TransformsMirrorReparentAndCarryChildren) {
