@@ -122,9 +122,14 @@ int runWindow(const Options& opt) {
   std::string choice = "auto";
   for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
     if (opt.extra[i] == "--renderer") choice = opt.extra[i + 1];
-  std::optional<DrawPath> path = drawPathBefore(choice, gpuDevicePresent());
-  // The software renderer draws into the window's own X picture, not through OpenGL.
-  auto softwareFramebuffer = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
+  const char* video = SDL_GetCurrentVideoDriver();
+  const bool plainFramebuffer = video && std::strcmp(video, "x11") == 0;
+  std::optional<DrawPath> path = drawPathBefore(choice, gpuDevicePresent(), plainFramebuffer);
+  // On X11 the software renderer draws into the window's own shared-memory picture, not
+  // through OpenGL (elsewhere SDL has only the OpenGL way).
+  auto softwareFramebuffer = [plainFramebuffer] {
+    if (plainFramebuffer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  };
   if (path == DrawPath::Software) softwareFramebuffer();
   // Made for OpenGL from the start when OpenGL may draw: SDL's OpenGL renderer would otherwise
   // destroy this window and create a second one.

@@ -19,17 +19,19 @@ namespace pl::app {
 int runWindow(const Options& opt);
 
 // How the window draws (--renderer gpu|software|auto). "gpu" is SDL's OpenGL renderer;
-// "software" is SDL's software renderer drawing into the window's own picture. "auto", the
-// default, draws in software where OpenGL would be a software rasteriser: for this game's 2D
-// pictures plain copies cost a fraction of a rasteriser's per-pixel shading.
+// "software" is SDL's software renderer. "auto", the default, draws in software where OpenGL
+// would be a software rasteriser and the display takes plain pictures (X11's shared memory):
+// for this game's 2D pictures copies cost a fraction of a rasteriser's per-pixel shading.
+// Elsewhere (Wayland) SDL hands even software pictures to OpenGL, so auto keeps OpenGL.
 enum class DrawPath { Gpu, Software };
 // The path decided before any OpenGL is loaded; nullopt (auto on a machine with a GPU device)
 // means: make the OpenGL renderer and ask its driver (isSoftwareRasteriser).
-inline std::optional<DrawPath> drawPathBefore(const std::string& choice, bool gpuDevicePresent) {
+inline std::optional<DrawPath> drawPathBefore(const std::string& choice, bool gpuDevicePresent, bool plainFramebuffer) {
   if (choice == "gpu") return DrawPath::Gpu;
   if (choice == "software") return DrawPath::Software;
-  // auto: without a GPU device OpenGL can only be a software rasteriser, and loading it would
-  // cost start-up time for nothing.
+  if (!plainFramebuffer) return DrawPath::Gpu;
+  // Without a GPU device OpenGL can only be a software rasteriser, and loading it would cost
+  // start-up time for nothing.
   if (!gpuDevicePresent) return DrawPath::Software;
   return std::nullopt;
 }

@@ -16,18 +16,24 @@ using pl::app::DrawPath;
 
 namespace {
 
-TEST(DrawPathChoice, OptionAndGpuDeviceDecideBeforeOpenGlLoads) {
+TEST(DrawPathChoice, OptionGpuDeviceAndDisplayDecideBeforeOpenGlLoads) {
   struct Case {
     const char* choice;
-    bool gpu;
+    bool gpu, plainFramebuffer;
     std::optional<DrawPath> path;
   } cases[] = {
-      {"gpu", false, DrawPath::Gpu},           {"gpu", true, DrawPath::Gpu},
-      {"software", true, DrawPath::Software},  {"software", false, DrawPath::Software},
-      {"auto", false, DrawPath::Software},     {"auto", true, std::nullopt},  // ask the driver
+      {"gpu", false, true, DrawPath::Gpu},
+      {"gpu", true, true, DrawPath::Gpu},
+      {"software", true, true, DrawPath::Software},
+      {"software", false, false, DrawPath::Software},
+      {"auto", false, true, DrawPath::Software},  // X11 without a GPU: OpenGL is never loaded
+      {"auto", true, true, std::nullopt},         // X11 with a GPU device: ask the driver
+      {"auto", false, false, DrawPath::Gpu},      // Wayland: software pictures go through OpenGL anyway
+      {"auto", true, false, DrawPath::Gpu},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pl::app::drawPathBefore(c.choice, c.gpu), c.path) << c.choice << (c.gpu ? " with" : " without") << " a GPU device";
+    EXPECT_EQ(pl::app::drawPathBefore(c.choice, c.gpu, c.plainFramebuffer), c.path)
+        << c.choice << (c.gpu ? " with" : " without") << " a GPU device" << (c.plainFramebuffer ? ", X11" : ", Wayland");
 }
 
 TEST(DrawPathChoice, SoftwareRasterisersAreKnownByTheirDriverName) {
