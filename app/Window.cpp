@@ -150,8 +150,8 @@ int runWindow(const Options& opt) {
   if (path != DrawPath::Software)
     ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | (wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (ren && !path) {
-    // Left to us: OpenGL that is itself a software rasteriser shades every pixel of every
-    // picture; SDL's plain copies cost a fraction of that.
+    // Auto with a GPU device: OpenGL that is still a software rasteriser (a remote display,
+    // Xvfb) shades every pixel of every picture; SDL's plain copies cost a fraction of that.
     const std::string gl = openGlRendererName();
     if (isSoftwareRasteriser(gl)) {
       log::info("window: OpenGL is " + gl + ", a software rasteriser: drawing with SDL's software renderer");
