@@ -9,8 +9,8 @@
 #include "app/Replay.h"
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
-#include "platform/sdk/AppServices.h"
 #include "platform/net/Web.h"
+#include "platform/sdk/AppServices.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -37,7 +37,7 @@ std::string usage() {
          "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync;\n"
          "                                         headless: print when the first frame has run)\n"
          "         [--renderer auto|gpu|software] (in the window: OpenGL, or SDL's software renderer; auto picks software\n"
-         "                                         where OpenGL is a software rasteriser)\n";
+         "                                         on X11 where OpenGL is a software rasteriser)\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
