@@ -168,10 +168,11 @@ class Engine {
   GameObject* buildNode(const Json& node, const std::string& file, GameObject* parent, std::vector<std::pair<GameObject*, const Json*>>& built);
   GameObject* buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
                         const std::unordered_map<uint64_t, GameObject*>* remap);
-  std::optional<Json> templateData(const std::string& name, std::string& file);
   // The template's data without a copy: a pointer into the cache for the templates folder's
   // files, or into `held`, filled by a template source. Null when there is no such template.
-  const Json* templateRef(const std::string& name, std::string& file, std::optional<Json>& held);
+  const Json* templateData(const std::string& name, std::string& file, std::optional<Json>& held);
+  // The source that makes templates whose names start with its prefix, or null (a folder file).
+  const TemplateSource* templateSource(const std::string& name) const;
   // Reads and parses, side by side, the folder templates a tree names that are not cached yet.
   void prefetchTemplates(const Json& node);
   Json expandTemplates(const Json& node, const std::string& file, int depth);

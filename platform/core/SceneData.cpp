@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <sstream>
 
@@ -143,7 +142,7 @@ Json Engine::expandTemplates(const Json& node, const std::string& file, int dept
     const std::string tname = node["template"].get<std::string>();
     std::string tfile;
     std::optional<Json> held;
-    const Json* data = templateRef(tname, tfile, held);
+    const Json* data = templateData(tname, tfile, held);
     if (!data) throw ReflectError(file + ": object '" + nodeName(node) + "': unknown template '" + tname + "'");
     out = expandTemplates(*data, tfile, depth + 1);
     for (auto it = node.begin(); it != node.end(); ++it) {
@@ -289,24 +288,24 @@ GameObject* Engine::build(const Json& node, const std::string& file, GameObject*
   return root;
 }
 
-std::optional<Json> Engine::templateData(const std::string& name, std::string& file) {
-  std::optional<Json> held;
-  const Json* data = templateRef(name, file, held);
-  if (!data) return std::nullopt;
-  if (held) return held;
-  return *data;
+const TemplateSource* Engine::templateSource(const std::string& name) const {
+  for (const auto& [prefix, source] : templateSources_)
+    if (name.rfind(prefix, 0) == 0) return &source;
+  return nullptr;
 }
 
-const Json* Engine::templateRef(const std::string& name, std::string& file, std::optional<Json>& held) {
-  for (const auto& [prefix, source] : templateSources_) {
-    if (name.rfind(prefix, 0) == 0) {
-      LoadingTemplate guard(tLoadingData, name);
-      held = source(name, file);
-      return held ? &*held : nullptr;
-    }
+// A folder template's file, or "" when the name would leave the templates folder.
+static std::string templateFile(const std::string& name) {
+  return paths::safeJoin(paths::contentDir() + "/templates", name + ".json");
+}
+
+const Json* Engine::templateData(const std::string& name, std::string& file, std::optional<Json>& held) {
+  if (const TemplateSource* source = templateSource(name)) {
+    LoadingTemplate guard(tLoadingData, name);
+    held = (*source)(name, file);
+    return held ? &*held : nullptr;
   }
-  const std::string folder = paths::contentDir() + "/templates";
-  file = paths::safeJoin(folder, name + ".json");
+  file = templateFile(name);
   if (file.empty()) {
     file = name;
     return nullptr;
@@ -323,26 +322,25 @@ const Json* Engine::templateRef(const std::string& name, std::string& file, std:
   }
 }
 
+// The folder templates named in a tree (not its templates' own), each once, in order.
+static void namedTemplates(const Json& n, std::vector<std::string>& names) {
+  if (!n.is_object()) return;
+  if (auto t = n.find("template"); t != n.end() && t->is_string()) {
+    const std::string& name = t->get_ref<const std::string&>();
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (auto c = n.find("children"); c != n.end() && c->is_array())
+    for (const auto& child : *c) namedTemplates(child, names);
+}
+
 void Engine::prefetchTemplates(const Json& node) {
   std::vector<std::string> names;
-  std::function<void(const Json&)> walk = [&](const Json& n) {
-    if (!n.is_object()) return;
-    if (auto t = n.find("template"); t != n.end() && t->is_string()) {
-      const std::string& name = t->get_ref<const std::string&>();
-      bool sourced = false;
-      for (const auto& [prefix, _] : templateSources_) sourced = sourced || name.rfind(prefix, 0) == 0;
-      if (!sourced && !templateCache_.count(name) && std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
-    }
-    if (auto c = n.find("children"); c != n.end() && c->is_array())
-      for (const auto& child : *c) walk(child);
-  };
-  walk(node);
+  namedTemplates(node, names);
+  std::erase_if(names, [&](const std::string& name) { return templateSource(name) || templateCache_.count(name); });
   if (names.size() < 2) return;  // one is read where it is needed, as before
-  const std::string folder = paths::contentDir() + "/templates";
   std::vector<std::pair<std::string, std::future<std::optional<Json>>>> parts;
   for (const std::string& name : names) {
-    const std::string file = paths::safeJoin(folder, name + ".json");
+    const std::string file = templateFile(name);
     if (file.empty()) continue;
     // A file that cannot be read or parsed here is left for the ordinary path to report.
     parts.emplace_back(name, std::async(std::launch::async, [file]() -> std::optional<Json> {
@@ -365,8 +363,9 @@ void Engine::addTemplateSource(const std::string& prefix, TemplateSource source)
 
 bool Engine::templateExists(const std::string& name) {
   std::string file;
+  std::optional<Json> held;
   try {
-    return templateData(name, file).has_value();
+    return templateData(name, file, held) != nullptr;
   } catch (const std::exception&) {
     return true;  // it exists, but does not load
   }
@@ -375,8 +374,9 @@ bool Engine::templateExists(const std::string& name) {
 GameObject* Engine::spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot) {
   lastLoadError_.clear();
   std::string file;
+  std::optional<Json> held;
   try {
-    auto data = templateData(templateName, file);
+    const Json* data = templateData(templateName, file, held);
     if (!data) {
       lastLoadError_ = "unknown template '" + templateName + "'";
       log::error(lastLoadError_);
@@ -405,7 +405,8 @@ GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos
 GameObject* Engine::templateAsset(const std::string& name) {
   if (auto it = templateAssets_.find(name); it != templateAssets_.end()) return it->second;
   std::string file;
-  auto data = templateData(name, file);
+  std::optional<Json> held;
+  const Json* data = templateData(name, file, held);
   if (!data) return nullptr;
   LoadingTemplate guard(tBuildingAssets, name);
   GameObject* root = buildTree(*data, file, nullptr, true, nullptr);
