@@ -10,9 +10,7 @@ extern "C" const pl::app::FrontEndApi* pocketleap_front_end() {
       &pl::app::runWindow,
       &pl::app::runScreenshot,
       &pl::app::runExportArt,
-      [](pl::Engine& engine, const std::string& file, int width, int height) {
-        return pl::app::saveScreenshot(engine, file, width, height);
-      },
+      &pl::app::saveScreenshot,
   };
   return &api;
 }

@@ -25,7 +25,9 @@ class SizedCopies {
   void beginFrame(int frame, int keepFrames = 120);
   // `src` (the part `srcRect` of it, or all of it) as a w x h picture, flipped as SDL's flip
   // flags say; blended like the picture (colour and alpha come from the caller's modulation).
-  // Null when the copy cannot be made now (out of budget, or SDL refused): draw directly.
+  // Copies are known by the source texture's address, so a source must outlive its copies (the
+  // art's textures live as long as the renderer). Null when the copy cannot be made now (out
+  // of budget, or SDL refused): draw directly.
   SDL_Texture* get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip);
   size_t size() const { return copies_.size(); }
   void clear();
