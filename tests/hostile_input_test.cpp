@@ -205,6 +205,8 @@ TEST_F(HostileContent, AbsurdMapNumbersAreLoadErrors) {
        "3.3e+16"},
       {"tile width past the int range",
        R"({"type":"map","width":2,"height":1,"tilewidth":1e12,"layers":[]})", "1000000000000"},
+      {"map height in pixels past the int range",
+       R"({"type":"map","width":2,"height":555555584,"tileheight":32,"layers":[]})", "2x555555584 tiles of 32x32"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +218,7 @@ TEST_F(HostileContent, AbsurdMapNumbersAreLoadErrors) {
       const std::string msg = e.what();
       EXPECT_NE(msg.find("N01.tmj"), std::string::npos) << msg;
       EXPECT_NE(msg.find("out of range"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(c.quoted), std::string::npos) << msg;
     }
   }
   // At the edge: a billion pixels is still a number the loader takes.

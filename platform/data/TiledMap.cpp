@@ -548,7 +548,12 @@ Json tiledMapToNode(const Json& map, const std::string& file, const std::string&
   m.tileW = static_cast<int>(num(m, map, "tilewidth", "map", 32));
   m.tileH = static_cast<int>(num(m, map, "tileheight", "map", 32));
   if (mw <= 0 || mh <= 0 || m.tileW <= 0 || m.tileH <= 0) fail(m, "map", "width, height and tile size must be positive");
-  m.mapHeightPx = static_cast<float>(mh * m.tileH);
+  // Each size may pass on its own and still multiply past the int range (and past any level).
+  const double widthPx = static_cast<double>(mw) * m.tileW, heightPx = static_cast<double>(mh) * m.tileH;
+  if (widthPx > 1e9 || heightPx > 1e9)
+    fail(m, "map", "the map's size in pixels is out of range: " + std::to_string(mw) + "x" + std::to_string(mh) +
+                       " tiles of " + std::to_string(m.tileW) + "x" + std::to_string(m.tileH));
+  m.mapHeightPx = static_cast<float>(heightPx);
   m.originY = m.mapHeightPx;  // by default the bottom-left corner
   for (const auto& prop : propertiesOf(map)) {
     const std::string pn = prop.value("name", std::string());
