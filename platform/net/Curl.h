@@ -29,6 +29,9 @@ inline bool curlReady() { return curlLib().missing.empty(); }
 }  // namespace pl::net
 
 #ifndef PL_CURL_LOADER
+// curl.h defines these two as macros of its own (for its type checks); ours replace them.
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
 #define curl_global_init (::pl::net::curlLib().curl_global_init)
 #define curl_easy_init (::pl::net::curlLib().curl_easy_init)
 #define curl_easy_setopt (::pl::net::curlLib().curl_easy_setopt)
