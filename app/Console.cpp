@@ -8,9 +8,10 @@
 #include <iostream>
 #include <limits>
 
+#include "app/FrontEnd.h"
 #include "app/Options.h"
 #include "app/Replay.h"
-#include "app/FrontEnd.h"
+#include "app/Screenshot.h"  // its picture size only: the drawing is in the front-end
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/media/Animator.h"
@@ -293,7 +294,7 @@ CommandResult Console::execute(const std::string& command) {
       // Drawn with SDL's software renderer, so it works without a display.
       const FrontEndApi* fe = frontEnd();
       if (!fe) return CommandResult::failure("cannot draw screenshots: the front-end library is missing (see the log)");
-      if (!fe->saveScreenshot(engine_, args, 1280, 720)) return CommandResult::failure("cannot write screenshot " + args);
+      if (!fe->saveScreenshot(engine_, args, kScreenshotWidth, kScreenshotHeight)) return CommandResult::failure("cannot write screenshot " + args);
       return CommandResult::success();
     }
     if (name == "quit") {
@@ -653,7 +654,6 @@ int runScript(const Options& opt) {
     file.open(opt.script, std::ios::binary);
     if (!file) {
       std::cerr << "pocketleap: cannot read script " << opt.script << "\n";
-      log::close();
       return 2;
     }
     in = &file;
@@ -672,8 +672,6 @@ int runScript(const Options& opt) {
       std::cout << result->line() << '\n' << std::flush;
     }
   }
-  web::shutdown();
-  log::close();
   return errors == 0 ? 0 : 1;
 }
 

@@ -20,6 +20,13 @@ struct Options {
   std::vector<std::string> extra;  // options other modes read (kept for them)
 };
 
+// The value after the first `name` among the extra options, or "".
+inline std::string extraValue(const Options& opt, const std::string& name) {
+  for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
+    if (opt.extra[i] == name) return opt.extra[i + 1];
+  return "";
+}
+
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 std::string usage();
 // Runs the selected mode; returns the process exit status.

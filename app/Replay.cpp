@@ -13,7 +13,6 @@
 #include "platform/core/Random.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/data/TiledMap.h"
-#include "platform/net/Web.h"
 #include "services/musicBackGround.h"
 #include "state/Data.h"
 
@@ -175,7 +174,6 @@ int runReplay(const Options& opt, const std::string& path) {
   if (!parsed) {
     std::cerr << "pocketleap: replay " << path << ": " << error << "\n";
     log::error("replay " + path + ": " + error);
-    log::close();
     return 2;
   }
   AppServices::setHeadless(true);
@@ -204,7 +202,6 @@ int runReplay(const Options& opt, const std::string& path) {
       if (n <= 0) {
         std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
         log::error("replay " + path + ": " + why);
-        log::close();
         return 2;
       }
       if (day) {
@@ -278,8 +275,6 @@ int runReplay(const Options& opt, const std::string& path) {
     std::cerr << "pocketleap: replay " << path << " is for level " << replay.level << " but " << loaded << " loaded\n";
     log::error("replay " + path + ": level " + loaded + " loaded instead of " + replay.level);
   }
-  web::shutdown();
-  log::close();
   if (wrongLevel) return 1;
   if (replay.expect) return *replay.expect == result ? 0 : 1;
   return 0;

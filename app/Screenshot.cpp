@@ -60,12 +60,6 @@ bool saveScreenshot(Engine& engine, const std::string& file, int width, int heig
 
 namespace {
 
-std::string extraValue(const Options& opt, const std::string& name) {
-  for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
-    if (opt.extra[i] == name) return opt.extra[i + 1];
-  return "";
-}
-
 bool isNumber(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -81,7 +75,7 @@ int runScreenshot(const Options& opt) {
     std::cerr << "pocketleap: --screenshot needs a file name\n";
     return 2;
   }
-  int w = 1280, h = 720;
+  int w = kScreenshotWidth, h = kScreenshotHeight;
   if (std::string size = extraValue(opt, "--size"); !size.empty()) {
     if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
       std::cerr << "pocketleap: --size needs WIDTHxHEIGHT\n";

@@ -14,7 +14,8 @@ const ArtLibrary& sharedArt();
 
 // Draws the engine's current state at width x height and writes it to `file` (PNG). Returns
 // false with a log line when SDL or the file write fails.
-bool saveScreenshot(Engine& engine, const std::string& file, int width = 1280, int height = 720);
+inline constexpr int kScreenshotWidth = 1280, kScreenshotHeight = 720;
+bool saveScreenshot(Engine& engine, const std::string& file, int width = kScreenshotWidth, int height = kScreenshotHeight);
 
 // `pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S] [--size WxH]`: starts the
 // game offscreen, optionally enters a level, runs S seconds (default 1) and writes the picture.

@@ -119,9 +119,8 @@ int runWindow(const Options& opt) {
   // The art is drawn from its text sources while SDL opens the window and the renderer.
   std::future<const ArtLibrary*> art = std::async(std::launch::async, [] { return &sharedArt(); });
   // --renderer: OpenGL, or SDL's own pixel copies into the window's shared-memory picture.
-  std::string choice = "auto";
-  for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
-    if (opt.extra[i] == "--renderer") choice = opt.extra[i + 1];
+  std::string choice = extraValue(opt, "--renderer");
+  if (choice.empty()) choice = "auto";
   const char* video = SDL_GetCurrentVideoDriver();
   const bool plainFramebuffer = video && std::strcmp(video, "x11") == 0;
   std::optional<DrawPath> path = drawPathBefore(choice, gpuDevicePresent(), plainFramebuffer);
