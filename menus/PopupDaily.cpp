@@ -88,6 +88,7 @@ int PopupDaily::starsOfAllDays() {
 }
 
 void PopupDaily::SetStarBar() {
+  pl::Prefs::Transaction saveTogether;  // a gift marked taken is a gift paid
   if (textCoin) textCoin->text = std::to_string(pl::Prefs::GetInt("coin", 0));
   const int stars = starsOfAllDays();
   value = std::min(static_cast<float>(stars), 30.0f);

@@ -413,6 +413,7 @@ void shop::BbtBuyByAds2() { buyByAds(3); }
 void shop::BbtBuyByAds3() { buyByAds(4); }
 
 void shop::buyByCoin(int index) {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const Good g = good(index);
   const int coin = pl::Prefs::GetInt("coin", 0);
   // The price must be below the balance: exactly the price is not enough.
@@ -424,6 +425,7 @@ void shop::buyByCoin(int index) {
 }
 
 void shop::buyByAds(int index) {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const Good g = good(index);
   const int v = pl::Prefs::GetInt(g.viewKey, 0);
   if (g.views > static_cast<float>(v)) {
@@ -511,6 +513,7 @@ void shop::offBtUseBullet(int n) {
 // ---------------------------------------------------------------- skills
 
 void shop::SbtBuyByCoin2() {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const int coin = pl::Prefs::GetInt("coin", 0);
   if (!(ScoinBt2 < static_cast<float>(coin))) return;
   pl::Prefs::SetInt("coin", whole(static_cast<float>(coin) - ScoinBt2));
@@ -519,6 +522,7 @@ void shop::SbtBuyByCoin2() {
 }
 
 void shop::SbtBuyByCoin3() {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const int coin = pl::Prefs::GetInt("coin", 0);
   if (!(ScoinBt3 < static_cast<float>(coin))) return;
   pl::Prefs::SetInt("coin", whole(static_cast<float>(coin) - ScoinBt3));
@@ -542,6 +546,7 @@ void shop::grantSkill(bool energy) {
 }
 
 void shop::buySkillByAds(bool energy) {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const char* key = energy ? "count_view_ads_enegry" : "count_view_ads_infinite";
   const char* item = energy ? "buy_enegry" : "buy_infinite";
   const float needed = energy ? SadsBt2 : SadsBt3;

@@ -404,8 +404,10 @@ TEST_F(PrefsStoreTest, SecondUnreadableFileGetsItsOwnAsideName) {
 TEST_F(PrefsStoreTest, UnopenablePathKeepsValuesInMemoryOnly) {
   writeFile(dir_ + "/notadir", "x");
   const std::string path = dir_ + "/notadir/prefs.sqlite3";
+  std::string tempFallback;
   {
     pl::PrefsStore store(path);
+    tempFallback = store.tempFallbackPath();
     EXPECT_FALSE(store.persistent());
     store.setInt("coin", 5);
     store.setString("dateQuit", "now");
@@ -417,6 +419,9 @@ TEST_F(PrefsStoreTest, UnopenablePathKeepsValuesInMemoryOnly) {
   EXPECT_NE(log.find("error: prefs: cannot open store '" + path + "'"), std::string::npos) << log;
   EXPECT_EQ(readFile(dir_ + "/notadir"), "x");
   EXPECT_TRUE(asideFiles().empty());
+  // Nothing can be written beside it: the values went to the temporary folder.
+  EXPECT_NE(readFile(tempFallback).find("\"coin\":[\"int\",5]"), std::string::npos) << readFile(tempFallback);
+  fs::remove(tempFallback);
 
   // A folder where the file should be is not moved aside either.
   fs::create_directory(file_);
@@ -530,3 +535,105 @@ TEST_F(PrefsTest, FirstAccessWithoutOpenUsesTheDataFolder) {
 }
 
 }  // namespace
+
+// ---- progress never lost in silence ---------------------------------------------------------
+
+// A full disk (the file size limit stands in for it; it binds root too): the notice shows while
+// writes fail and goes once a retry succeeds; what was never stored by the quit is kept in the
+// fallback file and merged in by the next open, which then removes the file.
+TEST_F(PrefsStoreTest, FullDiskShowsTheNoticeUntilWritesWorkAndKeepsTheRestForTheNextLaunch) {
+  enum : int { kNoNotice = 1, kNoticeStayed = 2, kLoggedTwice = 4, kNotRetried = 8 };
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    int result = 0;
+    {
+      pl::PrefsStore store(file_);
+      store.setInt("coin", 1000);
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit tight = old;
+      tight.rlim_cur = static_cast<rlim_t>(fs::file_size(file_ + "-wal"));
+      setrlimit(RLIMIT_FSIZE, &tight);
+      pl::log::clearCaptured();
+      store.begin();
+      store.setInt("coin", 5555);
+      store.setInt("lU", 9);
+      store.commit();
+      store.setInt("coin", 5556);
+      store.poll();
+      if (store.notice().empty()) result |= kNoNotice;
+      const std::string log = pl::log::captured();
+      if (log.find("error: prefs: writing") == std::string::npos ||
+          log.find("error: prefs: writing", log.find("error: prefs: writing") + 1) != std::string::npos)
+        result |= kLoggedTwice;
+      setrlimit(RLIMIT_FSIZE, &old);
+      sleep(4);  // past the retry interval
+      store.poll();
+      if (!store.notice().empty()) result |= kNoticeStayed;
+      if (store.pendingWrites() != 0) result |= kNotRetried;
+      // Full again until the quit: this value only reaches the fallback file.
+      setrlimit(RLIMIT_FSIZE, &tight);
+      store.setInt("energy", 4);
+    }
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits (see enum): " << WEXITSTATUS(status);
+  pl::PrefsStore store(file_);
+  EXPECT_EQ(store.getInt("coin"), 5556);
+  EXPECT_EQ(store.getInt("lU"), 9);
+  EXPECT_EQ(store.getInt("energy"), 4);
+  EXPECT_TRUE(store.notice().empty());
+  EXPECT_FALSE(fs::exists(store.fallbackPath())) << "merged and removed";
+}
+
+// Stores that cannot be written at all this session: every value set goes to the fallback file
+// at quit, and the next launch that can write the store takes them in.
+TEST_F(PrefsStoreTest, UnwritableSessionKeepsItsValuesForTheNextLaunch) {
+  struct Case {
+    const char* name;
+    std::function<void()> block, unblock;
+  };
+  const Case cases[] = {
+      {"a folder where the store should be", [&] { fs::create_directory(file_); },
+       [&] { fs::remove_all(file_); }},
+      {"a store of another layout",
+       [&] {
+         sqlite3* db = nullptr;
+         sqlite3_open(file_.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE prefs(k TEXT, v)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       [&] { fs::remove(file_); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.block();
+    {
+      pl::PrefsStore store(file_);
+      EXPECT_FALSE(store.persistent());
+      EXPECT_FALSE(store.notice().empty());
+      store.setInt("coin", 4321);
+      store.setString("name", "Ann");
+    }
+    {
+      pl::PrefsStore again(file_);
+      EXPECT_EQ(again.getInt("coin"), 4321) << "taken in while still blocked";
+    }
+    c.unblock();
+    {
+      pl::PrefsStore store(file_);
+      ASSERT_TRUE(store.persistent());
+      EXPECT_EQ(store.getInt("coin"), 4321);
+      EXPECT_EQ(store.getString("name"), "Ann");
+      EXPECT_FALSE(fs::exists(store.fallbackPath()));
+    }
+    EXPECT_EQ(pl::PrefsStore(file_).getInt("coin"), 4321) << "stored, not only read from the fallback";
+    fs::remove(file_);
+    fs::remove(file_ + "-wal");
+  }
+}
