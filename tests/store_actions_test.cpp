@@ -29,7 +29,7 @@ struct ActionCase {
 };
 void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 
-class StoreActions : public EngineTest, public ::testing::WithParamInterface<ActionCase> {
+class StoreFixture : public EngineTest {
  protected:
   std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
   std::vector<int> saved(const std::vector<std::string>& keys) {
@@ -46,6 +46,8 @@ class StoreActions : public EngineTest, public ::testing::WithParamInterface<Act
   }
   Engine& engine() { return *engine_; }
 };
+
+class StoreActions : public StoreFixture, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(StoreActions, AKillAtAnyWriteLeavesTheActionWholeOrUndone) {
   const ActionCase& c = GetParam();
@@ -82,7 +84,7 @@ TEST_P(StoreActions, AKillAtAnyWriteLeavesTheActionWholeOrUndone) {
 }
 
 shop* openShop(EngineTest& t) {
-  auto& self = static_cast<StoreActions&>(t);
+  auto& self = static_cast<StoreFixture&>(t);
   self.instantiate("PanelShop");
   shop* s = shop::instance;
   if (s) s->openShop();
@@ -122,11 +124,67 @@ INSTANTIATE_TEST_SUITE_P(
                      for (int d = 1; d <= 7; ++d) Data::SetStarOfLevelDaily(d, d <= 2 ? 3 : 0);
                    },
                    [](EngineTest& t) {
-                     auto& self = static_cast<StoreActions&>(t);
+                     auto& self = static_cast<StoreFixture&>(t);
                      GameObject* popup = self.instantiate("PopupDaily");
                      if (auto* p = popup->getComponent<PopupDaily>()) p->SetStarBar();
                    },
                    {100000, 0}, {102000, 1}}),
     [](const ::testing::TestParamInfo<ActionCase>& i) { return std::string(i.param.name); });
+
+// ---- counts that saturate ---------------------------------------------------------------------
+
+struct SaturateCase {
+  const char* name;
+  const char* record;                    // the shop's served record ("_": none)
+  std::vector<std::pair<const char*, int>> stored;
+  void (shop::*buy)();
+  const char* key;
+  int want;
+};
+void PrintTo(const SaturateCase& c, std::ostream* os) { *os << c.name; }
+
+class SaturatingCounts : public StoreFixture {};
+class SaturatingShop : public StoreFixture, public ::testing::WithParamInterface<SaturateCase> {};
+
+constexpr int kMax = 2147483647;
+
+TEST_P(SaturatingShop, ABuyNeverWrapsASavedCount) {
+  const SaturateCase& c = GetParam();
+  Prefs::SetString("config_shop", c.record);
+  Prefs::SetInt("lU", 40);
+  for (const auto& [key, value] : c.stored) Prefs::SetInt(key, value);
+  shop* s = openShop(*this);
+  ASSERT_NE(s, nullptr);
+  (s->*c.buy)();
+  EXPECT_EQ(Prefs::GetInt(c.key, 0), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, SaturatingShop,
+    ::testing::Values(
+        SaturateCase{"ShotsPackOfTheLargestServedSize", R"({"amount_ball_free_inShop": 2147483647})",
+                     {{"coin", 1000}, {"count_infinite", 5}}, &shop::SbtBuyByCoin3, "count_infinite", kMax},
+        SaturateCase{"EnergyAtTheTop", "_", {{"coin", 1000}, {"count_enegry", kMax}}, &shop::SbtBuyByCoin2,
+                     "count_enegry", kMax},
+        SaturateCase{"RentalFromTheLastSession", "_", {{"coin", 5000}, {"session", kMax - 2}}, &shop::btBuyByCoin1,
+                     "skin1_RentalTerm", kMax},
+        SaturateCase{"CoinsAtTheTopPayThePrice", "_", {{"coin", kMax}}, &shop::btBuyByCoin1, "coin", kMax - 1000},
+        // A served negative price is refused: the skin costs its usual 1000 coins.
+        SaturateCase{"NegativePriceRefused", R"({"coin_buy_skin1": -5})", {{"coin", 5000}}, &shop::btBuyByCoin1,
+                     "coin", 4000},
+        SaturateCase{"NegativeShotsPackRefused", R"({"amount_ball_free_inShop": -100})",
+                     {{"coin", 1000}, {"count_infinite", 0}}, &shop::SbtBuyByCoin3, "count_infinite", 15}),
+    [](const ::testing::TestParamInfo<SaturateCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SaturatingCounts, ADailyGiftFromTheLastSessionKeepsItsRentalTerm) {
+  Prefs::SetInt("session", kMax - 10);
+  for (int d = 1; d <= 7; ++d) Data::SetStarOfLevelDaily(d, 3);
+  GameObject* popup = instantiate("PopupDaily");
+  auto* p = popup->getComponent<PopupDaily>();
+  ASSERT_NE(p, nullptr);
+  p->SetStarBar();
+  EXPECT_EQ(Prefs::GetInt("bullet3_RentalTerm", 0), kMax);
+  EXPECT_EQ(Prefs::GetInt("boughtBullet3", 0), 1);
+}
 
 }  // namespace
