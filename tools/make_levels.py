@@ -180,8 +180,8 @@ LEVELS["C00"] = """
 ....................=====.........$........................
 ...........o.o...............bbb.====......................
 ..@.....................C...---M...o....----M...........D..
-##############...##################################.#######
-##############...##################################.#######
+##############..###################################.#######
+##############..###################################.#######
 """
 
 # C01, fire and the launch pad: a fire tile, a launch pad before a gap, an energy offer and the ice-bullet bonus among mushrooms.
@@ -211,7 +211,7 @@ LEVELS["C02"] = """
 ......B..................aaa...............=====....................
 ........................=====.......................................
 ..........ooo...............W.........bbb.........ccc...............
-..@.............----M.......W......C.mmmmmmm...........dd.----P...D.
+..@.............----M.......W......C.mmm...............dd.----P...D.
 ##########...###################...#################...#############
 ##########...###################...#################...#############
 """
@@ -243,7 +243,7 @@ LEVELS["C04"] = """
 .................................ccc...Q...............=====.....................
 ................................=====............................................
 ...........bbb.............................W...............WW.......$............
-..@.......ssss...----R...----M.....C......WW......mmmm....WWW.....ooo.----S...D..
+..@.......ssss...----R...----M.....C......WW......mmm.....WWW.....ooo.----S...D..
 #####...#######################################...##############...##############
 #####...#######################################...##############...##############
 """
@@ -275,7 +275,7 @@ LEVELS["C06"] = """
 ...............Q...................=====.......................ggg................................
 ...................................................bbb........=====...............................
 .....................ccc.................................W........................................
-..@...-----N......mmmmm..........C............T..----U...W..iiiii.......----R..---M.........W..D..
+..@...-----N......mmm............C............T..----U...W..iiiii.......----R..---M.........W..D..
 ##########################...#########...#########################...##################..#########
 ##########################...#########...#########################...##################..#########
 """
@@ -307,9 +307,9 @@ LEVELS["C08"] = """
 ................=====...............................$................................B............................
 ...................................................===..................jjj.......................................
 ..........bbb......................----H......C...................W......................W........................
-..@..mmmmmm...............ooo.T........................-----P.....W.........-----R.......W.........-----N....W..D.
-##############...####...#######################...####################...####################...##################
-##############...####...#######################...####################...####################...##################
+..@..mmm..................ooo.T........................-----P.....W.........-----R.......W.........-----N....W..D.
+##############..#####...#######################...####################...####################...##################
+##############..#####...#######################...####################...####################...##################
 """
 
 # C09, the first boss: the traps met again closer together, then the thrower's arena, won at the door its death opens.
@@ -323,7 +323,7 @@ LEVELS["C09"] = """
 ........................................=====.............................................................=====......Q..................................
 ............................ccc........................................W......................................................W.==......................
 ...........aaa.............=====..........C...................----H....W...........................$.........ooo.........W....W.........................
-..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmmm................W...W........................D
+..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmm.................W...W........................D
 ##############...##############...##########...###################################################...##########...######################################
 ##############...##############...##########...###################################################...##########...######################################
 """
@@ -501,12 +501,12 @@ EXTRAS["C00"] = [
 # and an energy tank offer.
 EXTRAS["C01"] = [
     Extra("fire", 28, 9, up=6, props={"time": 0.5}),
-    Extra("trampomline", 46, 9, props={"forces": 12.0}),
+    Extra("trampomline", 46, 9, props={"forces": 13.0}),
     Extra("energy", 40, 7, "objects", at="cell"),
     Extra("iceBullectBonus", 71, 8, "objects", at="cell"),
     # Further on, a fire tile on open ground again, and a launch pad before the last wide pit.
     Extra("fire", 83, 9, up=6, props={"time": 0.5}),
-    Extra("trampomline", 192, 9, props={"forces": 12.0}),
+    Extra("trampomline", 192, 9, props={"forces": 13.0}),
 ]
 # A side-wind fan on open ground and a launch arrow over a gap; free bullets and a potion.
 EXTRAS["C02"] = [
@@ -620,6 +620,15 @@ def course(name, parts):
     """Builds the level `name` from stretches laid left to right. Each part is a stretch (from
     section()) and a function given the stretch's first layout column that returns the stretch's
     extras (so their columns, and world x through wx(), count in the whole layout)."""
+    parts = list(parts)
+    # The usual opening becomes the level's own; terrain goes in before the closing stretch (a
+    # boss level's before the checkpoint that leads into its arena).
+    if parts and parts[0][0] == start(24, {8: "..........ooo"}) and parts[0][1] is None:
+        parts[0] = (opening(name), None)
+    at = len(parts) - 1
+    if name.endswith("9") and at > 0 and "C" in parts[at - 1][0][9]:
+        at -= 1
+    parts[at:at] = terrain_for(name)
     rows, extras = [""] * 12, []
     for stretch, place in parts:
         extras += place(len(rows[0])) if place else []
@@ -645,6 +654,11 @@ def door(width=14):
 
 def pad(cls, col, row=9, **kw):
     return Extra(cls, col, row, "objects", at="cell", **kw)
+
+
+# Ground with height (terrain stretches per theme) and each level's own opening.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "terrain.py")) as _f:
+    exec(compile(_f.read(), _f.name, "exec"), globals())
 
 
 # ---- the rocky hills (R00-R09): longer levels, each around an idea ------------------------------
@@ -805,7 +819,7 @@ course("R08", [
         Extra("blueBirdTurnRight", c + 8, 5, "platforms", at="cell"),
         Extra("blueBirdTurnLeft", c + 16, 5, "platforms", at="cell")]),
     (rest(), None),
-    (section(28, pits=(20, 21, 22), rows={9: "....mmmmmm", 7: "...........ddd"}), lambda c: [
+    (section(28, pits=(20, 21, 22), rows={9: "....mmm...", 7: "...........ddd"}), lambda c: [
         Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)],
               props={"speed": 0.7, "spawnTime": 2.0, "timeDelay": 4.0})]),
     (section(28, rows={6: "....................ee"}), lambda c: [
@@ -1220,13 +1234,13 @@ course("N06", [
 # moss and sand with a slime after them.
 course("N07", [
     (start(24, {8: "..........ooo"}), None),
-    (section(26, rows={9: "..mmmmmmmm......-----S"}), None),
+    (section(26, rows={9: "..mmm...........-----S"}), None),
     (section(24, rows={9: "..ssssss", 7: "..........-----H"}), None),
     (rest(), None),
-    (section(30, pits=(12, 13, 14), rows={9: "..mmmmmm", 6: "............aaa"}), None),
+    (section(30, pits=(12, 13, 14), rows={9: "..mmm...", 6: "............aaa"}), None),
     (section(30, pits=(24, 25), rows={9: "..ssssss......------S"}), None),
     (rest(), lambda c: [pad("energy", c + 4, 7)]),
-    (section(36, pits=(10, 11, 12, 26, 27, 28), rows={9: "..mmmm..........----S", 7: "................---H", 5: "..........$$$"}), None),
+    (section(36, pits=(10, 11, 12, 26, 27, 28), rows={9: "..mmm...........----S", 7: "................---H", 5: "..........$$$"}), None),
     (door(), None),
 ])
 
@@ -1296,7 +1310,7 @@ course("N09", [
     (section(32, pits=(8, 9, 10), rows={9: "....................------U", 6: "..................$$$"}), lambda c: [
         Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
         Extra("chainRotate", c + 14, 3, at="cell", props=CHAIN)]),
-    (section(30, pits=(8, 9, 10), rows={9: "..............mmmmmm", 6: "........bbb"}), lambda c: [
+    (section(30, pits=(8, 9, 10), rows={9: "..............mmm...", 6: "........bbb"}), lambda c: [
         Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.1, "time": 0.5})]),
     (rest(), lambda c: [pad("energy", c + 4, 7)]),
     (section(32, pits=(6, 7, 8), rows={5: "..............=====", 9: "......................------N"}), lambda c: [
@@ -2000,11 +2014,39 @@ def write_map(out, name, text):
     print("wrote", name + ".tmj")
 
 
+def add_terrain(name, parts, before_door):
+    """Puts terrain stretches (course parts) into the layout of `name` `before_door` columns before
+    its door, with the extras they place."""
+    rows, width, height = grid_of(LEVELS[name])
+    col = rows[height - 3].rfind("D") - before_door
+    for stretch, place in parts:
+        LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
+        EXTRAS.setdefault(name, []).extend(place(col) if place else [])
+        col += len(stretch[0])
+
+
+# The meadow's levels (laid out as text above) get their terrain before the door.
+MEADOW_TERRAIN = ["C%02d" % k for k in range(9)]
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "levels")
     os.makedirs(out, exist_ok=True)
     for name, (col, stretch) in WIDER.items():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
+    for name in MEADOW_TERRAIN:
+        add_terrain(name, terrain_for(name), before_door=4)
+    # C09: terrain and a checkpoint on open ground between the last traps and the arena wall
+    # (column 143 of the widened layout), the arena moved on by their width.
+    parts = terrain_for("C09") + [(rest(), None)]
+    width = sum(len(stretch[0]) for stretch, _ in parts)
+    col = 141
+    for stretch, place in parts:
+        LEVELS["C09"] = insert_columns(LEVELS["C09"], col, stretch)
+        EXTRAS["C09"] += place(col) if place else []
+        col += len(stretch[0])
+    EXTRAS["C09"] = [e for e in EXTRAS["C09"] if e.col < 141 or e.layer != "boss" and e.key not in
+                     ("bossDoor",) and e.cls != "raycastBoss"] + boss_arena(148 + width)
     for name, text in LEVELS.items():
         EXTRAS.setdefault(name, []).append(backdrop(theme(name)))
         write_map(out, name, text)
