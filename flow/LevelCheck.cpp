@@ -1,5 +1,7 @@
 #include "flow/LevelCheck.h"
 
+#include "flow/JumpCheck.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Paths.h"
 #include "platform/data/TiledMap.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/core/Time.h"
 #include "services/musicBackGround.h"
 
 namespace levelCheck {
@@ -87,7 +91,7 @@ std::string classOf(const json& o) {
 }
 
 // What the campaign asks of one map that loads; each broken rule is one line of `problems`.
-void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& problems) {
+void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::vector<std::string>& problems) {
   std::map<std::string, int> count;
   std::set<std::string> unknown;
   std::vector<int> hiddenDoors;
@@ -116,6 +120,7 @@ void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& proble
   else if (static_cast<int>(hiddenDoors.size()) == doors && unguarded == static_cast<long>(hiddenDoors.size()))
     problems.push_back("its door is hidden and no boss guards it (no object names it in 'dorr')");
   if (!count.count("checkPoint")) problems.push_back("has no checkpoint ('checkPoint')");
+  for (auto& p : jumpProblems(map, movement)) problems.push_back(std::move(p));
 }
 
 }  // namespace
@@ -134,6 +139,12 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     if (seen.insert(n).second) levels.push_back(n);
   for (int d = 1; d <= dailyLevels; ++d)
     if (const std::string n = "day_" + std::to_string(d); seen.insert(n).second) levels.push_back(n);
+
+  // How far the player runs and jumps, from its own numbers.
+  std::vector<std::string> notes;
+  Movement movement = movementFrom(pl::paths::contentDir(), -pl::Physics2D::of(e).gravity().y, notes);
+  movement.step = pl::Time::fixedDeltaTime();
+  for (const auto& n : notes) out << "jump check: " << n << "\n";
 
   int failed = 0, checked = 0, missing = 0;
   for (const std::string& name : levels) {
@@ -157,7 +168,7 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     }
     std::ifstream in(path);
     const json map = json::parse(in, nullptr, false);
-    if (map.is_object()) checkRules(map, e, problems);
+    if (map.is_object()) checkRules(map, e, movement, problems);
     for (const auto& p : problems) out << path.string() << ": " << p << "\n";
     if (!problems.empty()) ++failed;
   }

@@ -79,10 +79,10 @@ def rocky_crag():
 
 
 def rocky_ledges():
-    """Broken rock: islands one tile up and down over short pits, and a high shelf over them with
-    a crate to head-butt."""
-    g = _ground((0, 5), ("_", 2), (1, 4), ("_", 2), (2, 4), ("_", 2), (1, 4), ("_", 2), (0, 6))
-    return Relief(g, surface=" " * 13 + "ooo", rows={5: " " * 14 + "==", 4: " " * 15 + HEART, 2: " " * 14 + "B"})
+    """Broken rock: islands over short pits, climbing in one-tile steps and dropping across the
+    pits, and a shelf over the first step with a heart and a crate to head-butt."""
+    g = _ground((0, 5), ("_", 2), (0, 2), (1, 3), ("_", 2), (1, 2), (2, 3), ("_", 2), (2, 2), (1, 2), ("_", 2), (0, 6))
+    return Relief(g, surface=" " * 16 + "ooo", rows={6: " " * 9 + "==", 5: " " * 10 + HEART, 3: " " * 9 + "B"})
 
 
 def snow_slope():
@@ -150,7 +150,7 @@ def temple_halls():
 def lava_islands():
     """A lava cave: a low roof over islands in the lava, one tile up and down, and a ledge under the
     roof with a heart, a double jump up."""
-    g = _ground((0, 6), ("_", 2), (0, 4), ("_", 2), (1, 4), ("_", 2), (0, 4), ("_", 2), (0, 6))
+    g = _ground((0, 6), ("_", 2), (0, 2), (1, 2), ("_", 2), (1, 4), ("_", 2), (0, 4), ("_", 2), (0, 6))
     roof = "." * 3 + "5" * 26
     return Relief(g, roof=roof, surface=" " * 14 + "$$", rows={7: " " + "===", 6: "  " + HEART})
 
