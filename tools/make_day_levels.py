@@ -145,12 +145,18 @@ DAY_EXTRAS = {
 }
 
 
-def day_terrain(name):
-    """Four terrain stretches before the door, a tour of the themes' ground starting from the
-    day's own theme, so each day runs about half a minute."""
+def day_pieces(name):
+    """Four terrain pieces before the door, a tour of the themes' ground starting from the day's
+    own theme, so each day runs about half a minute."""
+    if name not in make_levels.WITH_TERRAIN:
+        return []
     k = int(name.split("_")[1])
     themes = "CRSNDTHB"
-    return [make_levels.TERRAIN[themes[(k + i) % 8]][(k + i) % 2]().part() for i in range(4)]
+    return [make_levels.TERRAIN[themes[(k + i) % 8]][(k + i) % 2] for i in range(4)]
+
+
+def day_terrain(name):
+    return [piece().part() for piece in day_pieces(name)]
 
 
 def main():

@@ -184,14 +184,46 @@ TERRAIN = {"C": (meadow_hills, meadow_dell), "R": (rocky_crag, rocky_ledges), "S
 TERRAIN_COUNT = {"C": 1, "R": 1, "S": 2, "N": 2, "D": 2, "T": 3, "H": 3, "B": 3}
 
 
-def terrain_for(name):
-    """The terrain stretches of a level (course parts), in theme character, alternating pieces so
-    neighbouring levels differ. A boss level gets one, its arena being long already."""
+# Each piece's optional route and cache in a few words, for the level table (docs/levels.md).
+ROUTES = {
+    "meadow_hills": ("ledges over the hilltop", "a heart up two double jumps"),
+    "meadow_dell": ("stepping stones over a dell, or the dell below", "fruit and a crate in the dell"),
+    "rocky_crag": ("a boulder ledge over the summit", "a heart on it"),
+    "rocky_ledges": ("a shelf over the first step", "a heart and a crate on it"),
+    "snow_slope": ("the summit of the slope", "a crate a double jump over it"),
+    "snow_drifts": ("a ledge over the ice", "fruit and a heart on it"),
+    "forest_trunks": ("the canopy top, or the floor under it", "a heart on the canopy"),
+    "forest_stumps": ("the floor under a low canopy", "a crate in the canopy's gap"),
+    "desert_dunes": ("a lintel over the dip between dunes", "fruit and a heart on it"),
+    "desert_ruins": ("the ruin's roof, or its hall", "fruit, a heart and a crate on the roof"),
+    "temple_terraces": ("a ledge past the roofed gallery", "a heart on it"),
+    "temple_halls": ("a niche in the hall's ceiling", "a crate in it"),
+    "lava_islands": ("a ledge under the roof before the islands", "a heart on it"),
+    "lava_tunnel": ("a crack in the tunnel's roof", "a crate in it"),
+    "candy_clouds": ("rounded platforms rising over the mounds", "fruit and a heart on the top one"),
+    "candy_layers": ("the glazed top of the cake", "a crate a double jump over it"),
+}
+
+
+# The levels laid out with terrain so far (each needs its replay recorded again when it changes).
+WITH_TERRAIN = set()
+
+
+def terrain_pieces(name):
+    """The terrain pieces of a level, in theme character, alternating so neighbouring levels
+    differ. A boss level gets one, its arena being long already."""
+    if name not in WITH_TERRAIN:
+        return []
     letter = name[0]
     pieces = TERRAIN[letter]
     n = 1 if name.endswith("9") else TERRAIN_COUNT[letter]
     k = int(name[1:]) if name[1:].isdigit() else 0
-    return [pieces[(k + i) % len(pieces)]().part() for i in range(n)]
+    return [pieces[(k + i) % len(pieces)] for i in range(n)]
+
+
+def terrain_for(name):
+    """The terrain stretches of a level as course parts."""
+    return [piece().part() for piece in terrain_pieces(name)]
 
 
 # The opening: the first screen of each level is its own. Fruit and coins over the path in a
