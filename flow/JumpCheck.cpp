@@ -119,7 +119,7 @@ Grid gridOf(const json& map) {
       const json& data = layer["data"];
       const size_t n = std::min(data.size(), into->size());
       for (size_t i = 0; i < n; ++i)
-        if (data[i].is_number_unsigned() && data[i].get<unsigned long long>() != 0) (*into)[i] = 1;
+        if (data[i].is_number_integer() && data[i].get<long long>() > 0) (*into)[i] = 1;
     }
     if (layer.contains("objects") && layer["objects"].is_array())
       for (const json& o : layer["objects"]) {
@@ -274,21 +274,22 @@ std::vector<std::string> jumpProblems(const json& map, const Movement& m) {
     auto clears = [&](const Flight& f) { return gap == 0 ? f.apex > landY : f.landX - farX >= spare; };
     const bool singleClears = clears(one);
     if (singleClears) {
-      if (gap > 0 && s2 == s) singleAt[gap].push_back(c);
+      if (gap > 0) singleAt[gap].push_back(c);
       return;
     }
     const std::string what = gap ? "the " + std::to_string(gap) + "-tile pit" : "the " + std::to_string(s - s2) + "-tile step";
     const Flight two = fly(m, landY, true, 0, room);
     if (clears(two) && !(two.cut && gap > 0)) {
-      if (gap > 0 && s2 == s) doubleAt[gap].push_back(c);
+      if (gap > 0) doubleAt[gap].push_back(c);
       return;
     }
-    if (clears(fly(m, landY, true, 0, [](float, float) { return true; })))
-      out.push_back(what + " at " + where + " needs the double jump, and " +
-                    (gap ? "a ledge over it cuts the double jump" : "a ledge over it leaves no room to climb it"));
-    else if (clears(fly(m, landY, false, 0, [](float, float) { return true; })))
+    auto open = [](float, float) { return true; };
+    if (clears(fly(m, landY, false, 0, open)))
       out.push_back(what + " at " + where + " is a single jump, and a ledge over it " +
                     (gap ? "cuts the jump" : "leaves no room to climb it"));
+    else if (clears(fly(m, landY, true, 0, open)))
+      out.push_back(what + " at " + where + " needs the double jump, and " +
+                    (gap ? "a ledge over it cuts the double jump" : "a ledge over it leaves no room to climb it"));
     else
       out.push_back(what + " at " + where + (gap ? " is too wide even for a double jump" : " is out of reach"));
   };

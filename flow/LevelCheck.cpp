@@ -1,7 +1,5 @@
 #include "flow/LevelCheck.h"
 
-#include "flow/JumpCheck.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "flow/JumpCheck.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Time.h"
 #include "platform/data/TiledMap.h"
 #include "platform/physics/Physics2D.h"
-#include "platform/core/Time.h"
 #include "services/musicBackGround.h"
 
 namespace levelCheck {
@@ -90,12 +89,15 @@ std::string classOf(const json& o) {
   return cls.empty() ? o.value("type", std::string()) : cls;
 }
 
+constexpr int kBossCheckpointTiles = 32;
+
 // What the campaign asks of one map that loads; each broken rule is one line of `problems`.
 void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::vector<std::string>& problems) {
   std::map<std::string, int> count;
   std::set<std::string> unknown;
   std::vector<int> hiddenDoors;
   std::set<int> guarded;  // object ids a boss names as its door
+  std::vector<double> checkpoints, bosses;  // their x in map pixels
   if (map.contains("layers") && map["layers"].is_array())
     for (const json& layer : map["layers"]) {
       if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
@@ -104,6 +106,11 @@ void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::v
         const std::string cls = classOf(o);
         if (cls.empty()) continue;
         ++count[cls];
+        if (o.contains("x") && o["x"].is_number()) {
+          if (cls == "checkPoint") checkpoints.push_back(o["x"].get<double>());
+          if (cls == "boss" || cls == "bossKingKong" || cls == "bossScorpion" || cls == "Dragon")
+            bosses.push_back(o["x"].get<double>());
+        }
         if (!e.templateExists(cls)) unknown.insert(cls);
         if (cls == "door" && !o.value("visible", true)) hiddenDoors.push_back(o.value("id", 0));
         if (o.contains("properties") && o["properties"].is_array())
@@ -120,6 +127,16 @@ void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::v
   else if (static_cast<int>(hiddenDoors.size()) == doors && unguarded == static_cast<long>(hiddenDoors.size()))
     problems.push_back("its door is hidden and no boss guards it (no object names it in 'dorr')");
   if (!count.count("checkPoint")) problems.push_back("has no checkpoint ('checkPoint')");
+  // A boss fight starts again close to its arena: a checkpoint at most kBossCheckpointTiles
+  // before the boss.
+  const double tile = map.value("tilewidth", 32);
+  for (double b : bosses) {
+    const bool near = std::any_of(checkpoints.begin(), checkpoints.end(),
+                                  [&](double c) { return c < b && b - c <= kBossCheckpointTiles * tile; });
+    if (!near)
+      problems.push_back("its boss has no checkpoint in the " + std::to_string(kBossCheckpointTiles) +
+                         " tiles before it");
+  }
   for (auto& p : jumpProblems(map, movement)) problems.push_back(std::move(p));
 }
 

@@ -181,7 +181,7 @@ TERRAIN = {"C": (meadow_hills, meadow_dell), "R": (rocky_crag, rocky_ledges), "S
            "N": (forest_trunks, forest_stumps), "D": (desert_dunes, desert_ruins),
            "T": (temple_terraces, temple_halls), "H": (lava_islands, lava_tunnel), "B": (candy_clouds, candy_layers)}
 # How many terrain stretches a level of the theme gets: the later the theme, the longer its levels.
-TERRAIN_COUNT = {"C": 1, "R": 1, "S": 2, "N": 2, "D": 2, "T": 3, "H": 3, "B": 3}
+TERRAIN_COUNT = {"C": 1, "R": 1, "S": 1, "N": 1, "D": 1, "T": 1, "H": 1, "B": 1}
 
 
 # Each piece's optional route and cache in a few words, for the level table (docs/levels.md).
@@ -206,7 +206,7 @@ ROUTES = {
 
 
 # The levels laid out with terrain so far (each needs its replay recorded again when it changes).
-WITH_TERRAIN = set()
+WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02"}
 
 
 def terrain_pieces(name):
