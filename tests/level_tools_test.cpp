@@ -520,6 +520,24 @@ TEST(OverviewScripts, ContactSheetDrawsEachMapInItsCell) {
   EXPECT_GT(sheet.h, 2 * (22 + 4) + mapH);
 }
 
+// A level laid out with terrain shows how high its ground goes and its optional route with the
+// cache on it; the fallback level, flat and without terrain, shows neither.
+TEST(OverviewScripts, LevelTableGivesEachLevelsHeightAndRoutes) {
+  TempDir tmp;
+  std::string out;
+  ASSERT_EQ(runScript("level_table.py' --no-play --out '" + tmp.path + "/levels.md'", out), 0) << out;
+  const std::string table = readFile(tmp.path + "/levels.md");
+  auto line = [&](const std::string& name) {
+    const size_t row = table.find("\n| " + name + " | ");
+    return row == std::string::npos ? std::string() : table.substr(row + 1, table.find('\n', row + 1) - row - 1);
+  };
+  // C03's meadow dell: ground three tiles up, the stepping stones over the dell and its fruit.
+  EXPECT_NE(line("C03").find("| 0 to 3 |"), std::string::npos) << line("C03");
+  EXPECT_NE(line("C03").find("stepping stones over a dell"), std::string::npos) << line("C03");
+  EXPECT_NE(line("L00").find("| 0 to 0 |  |"), std::string::npos) << line("L00");
+  EXPECT_NE(table.find("## How the level check judges jumps"), std::string::npos);
+}
+
 TEST(OverviewScripts, LevelTableListsEveryMapWithItsKindsAndPar) {
   TempDir tmp;
   std::string out;

@@ -48,6 +48,12 @@ starting at its point, references to other extras and cells for hidden turn mark
 stretches of open ground (built by section()) into a layout before a given column, to make room
 for them; the EXTRAS columns count in the widened layout.
 
+Ground with height comes from tools/terrain.py: terrain stretches drawn by column heights (steps,
+plateaus, dells, roofs, islands), each theme with its own pieces, each piece with an optional route
+and a cache; course() puts a level's pieces before its closing stretch (a boss level's before the
+checkpoint leading into the arena), the meadow's go before their doors, and every course level opens
+with a start of its own (opening()). `pocketleap --check-levels` flies the required jumps.
+
 The longer levels (R.., S..) are laid out by course(): a list of stretches from left to right,
 each a section() with the rows it draws and a function that places its extras by the stretch's
 first column (so a stretch can be moved, copied or dropped without renumbering the rest); start(),
@@ -623,8 +629,8 @@ def course(name, parts):
     parts = list(parts)
     # The usual opening becomes the level's own; terrain goes in before the closing stretch (a
     # boss level's before the checkpoint that leads into its arena).
-    if parts and parts[0][0] == start(24, {8: "..........ooo"}) and parts[0][1] is None:
-        parts[0] = (opening(name), None)
+    if parts and parts[0][0] == start(24, {8: "..........ooo"}):
+        parts[0] = (opening(name), parts[0][1])
     at = len(parts) - 1
     if name.endswith("9") and at > 0 and "C" in parts[at - 1][0][9]:
         at -= 1

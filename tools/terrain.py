@@ -206,7 +206,13 @@ ROUTES = {
 
 
 # The levels laid out with terrain so far (each needs its replay recorded again when it changes).
-WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02"}
+WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02",
+                "C05", "R04", "S04", "N04", "D04", "T04", "H04", "B04",
+                "day_2", "day_3", "day_4", "day_5", "day_6",
+                "C00", "C01", "C04", "C07", "C08", "R00", "R01", "R03", "R05", "R06", "R07",
+                "S00", "S01", "S03", "S05", "S06", "S07", "S08", "N00", "N01", "N03", "N05",
+                "N06", "N08", "D00", "D01", "D03", "D06", "D07", "D08", "T00", "T01", "T03",
+                "T05", "T07", "T08", "H00", "H01", "H03", "H05", "H08", "B00", "B05", "B07"}
 
 
 def terrain_pieces(name):
@@ -233,8 +239,8 @@ OPENING_FRUIT = ["ooo", "o.o.o", "oo..oo", "$ooo$", "o...o...o", "oooo", "$.$.$"
 
 
 def opening(name, width=24):
-    k = (int(name[1:]) if name[1:].isdigit() else 0) + "CRSNDTHB".find(name[0]) * 3
-    fruit = OPENING_FRUIT[k % len(OPENING_FRUIT)]
-    ledge = "=" * (3 + k % 3)
-    at, fruit_row = 6 + (k * 5) % 11, 7 + k % 2
-    return start(width, {fruit_row: "." * (8 + k % 4) + fruit, 4: "." * at + ledge})
+    n, t = (int(name[1:]) if name[1:].isdigit() else 0), max(0, "CRSNDTHB".find(name[0]))
+    fruit = OPENING_FRUIT[(n + t) % len(OPENING_FRUIT)]
+    ledge = "=" * (3 + (n + 2 * t) % 3)
+    at, fruit_row = 6 + (5 * n + 3 * t) % 11, 7 + (n // 2 + t) % 2
+    return start(width, {fruit_row: "." * (8 + n % 4) + fruit, 4: "." * at + ledge})
