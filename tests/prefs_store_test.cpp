@@ -290,7 +290,7 @@ TEST_F(PrefsStoreTest, TruncatedStoreSalvagesItsReadableRows) {
     EXPECT_GT(salvaged, 50u) << "a file cut in half still holds many readable rows";
     EXPECT_LT(salvaged, 402u);
     EXPECT_EQ(store.getString("key1000"), std::string(60, 'v')) << "the first page is intact";
-    EXPECT_NE(pl::log::captured().find("readable value(s) from the damaged file"), std::string::npos)
+    EXPECT_NE(pl::log::captured().find("value(s) from the damaged file"), std::string::npos)
         << pl::log::captured();
   }
   ASSERT_EQ(asideFiles().size(), 1u);
@@ -636,4 +636,78 @@ TEST_F(PrefsStoreTest, UnwritableSessionKeepsItsValuesForTheNextLaunch) {
     fs::remove(file_);
     fs::remove(file_ + "-wal");
   }
+}
+
+// ---- salvage and checksums -------------------------------------------------------------------
+
+// A store whose tree is lost (every interior page wiped, as when a file is cut short before them)
+// gives its rows back from the leaf pages that survive.
+TEST_F(PrefsStoreTest, LostTreePagesGiveTheirRowsBackFromTheLeafPages) {
+  {
+    pl::PrefsStore store(file_);
+    for (int i = 0; i < 400; ++i) store.setInt("key" + std::to_string(1000 + i), i);
+    store.setString("name", "Ann");
+  }
+  std::string bytes = readFile(file_);
+  const std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  int wiped = 0;
+  for (std::size_t at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+    if (bytes[at] == 0x02) {  // an interior page of the table's tree
+      std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + pageSize), '\0');
+      ++wiped;
+    }
+  }
+  ASSERT_GT(wiped, 0) << "400 rows need a tree of more than one level";
+  writeFile(file_, bytes);
+  pl::PrefsStore store(file_);
+  // The rows kept on the wiped pages themselves are gone; every other one is back, unchanged.
+  EXPECT_GE(store.salvagedRows(), 380u);
+  for (int i = 0; i < 400; ++i) {
+    const std::string key = "key" + std::to_string(1000 + i);
+    if (store.hasKey(key)) EXPECT_EQ(store.getInt(key), i) << key;
+  }
+  EXPECT_NE(pl::log::captured().find("(0 read through its tree, "), std::string::npos) << pl::log::captured();
+}
+
+// A changed byte inside a value passes SQLite's page checks; its checksum does not: that value
+// reads as the caller's default (with a log line naming it) and the others are untouched.
+TEST_F(PrefsStoreTest, AChangedValueFailsItsChecksumAndReadsAsTheDefault) {
+  {
+    pl::PrefsStore store(file_);
+    store.setString("name", "Annabelle");
+    store.setInt("coin", 300);
+  }
+  std::string bytes = readFile(file_);
+  const std::size_t at = bytes.find("Annabelle");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = 'X';
+  writeFile(file_, bytes);
+  pl::PrefsStore store(file_);
+  EXPECT_TRUE(store.persistent());
+  EXPECT_FALSE(store.hasKey("name"));
+  EXPECT_EQ(store.getString("name", "default"), "default");
+  EXPECT_EQ(store.getInt("coin"), 300);
+  EXPECT_EQ(store.damagedRows(), 1u);
+  EXPECT_NE(pl::log::captured().find("'name'"), std::string::npos) << pl::log::captured();
+}
+
+// A store written before rows had checksums opens as it is: its rows are taken, and the next
+// write of each gives it one.
+TEST_F(PrefsStoreTest, AStoreFromBeforeChecksumsKeepsItsValues) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+               "INSERT INTO prefs VALUES('coin', 1, 750), ('name', 3, 'Bo')",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  {
+    pl::PrefsStore store(file_);
+    EXPECT_EQ(store.getInt("coin"), 750);
+    EXPECT_EQ(store.getString("name"), "Bo");
+    store.setInt("coin", 751);
+  }
+  pl::PrefsStore store(file_);
+  EXPECT_EQ(store.getInt("coin"), 751);
+  EXPECT_EQ(store.damagedRows(), 0u);
 }

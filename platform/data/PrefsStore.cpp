@@ -20,22 +20,54 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/PrefsRows.h"
 
 namespace pl {
 namespace fs = std::filesystem;
 namespace {
 
-// Stored kind codes. Never renumber: they are in players' files.
-constexpr int kKindInt = 1;
-constexpr int kKindFloat = 2;
-constexpr int kKindString = 3;
+using prefsrows::kKindFloat;
+using prefsrows::kKindInt;
+using prefsrows::kKindString;
 
+// "sum" is each row's checksum (prefsrows::checksum); stores made before it have the column
+// added at open, and their rows without one are taken as they are.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs("
-    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
+    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value, sum INTEGER) WITHOUT ROWID";
 constexpr const char* kUpsert =
-    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+    "INSERT INTO prefs(key, kind, value, sum) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value, sum = excluded.sum";
+
+enum class RowRead { Ok, UnknownKind, BadSum };
+
+// The value of a row selected as (key, kind, value[, sum]); a sum that does not match means a
+// byte of the row changed since it was written.
+RowRead readRow(sqlite3_stmt* stmt, bool withSum, std::string& key, prefsrows::Value& value) {
+  const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  key.assign(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+  switch (sqlite3_column_int(stmt, 1)) {
+    case kKindInt: value = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2)); break;
+    case kKindFloat: value = static_cast<float>(sqlite3_column_double(stmt, 2)); break;
+    case kKindString: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+      value = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+      break;
+    }
+    default: return RowRead::UnknownKind;
+  }
+  if (withSum && sqlite3_column_type(stmt, 3) != SQLITE_NULL &&
+      sqlite3_column_int64(stmt, 3) != prefsrows::checksum(key, value))
+    return RowRead::BadSum;
+  return RowRead::Ok;
+}
+
+bool hasSumColumn(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  const bool has = sqlite3_prepare_v2(db, "SELECT sum FROM prefs LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK;
+  sqlite3_finalize(stmt);
+  return has;
+}
 
 std::string errorText(sqlite3* db, int rc) {
   std::string text = sqlite3_errstr(rc);
@@ -98,28 +130,26 @@ int readRows(sqlite3* db, std::unordered_map<std::string, std::variant<std::int3
              bool& complete) {
   int skipped = 0;
   complete = false;
-  for (const char* sql : {"SELECT key, kind, value FROM prefs ORDER BY key ASC",
+  const bool withSum = hasSumColumn(db);
+  for (const char* sql : {"SELECT key, kind, value, sum FROM prefs ORDER BY key ASC",
+                          "SELECT key, kind, value, sum FROM prefs ORDER BY key DESC",
+                          "SELECT key, kind, value FROM prefs ORDER BY key ASC",
                           "SELECT key, kind, value FROM prefs ORDER BY key DESC"}) {
+    if (withSum != (std::strstr(sql, "sum") != nullptr)) continue;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt);
       return skipped;
     }
     int rc = SQLITE_OK;
+    std::string key;
+    prefsrows::Value value;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-      if (out.count(key)) continue;
-      switch (sqlite3_column_int(stmt, 1)) {
-        case kKindInt: out[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2)); break;
-        case kKindFloat: out[key] = static_cast<float>(sqlite3_column_double(stmt, 2)); break;
-        case kKindString: {
-          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-          out[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
-          break;
-        }
-        default: ++skipped; break;
+      if (readRow(stmt, withSum, key, value) != RowRead::Ok) {
+        ++skipped;
+        continue;
       }
+      out.emplace(key, std::move(value));
     }
     sqlite3_finalize(stmt);
     if (rc == SQLITE_DONE) {
@@ -397,10 +427,18 @@ void PrefsStore::retryWritable() {
   }
 }
 
+// Takes what survives of a damaged file: the rows its tree still reaches, then the rows on leaf
+// pages the tree no longer reaches (a file cut short loses the pages that lead to them).
 void PrefsStore::salvage(const std::string& asidePath) {
   std::string why;
   Values rows = readCopy(asidePath, why);
-  if (rows.empty()) return;
+  const std::size_t fromTree = rows.size();
+  const prefsrows::LeafScan leaves = prefsrows::scanLeafPages(asidePath);
+  for (const auto& [key, value] : leaves.rows) rows.emplace(key, value);
+  if (rows.empty()) {
+    log::error("prefs: nothing could be recovered from the damaged file '" + asidePath + "'");
+    return;
+  }
   sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   for (const auto& [key, value] : rows) {
     std::string writeWhy;
@@ -410,8 +448,10 @@ void PrefsStore::salvage(const std::string& asidePath) {
     }
   }
   sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  log::error("prefs: copied " + std::to_string(salvaged_) + " readable value(s) from the damaged file '" +
-             asidePath + "' into the fresh store");
+  log::error("prefs: recovered " + std::to_string(salvaged_) + " value(s) from the damaged file '" + asidePath +
+             "' into the fresh store (" + std::to_string(fromTree) + " read through its tree, " +
+             std::to_string(rows.size() - fromTree) + " more from " + std::to_string(leaves.pages) +
+             " leaf page(s); " + std::to_string(leaves.rejected) + " unreadable row(s) left out)");
 }
 
 PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
@@ -488,24 +528,25 @@ PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
     why = "unexpected table layout: " + errorText(db_, rc);
     return OpenResult::Foreign;  // perhaps a later version's store: left as it is
   }
-  int skipped = 0;
+  sqlite3_finalize(stmt);
+  if (!hasSumColumn(db_)) {
+    rc = sqlite3_exec(db_, "ALTER TABLE prefs ADD COLUMN sum INTEGER", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+  }
+  stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value, sum FROM prefs", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  int skipped = 0, badSums = 0;
+  std::string key;
+  prefsrows::Value value;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-    switch (sqlite3_column_int(stmt, 1)) {
-      case kKindInt:
-        into[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2));
-        break;
-      case kKindFloat:
-        into[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
-        break;
-      case kKindString: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        into[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
-        break;
-      }
-      default:
-        ++skipped;
+    switch (readRow(stmt, true, key, value)) {
+      case RowRead::Ok: into[key] = std::move(value); break;
+      case RowRead::UnknownKind: ++skipped; break;
+      case RowRead::BadSum:
+        ++badSums;
+        log::error("prefs: the saved value of '" + key + "' in '" + path_ +
+                   "' fails its checksum (the file was changed or damaged); its default is used");
         break;
     }
   }
@@ -514,6 +555,7 @@ PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
   if (skipped > 0) {
     log::error("prefs: ignored " + std::to_string(skipped) + " row(s) of unknown kind in '" + path_ + "'");
   }
+  damagedRows_ = static_cast<std::size_t>(badSums);
 
   rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
@@ -724,6 +766,7 @@ bool PrefsStore::writeThrough(const std::string& key, const Value& value, std::s
     sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
   }
   countWrite();
+  sqlite3_bind_int64(st, 4, prefsrows::checksum(key, value));
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);

@@ -89,6 +89,8 @@ class PrefsStore {
   const std::string& notice() const { return notice_; }
   // Rows copied from a damaged file into the fresh store at open.
   std::size_t salvagedRows() const { return salvaged_; }
+  // Rows whose checksum failed at open (read as absent: the caller's default).
+  std::size_t damagedRows() const { return damagedRows_; }
   // Keys whose last write failed and has not been retried successfully yet.
   std::size_t pendingWrites() const { return pending_.size(); }
   // The fallback files this store writes unsaved values to and merges in at open.
@@ -127,6 +129,7 @@ class PrefsStore {
   std::int64_t lastRetryMs_ = 0;
   std::string notice_;
   std::size_t salvaged_ = 0;
+  std::size_t damagedRows_ = 0;
   int depth_ = 0;             // begin() calls not yet committed
   bool inSqlTxn_ = false;     // a BEGIN has been sent for the current group
   bool groupFailed_ = false;  // a write of the current group failed: it is rolled back at commit
