@@ -1844,10 +1844,13 @@ def frame(rows, width):
     check_camera = round(wall_face + WALL_IN_VIEW - HALF_VIEW, 2)
     col_of = lambda wx: origin_col + int(wx // UNIT)
     for y in range(TOP + floor_top):
-        grid[y][col_of(LEFT_MARKER_X)] = ":"
+        # Markers go in the air of their columns: ground standing there stays ground.
+        if grid[y][col_of(LEFT_MARKER_X)] == ".":
+            grid[y][col_of(LEFT_MARKER_X)] = ":"
         # The right marker's column holds checkCamera: walking back left through it starts the
         # camera following again from where it stopped.
-        grid[y][col_of(check_camera) - 1] = "|"
+        if grid[y][col_of(check_camera) - 1] == ".":
+            grid[y][col_of(check_camera) - 1] = "|"
     return ["".join(r) for r in grid], full_w, full_h, check_camera, origin_x, origin_y
 
 

@@ -79,10 +79,10 @@ def rocky_crag():
 
 
 def rocky_ledges():
-    """Broken rock: islands over short pits, climbing in one-tile steps and dropping across the
-    pits, and a shelf over the first step with a heart and a crate to head-butt."""
-    g = _ground((0, 5), ("_", 2), (0, 2), (1, 3), ("_", 2), (1, 2), (2, 3), ("_", 2), (2, 2), (1, 2), ("_", 2), (0, 6))
-    return Relief(g, surface=" " * 16 + "ooo", rows={6: " " * 9 + "==", 5: " " * 10 + HEART, 3: " " * 9 + "B"})
+    """Broken rock: islands over short pits, a boulder on the third to hop over, and a shelf over
+    the boulder with a heart and a crate to head-butt."""
+    g = _ground((0, 5), ("_", 2), (0, 4), ("_", 2), (0, 3), (1, 4), (0, 3), ("_", 2), (0, 6))
+    return Relief(g, surface=" " * 18 + "ooo", rows={6: " " * 17 + "==", 5: " " * 18 + HEART, 3: " " * 17 + "B"})
 
 
 def snow_slope():
@@ -126,9 +126,9 @@ def desert_dunes():
 def desert_ruins():
     """A buried ruin: broken walls half in the sand, a roof over its hall, and a crate under the roof
     beside the path."""
-    g = _ground((0, 6), (1, 18), (0, 6))
-    rows = {9: "   W", 6: " " * 8 + "W" * 12, 3: " " * 13 + "B"}
-    return Relief(g, surface=" " * 10 + "ooo", rows={**rows, 5: " " * 12 + "o" + HEART + "o"})
+    g = _ground((0, 7), (1, 17), (0, 6))
+    rows = {9: "   W", 6: " " * 9 + "W" * 12, 3: " " * 14 + "B"}
+    return Relief(g, surface=" " * 11 + "ooo", rows={**rows, 5: " " * 13 + "o" + HEART + "o"})
 
 
 def temple_terraces():
@@ -150,9 +150,9 @@ def temple_halls():
 def lava_islands():
     """A lava cave: a low roof over islands in the lava, one tile up and down, and a ledge under the
     roof with a heart, a double jump up."""
-    g = _ground((0, 6), ("_", 2), (0, 2), (1, 2), ("_", 2), (1, 4), ("_", 2), (0, 4), ("_", 2), (0, 6))
-    roof = "." * 3 + "5" * 26
-    return Relief(g, roof=roof, surface=" " * 14 + "$$", rows={7: " " + "===", 6: "  " + HEART})
+    g = _ground((0, 6), ("_", 2), (0, 4), ("_", 2), (0, 3), (1, 3), (0, 3), ("_", 2), (0, 6))
+    roof = "." * 3 + "5" * 25
+    return Relief(g, roof=roof, surface=" " * 17 + "$$", rows={7: " " + "===", 6: "  " + HEART})
 
 
 def lava_tunnel():
@@ -209,10 +209,11 @@ ROUTES = {
 WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02",
                 "C05", "R04", "S04", "N04", "D04", "T04", "H04", "B04",
                 "day_2", "day_3", "day_4", "day_5", "day_6",
-                "C00", "C01", "C04", "C07", "C08", "R00", "R01", "R03", "R05", "R06", "R07",
+                "C01", "C04", "C07", "C08", "R00", "R01", "R03", "R05", "R06", "R07",
                 "S00", "S01", "S03", "S05", "S06", "S07", "S08", "N00", "N01", "N03", "N05",
                 "N06", "N08", "D00", "D01", "D03", "D06", "D07", "D08", "T00", "T01", "T03",
-                "T05", "T07", "T08", "H00", "H01", "H03", "H05", "H08", "B00", "B05", "B07"}
+                "T05", "T07", "T08", "H00", "H01", "H03", "H05", "H08", "B00", "B05", "B07",
+                "B01", "B03", "B06", "B08", "C02", "C06", "D05", "H06", "H07", "N07", "R08", "T06"}
 
 
 def terrain_pieces(name):
