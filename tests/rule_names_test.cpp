@@ -4,12 +4,7 @@
 // of running). The list is the rules' own names, class by class. A run of the real console then
 // writes, reads and calls the names this game once missed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +13,7 @@
 #include "enemies/rinoextra.h"
 #include "platform/core/Reflection.h"
 #include "platform/sdk/Analytics.h"
+#include "tests/ConsoleScript.h"
 #include "tests/EngineTest.h"
 
 using namespace pl;
@@ -251,23 +247,12 @@ TEST_F(RuleNames, OperationsTakeListsAndRecordsAsJsonText) {
 // The real console on the start scene: the country fields of the services object answer `set`
 // and `get`.
 TEST(RuleNamesConsole, CountryFieldsAnswerTheConsole) {
-  char tmpl[] = "/tmp/pl-rulenames-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  const std::string script = dir + "/script.txt";
-  std::ofstream(script) << "set musicBackGround.coumtry VN\nget musicBackGround.coumtry\n"
-                           "set musicBackGround.coumtry_first US\nget musicBackGround.coumtry_first\n"
-                           "get musicBackGround.isDownloaded\n";
-  const std::string cmd = std::string(PL_BINARY) + " --headless --data-dir " + dir + "/data --script " + script + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int ws = pclose(p);
-  std::filesystem::remove_all(dir);
-  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << out;
-  EXPECT_EQ(out, "ok\nok \"VN\"\nok\nok \"US\"\nok false\n");
+  const consolescript::Result r = consolescript::run(
+      "set musicBackGround.coumtry VN\nget musicBackGround.coumtry\n"
+      "set musicBackGround.coumtry_first US\nget musicBackGround.coumtry_first\n"
+      "get musicBackGround.isDownloaded\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok\nok \"VN\"\nok\nok \"US\"\nok false\n");
 }
 
 }  // namespace
