@@ -25,6 +25,30 @@
 #include "state/ConfigRecords.h"
 #include "state/Data.h"
 
+// A paid value as an operation argument (the console's `call ads.SubmitEventRevenue`):
+// {"valueMicros": 1500, "currencyCode": "USD", "precision": 3, "adSourceName": "net"}.
+namespace pl {
+template <>
+struct Codec<AdValue> {
+  static Json write(const AdValue& v, WriteContext&) {
+    return Json{{"valueMicros", v.valueMicros}, {"currencyCode", v.currencyCode}, {"precision", v.precision},
+                {"adSourceName", v.adSourceName}};
+  }
+  static void read(AdValue& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_object()) detail::typeError(ctx, "paid value", j);
+    AdValue out;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "valueMicros") Codec<int64_t>::read(out.valueMicros, it.value(), ctx);
+      else if (it.key() == "currencyCode") Codec<std::string>::read(out.currencyCode, it.value(), ctx);
+      else if (it.key() == "precision") Codec<int>::read(out.precision, it.value(), ctx);
+      else if (it.key() == "adSourceName") Codec<std::string>::read(out.adSourceName, it.value(), ctx);
+      else throw ReflectError(ctx.where() + ": unknown paid value key '" + it.key() + "'");
+    }
+    v = out;
+  }
+};
+}  // namespace pl
+
 PL_REGISTER(ads) {
   c.field("banner_ID", &ads::banner_ID);
   c.field("banner_ID_core_game", &ads::banner_ID_core_game);
@@ -85,6 +109,7 @@ PL_REGISTER(ads) {
   c.field("video_buy_enegry", &ads::video_buy_enegry);
   c.field("video_buy_infinite", &ads::video_buy_infinite);
   c.op("SetID", &ads::SetID);
+  c.op("SubmitEventRevenue", &ads::SubmitEventRevenue);
   c.op("InitAds", &ads::InitAds);
   c.op("DelayGetConfig", &ads::DelayGetConfig);
   c.op("show", &ads::show);

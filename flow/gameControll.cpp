@@ -259,8 +259,10 @@ void gameControll::awake() {
 }
 
 void gameControll::start() {
+  // The start screen stamps the load in real time (its loading bar ignores the time scale):
+  // measure against the same clock, or a pause earlier in the launch shows as a negative load.
   const float startLoading = pl::Prefs::GetFloat("startLoading", 0);
-  sendLoadingEnd(pl::Time::time() - static_cast<double>(startLoading));
+  sendLoadingEnd(pl::Time::realtimeSinceStartup() - static_cast<double>(startLoading));
   isMuteSound = pl::Prefs::GetInt("mute", 0) == 1;
   if (Ad) Ad->mute = isMuteSound;
   isVibrated = pl::Prefs::GetInt("isVibrated", 0) == 0;

@@ -280,7 +280,8 @@ void controllStart::interstitialGate(const std::string& closeAction, const std::
     action();
     return;
   }
-  const double now = pl::Time::realtimeSinceStartup();
+  // The deadlines are set in scaled engine time (ads.cpp): compare on the same clock.
+  const double now = pl::Time::time();
   const bool gapsPassed = now > a->timeShowInter && now > a->timeShowInter1;
   if (gapsPassed && a->interLoadED) {
     a->showInter(closeAction);

@@ -76,6 +76,8 @@ PL_REGISTER_ABSTRACT(flyingBullet) {
   c.field("y", &flyingBullet::y);
   c.field("groundLayer", &flyingBullet::groundLayer);
   c.field("By", &flyingBullet::By);
+  c.field("checkHit", &flyingBullet::checkHit);
+  c.field("checkHit1", &flyingBullet::checkHit1);
 }
 
 PL_REGISTER(bulletsPlayer) {

@@ -139,6 +139,13 @@ PL_REGISTER(musicBackGround) {
   for (const auto& e : kStrings) c.field(e.fieldName, e.field);
   for (const auto& e : kSwitches) c.field(e.fieldName, e.field);
   c.field("session", &musicBackGround::session);
+  c.field("coumtry", &musicBackGround::coumtry);
+  c.field("coumtry_first", &musicBackGround::coumtry_first);
+  c.field("strConfigMoreGame", &musicBackGround::strConfigMoreGame);
+  c.field("isDownloaded", &musicBackGround::isDownloaded);
+  c.op("waitPlayMb1", &musicBackGround::waitPlayMb1);
+  c.op("waitPlayMb2", &musicBackGround::waitPlayMb2);
+  c.op("startFirstCountryLookup", &musicBackGround::startFirstCountryLookup);
   c.op("FetchDataAsync", &musicBackGround::FetchDataAsync);
   c.op("ShowData", &musicBackGround::ShowData);
   c.op("SaveDataConfig", &musicBackGround::SaveDataConfig);

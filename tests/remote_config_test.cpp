@@ -203,7 +203,8 @@ std::string show(const Expected& e) {
 
 // The music object's own fields (session, audio) are not configuration.
 bool isConfigField(const std::string& name) {
-  for (const char* other : {"session", "enabled", "mB", "buttonClickSound", "music1", "music2", "isMuteSound"})
+  for (const char* other : {"session", "enabled", "mB", "buttonClickSound", "music1", "music2", "isMuteSound", "coumtry",
+                            "coumtry_first", "strConfigMoreGame", "isDownloaded"})
     if (name == other) return false;
   return true;
 }
