@@ -134,8 +134,8 @@ void gameControll::btSaveMe() {
   }
   if (videoLoaded()) {
     hideBottomBanner();
-    ads::instance->showVideo("ads.Action_video_save", "popup_saveme", "saveme");
-    return;
+    if (showVideo("ads.Action_video_save", "popup_saveme", "saveme")) return;
+    showBottomBanner();
   }
   requestRewarded("popup_saveme");
   moveTextError();
@@ -192,8 +192,8 @@ void gameControll::skipLevel() {
   }
   if (videoLoaded()) {
     hideBottomBanner();
-    ads::instance->showVideo("ads.Action_skipLevel", "skip_level", "skip_level");
-    return;
+    if (showVideo("ads.Action_skipLevel", "skip_level", "skip_level")) return;
+    showBottomBanner();
   }
   requestRewarded("skip_level");
   actionAfterSkipLevel();
@@ -496,7 +496,8 @@ void gameControll::btTryAgain() {
       if (gc->textOfPopupNoInternet) gc->textOfPopupNoInternet->text = "NO INTERNET CONNECTION";
       return;
     }
-    requestRewarded("no_internet");
+    // A video already loaded is kept: replacing it could leave none if the new load fails.
+    if (!videoLoaded()) requestRewarded("no_internet");
     gc->stopRoutine(gc->tryAgainCo_);
     gc->tryAgainCo_ = gc->startRoutine(gc->waitTryAgain());
   });

@@ -216,8 +216,8 @@ void controllStart::video() {
   // The reward (coinReward coins) is granted by the scheduler's reward action.
   if (a && a->videoLoadEd) {
     a->hideBanner();
-    a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "_");
-    return;
+    if (a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "_")) return;
+    a->showBanner();
   }
   if (a) a->RequestRewarded("popup_giftBox");
   if (panelShop && panelShop->activeInHierarchy())

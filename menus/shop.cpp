@@ -433,10 +433,7 @@ void shop::buyByAds(int index) {
       a->*(g.flag) = true;
       a->video_shop = true;
     }
-    if (a && a->videoLoadEd) {
-      a->showVideo(std::string("ads.Action_video_") + g.item, "popup_shop", g.item);
-      return;
-    }
+    if (a && a->videoLoadEd && a->showVideo(std::string("ads.Action_video_") + g.item, "popup_shop", g.item)) return;
     if (a) a->RequestRewarded("popup_shop");
     moveTextError();
     return;
@@ -553,10 +550,9 @@ void shop::buySkillByAds(bool energy) {
       (energy ? a->video_buy_enegry : a->video_buy_infinite) = true;
       a->video_shop = true;
     }
-    if (a && a->videoLoadEd) {
-      a->showVideo(energy ? "ads.Action_video_buy_enegry" : "ads.Action_video_buy_infinite", "popup_shop", item);
+    if (a && a->videoLoadEd &&
+        a->showVideo(energy ? "ads.Action_video_buy_enegry" : "ads.Action_video_buy_infinite", "popup_shop", item))
       return;
-    }
     if (a) a->RequestRewarded("popup_shop");
     moveTextError();
     return;
@@ -603,10 +599,7 @@ void shop::video() {
     a->resetBool();
     a->video_giftBox = true;
   }
-  if (a && a->videoLoadEd) {
-    a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin");
-    return;
-  }
+  if (a && a->videoLoadEd && a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin")) return;
   if (a) a->RequestRewarded("popup_giftBox");
   moveTextError();
 }
