@@ -247,9 +247,13 @@ void ads::InitAds() {
 }
 
 void ads::DelayGetConfig() {
-  time_before_show_inter = static_cast<float>(Data::Time_before_show_inter.get());
-  timeBetweenTwoShowsInter = static_cast<float>(Data::TimeBetweenTwoShowsInter.get());
-  timeBetweenTwoShowsVideoAndInter = static_cast<float>(Data::TimeBetweenTwoShowsVideoAndInter.get());
+  // Gaps no configuration gave keep the scheduler's own values.
+  auto copy = [](const Data::IntValue& v, float& field) {
+    if (pl::Prefs::HasKey(v.key)) field = static_cast<float>(v.get());
+  };
+  copy(Data::Time_before_show_inter, time_before_show_inter);
+  copy(Data::TimeBetweenTwoShowsInter, timeBetweenTwoShowsInter);
+  copy(Data::TimeBetweenTwoShowsVideoAndInter, timeBetweenTwoShowsVideoAndInter);
 }
 
 void ads::show() {

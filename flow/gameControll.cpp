@@ -246,15 +246,12 @@ void gameControll::awake() {
   claimInstance();
   if (!Ad) Ad.reset(gameObject()->getComponent<pl::AudioSource>());
   // A store that never received a configuration still reads the key's default of 1: store the
-  // configuration the live services object holds (built-in values, or what it fetched since).
-  // Without one (the gameplay scene on its own) the built-in values go in, so play can start.
+  // configuration the live services object holds (shipped and built-in values, or what it
+  // fetched since). Without one (the gameplay scene on its own) the shipped configuration goes
+  // in over the built-in values, so play can start.
   if (Data::TimeBetweenTwoShowsInter.get() == 1) {
-    if (auto* m = musicBackGround::instance) {
-      m->SaveDataConfig();
-    } else {
-      musicBackGround builtIn;
-      builtIn.SaveDataConfig();
-    }
+    if (auto* m = musicBackGround::instance) m->SaveDataConfig();
+    else musicBackGround::storeBuiltIn();
   }
 }
 
@@ -279,8 +276,9 @@ void gameControll::copyConfig() {
   countCoin = pl::Prefs::GetInt("coin", 0);
   updateHeart();
   showInterWhenDie = Data::ShowInterWhenDie.get();
-  timeAfterSpawn = static_cast<float>(Data::TimeAfterSpawn.get());
-  timeImmortal = static_cast<float>(Data::TimeImmortal.get());
+  // Times no configuration gave keep this object's own values.
+  timeAfterSpawn = static_cast<float>(Data::TimeAfterSpawn.getOr(static_cast<int>(timeAfterSpawn)));
+  timeImmortal = static_cast<float>(Data::TimeImmortal.getOr(static_cast<int>(timeImmortal)));
   levelSelectWhenWin = static_cast<float>(Data::LevelSelectWhenWin.get());
   timeBetweenTwoShowsAppOpenAndInter = static_cast<float>(Data::TimeBetweenTwoShowsAppOpenAndInter.get());
   loseToSkipLevel = Data::Number_of_times_to_lose_to_skip_level.get();
