@@ -127,6 +127,8 @@ PL_REGISTER(gameControll) {
   c.field("popupNoInternet", &gameControll::popupNoInternet);
   c.field("textOfPopupNoInternet", &gameControll::textOfPopupNoInternet);
   c.field("textError", &gameControll::textError);
+  c.field("textNoCoins", &gameControll::textNoCoins);
+  c.field("textMoreLevels", &gameControll::textMoreLevels);
   c.field("textCoin", &gameControll::textCoin);
   c.field("textPrice", &gameControll::textPrice);
   c.field("imgBoxCoin", &gameControll::imgBoxCoin);
@@ -157,6 +159,8 @@ PL_REGISTER(gameControll) {
   c.op("showEndPanelCounted", &gameControll::showEndPanelCounted);
   c.op("videoSaveClosed", &gameControll::videoSaveClosed);
   c.op("moveTextError", &gameControll::moveTextError);
+  c.op("moveTextNoCoins", &gameControll::moveTextNoCoins);
+  c.op("moveTextMoreLevels", &gameControll::moveTextMoreLevels);
   c.op("btPause", &gameControll::btPause);
   c.op("btPlay", &gameControll::btPlay);
   c.op("btClosePause", &gameControll::btClosePause);

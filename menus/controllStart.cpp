@@ -112,7 +112,10 @@ void controllStart::start() {
 
 pl::Routine controllStart::waitShowLink() {
   co_await pl::WaitSeconds{2};
-  if (pl::Prefs::HasKey("URL") && pl::Prefs::GetString("URL", "") != " ") show(btOpenFaceBook, true);
+  // A button whose address is empty (or only spaces) would open nothing: it stays hidden.
+  const std::string url = pl::Prefs::GetString("URL", "");
+  const bool blank = url.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (pl::Prefs::HasKey("URL") && !blank) show(btOpenFaceBook, true);
 }
 
 void controllStart::updateCoin() {

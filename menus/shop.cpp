@@ -289,7 +289,8 @@ bool shop::readConfig(const std::string& text) {
 }
 
 std::string shop::rentalNote(float length) {
-  return length >= 100000 ? "Unlimited" : "Rent for " + num(length) + " round";
+  // The number of sessions a purchase stores (rounded as claim() rounds it), not the raw value.
+  return length >= 100000 ? "Unlimited" : "Rent for " + std::to_string(whole(length)) + " round";
 }
 
 // ---------------------------------------------------------------- opening

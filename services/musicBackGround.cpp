@@ -243,7 +243,7 @@ void musicBackGround::ShowData() {
   // Then every other value, key by key: a key present and valid replaces the field; a key
   // missing or invalid keeps the value stored before (or the built-in one).
   loadStored();
-  applyValues(rc, "remote config");
+  applyValues(rc, "remote config", {});
   SaveDataConfig();
   pl::Prefs::SetString(kAnsweredKey, rc.address());
 }
@@ -267,10 +267,11 @@ void musicBackGround::loadStored() {
 }
 
 template <class Values>
-void musicBackGround::applyValues(const Values& values, const char* from) {
+void musicBackGround::applyValues(const Values& values, const char* from, const std::set<std::string>& keep) {
   std::string missing;
   int missingCount = 0;
   auto absent = [&](const char* key) {
+    if (keep.count(key)) return true;  // a value of the caller's own stays
     if (values.has(key)) return false;
     missing += std::string(missing.empty() ? "" : ", ") + key;
     ++missingCount;
@@ -318,7 +319,18 @@ bool musicBackGround::applyShippedConfig() {
     pl::log::info("shipped configuration: none; the built-in values apply");
     return false;
   }
-  applyValues(*doc, "shipped configuration");
+  // A stored value unlike the built-in one came from an earlier service answer (or another
+  // configuration): it stays. Absent and built-in values take the shipped ones.
+  const musicBackGround builtIn;
+  std::set<std::string> keep;
+  auto stored = [](const char* key) { return pl::Prefs::HasKey(key); };
+  for (const auto& e : kNumbers)
+    if (stored(e.stored->key) && truncated(this->*e.field) != truncated(builtIn.*e.field)) keep.insert(e.remoteKey);
+  for (const auto& e : kStrings)
+    if (stored(e.stored->key) && this->*e.field != builtIn.*e.field) keep.insert(e.remoteKey);
+  for (const auto& e : kSwitches)
+    if (stored(e.stored->key) && this->*e.field != builtIn.*e.field) keep.insert(e.remoteKey);
+  applyValues(*doc, "shipped configuration", keep);
   return true;
 }
 

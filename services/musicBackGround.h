@@ -118,8 +118,9 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   void SaveDataConfig();
   // Copies the stored configuration values into the fields (keys never stored keep theirs).
   void loadStored();
-  // Applies the configuration shipped with the game (content/remote-config.json) key by key;
-  // false when the file is missing or unreadable (the built-in values then stay).
+  // Applies the configuration shipped with the game (content/remote-config.json) key by key
+  // over the values still at their built-in value (a stored value of its own stays); false when
+  // the file is missing or unreadable (the built-in values then stay).
   bool applyShippedConfig();
   static std::string shippedConfigPath();
   // Whether the stored values come from an answer of the address now in use.
@@ -137,7 +138,8 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   std::shared_ptr<PromoRecords> promo_;  // the records of the last refresh
 
   template <class Values>
-  void applyValues(const Values& values, const char* from);
+  // Key by key; keys in `keep` are left as they are.
+  void applyValues(const Values& values, const char* from, const std::set<std::string>& keep);
   std::set<std::string> supplied_;  // remote keys some configuration (or the store) gave a value
 
   bool live_ = false;  // this copy holds `instance`

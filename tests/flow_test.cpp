@@ -139,6 +139,7 @@ class FlowScene : public ::testing::Test {
     gc_->textPrice.reset(text(gcGo, "textPrice"));
     gc_->textCoin.reset(text(gcGo, "textCoin"));
     gc_->textError.reset(child(gcGo, "textError"));
+    gc_->textMoreLevels.reset(child(gcGo, "textMoreLevels"));
     gc_->popupNoInternet.reset(child(gcGo, "popupNoInternet"));
     gc_->textOfPopupNoInternet.reset(text(gc_->popupNoInternet.get(), "text"));
     gc_->defaultStar = "star_off";
@@ -493,6 +494,7 @@ TEST_F(FlowScene, NextLevelAdvancesAndResetsTheLossCount) {
   EXPECT_EQ(gc_->countLose, 0);
   EXPECT_FLOAT_EQ(gc_->priceOfBullets, gc_->gia);
   EXPECT_FALSE(shown(cv_->panelLevelComplete));
+  EXPECT_FALSE(shown(gc_->textMoreLevels)) << "a next level is there: no notice";
   auto next = eventsNamed(analytics::client().takeEvents(), "gameplay_next");
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(paramOf(next[0], "level_name"), "4");
@@ -511,6 +513,11 @@ TEST_F(FlowScene, LastLevelWithoutLevelSelectWhenWinLandsOnTheGrid) {
   EXPECT_FALSE(shown(cv_->listButton));
   EXPECT_EQ(gc_->countLose, 0);
   EXPECT_EQ(gc_->countHeart, 3);
+  // The grid says why there is no next level.
+  ASSERT_TRUE(gc_->textMoreLevels);
+  EXPECT_TRUE(shown(gc_->textMoreLevels));
+  engine_->runFrames(150);
+  EXPECT_FALSE(shown(gc_->textMoreLevels)) << "it rises and goes";
 }
 
 TEST_F(FlowScene, LastLevelWithLevelSelectWhenWinLoadsThatLevel) {

@@ -349,6 +349,34 @@ TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheShippedValues) {
   }
 }
 
+// A store an earlier version configured with the built-in record (levels 1 to 50, zero
+// rewards) takes the shipped values at the next launch; values that are not the built-in ones
+// (an earlier service answer) stay.
+TEST_F(RemoteConfigTest, AnUpgradedStoreTakesTheShippedValuesWhereItHoldsBuiltInOnes) {
+  Prefs::SetInt("firstTimeDay", 1);
+  Prefs::SetInt("first_save", 1);
+  Prefs::SetInt("session", 4);
+  Prefs::SetString("save_date", "14-06-2024");
+  {
+    // What an earlier version stored: the built-in values, zeros too.
+    Data::MaxLevel.set(50);
+    Data::CoinReward.set(0);
+    Data::TimeImmortal.set(0);
+    Data::Timer.set(239);
+  }
+  Data::Bonus_it_ingame.set("4_30");  // served once
+  Data::Give_ice_bullets.set(7);
+  useClient("");
+  pl::Engine engine;
+  launch(engine);
+  EXPECT_EQ(Data::MaxLevel.get(), 80);
+  EXPECT_EQ(Data::CoinReward.get(), 100);
+  EXPECT_EQ(Data::TimeImmortal.get(), 10);
+  EXPECT_EQ(Data::Timer.get(), 239);
+  EXPECT_EQ(Data::Bonus_it_ingame.get(), "4_30");
+  EXPECT_EQ(Data::Give_ice_bullets.get(), 7);
+}
+
 TEST_F(RemoteConfigTest, WithoutTheShippedFileTheBuiltInValuesApplyAndNoneValuesStayUnstored) {
   const std::string empty = dir_ + "/no-content";
   fs::create_directories(empty);
@@ -438,13 +466,7 @@ TEST_F(RemoteConfigTest, FailedFetchesLeaveTheStoredValues) {
 
     pl::Engine engine;
     launch(engine);
-    if (!c.serve) {
-      // No address at all: the shipped document is what applies.
-      EXPECT_EQ(Data::Timer.get(), 239);
-      EXPECT_EQ(Data::MaxLevel.get(), 80);
-      EXPECT_EQ(Data::IdAds.get(), "old-ids");
-      continue;
-    }
+    // Values of their own (not the built-in ones) stay, also over the shipped document.
     EXPECT_EQ(Data::Timer.get(), 100);
     EXPECT_EQ(Data::MaxLevel.get(), 60);
     EXPECT_EQ(Data::IdAds.get(), "old-ids");
