@@ -156,21 +156,26 @@ PL_REGISTER(musicBackGround) {
 
 bool musicBackGround::isInitialized() const { return remote_ && remote_->initialized; }
 
-void musicBackGround::awake() { live_ = claimSurvivingInstance(); }
+void musicBackGround::awake() {
+  live_ = claimSurvivingInstance();
+  if (!live_) return;
+  // The fields mirror the store from the start; until the service has answered (or with no
+  // service at all) the configuration shipped in content/ fills them, and a live answer later
+  // overrides it key by key. Done here, so a gameplay scene that stores this object's values
+  // before its start() stores these.
+  loadStored();
+  shipped_ = !liveAnswerStored() && applyShippedConfig();
+}
 
 void musicBackGround::start() {
   if (!live_ || instance != this) return;  // a later copy that is removing itself
   if (!pl::analytics::attribution().started()) pl::analytics::attribution().start();
   startCountryLookup();
-  // The fields mirror the store; until the service has answered (or with no service at all) the
-  // configuration shipped in content/ fills them, and a live answer overrides it key by key.
-  loadStored();
-  const bool shipped = !liveAnswerStored() && applyShippedConfig();
   sessionCounter::Hooks hooks;
   hooks.saveBuiltInConfig = [this] { SaveDataConfig(); };
   hooks.startFirstCountryLookup = [this] { startFirstCountryLookup(); };
   sessionCounter::countLaunch(hooks);
-  if (shipped) SaveDataConfig();
+  if (shipped_) SaveDataConfig();
   // Mute switches: "muteMusic" for the music, "mute" for the click (and the effects).
   if (mB) mB->mute = pl::Prefs::GetInt("muteMusic", 0) == 1;
   isMuteSound = pl::Prefs::GetInt("mute", 0) == 1;

@@ -142,6 +142,7 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   void applyValues(const Values& values, const char* from, const std::set<std::string>& keep);
   std::set<std::string> supplied_;  // remote keys some configuration (or the store) gave a value
 
-  bool live_ = false;  // this copy holds `instance`
+  bool live_ = false;     // this copy holds `instance`
+  bool shipped_ = false;  // the shipped configuration filled the fields at awake
   std::shared_ptr<RemoteState> remote_;
 };
