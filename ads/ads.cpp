@@ -272,9 +272,13 @@ void ads::InitAds() {
 }
 
 void ads::DelayGetConfig() {
-  time_before_show_inter = static_cast<float>(Data::Time_before_show_inter.get());
-  timeBetweenTwoShowsInter = static_cast<float>(Data::TimeBetweenTwoShowsInter.get());
-  timeBetweenTwoShowsVideoAndInter = static_cast<float>(Data::TimeBetweenTwoShowsVideoAndInter.get());
+  // Gaps no configuration gave keep the scheduler's own values.
+  auto copy = [](const Data::IntValue& v, float& field) {
+    if (pl::Prefs::HasKey(v.key)) field = static_cast<float>(v.get());
+  };
+  copy(Data::Time_before_show_inter, time_before_show_inter);
+  copy(Data::TimeBetweenTwoShowsInter, timeBetweenTwoShowsInter);
+  copy(Data::TimeBetweenTwoShowsVideoAndInter, timeBetweenTwoShowsVideoAndInter);
 }
 
 void ads::show() {
@@ -671,6 +675,8 @@ void ads::RequestRewarded(const std::string& position) {
   if (!connected()) return;
   position_request = position;
   if (rewardedAd) rewardedAd->destroy();
+  // The old video (loaded or not) is gone with its object: nothing is loaded until the new one is.
+  videoLoadEd = false;
   rewardedAd = pl::ads::sdk().createRewarded(video_ID);
   const std::string id = video_ID;
   pl::Ref<ads> self(this);
@@ -679,8 +685,12 @@ void ads::RequestRewarded(const std::string& position) {
     if (ads* a = self.get()) a->videoLoadEd = true;
     send1("ad_video_load_success", "ad_video_position", position);
   };
-  l.onFailedToLoad = [position](int code) {
+  l.onFailedToLoad = [self, position](int code) {
+    if (ads* a = self.get()) a->videoLoadEd = false;
     send2("ad_video_load_failed", "ad_video_position", "error_code", position, std::to_string(code));
+  };
+  l.onFailedToShow = [self](int code) {
+    if (ads* a = self.get()) a->videoShowFailed(code);
   };
   l.onOpened = [position] { send1("ad_video_show", "ad_video_position", position); };
   l.onRewardEarned = [self](const std::string&, int) {
@@ -695,15 +705,30 @@ void ads::RequestRewarded(const std::string& position) {
   rewardedAd->load();
 }
 
-void ads::showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType) {
+bool ads::showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType) {
   checkAction("showVideo", callBackVideo);
   onRewarded = callBackVideo;
   position_VD = position;
   rewardType_VD = rewardType;
-  if (rewardedAd && rewardedAd->isLoaded()) {
-    afterCloseADS = true;
-    rewardedAd->show();
+  if (!rewardedAd || !rewardedAd->isLoaded()) {
+    pl::log::info("ads: no rewarded video loaded for " + position);
+    videoLoadEd = false;
+    return false;
   }
+  afterCloseADS = true;
+  rewardedAd->show();
+  return true;
+}
+
+void ads::videoShowFailed(int code) {
+  // The network refused to show the video it said was loaded: the offer ends as a video closed
+  // without its reward does, so each feature's fallback brings the player back to a panel.
+  pl::log::info("ads: rewarded video failed to show (code " + std::to_string(code) + ")");
+  afterCloseADS = false;
+  videoLoadEd = false;
+  RequestRewarded(position_VD.empty() ? position_request : position_VD);
+  stopRoutine(videoCo_);
+  videoCo_ = startRoutine(waitVideoCheck(pl::Time::timeScale() == 0));
 }
 
 void ads::resetBool() {
@@ -752,6 +777,9 @@ pl::Routine ads::waitVideoCheck(bool realTime) {
     if (gameControll* gc = gameControll::instance) gc->videoBonusClosed();
   } else if (videoAddHeart) {
     if (addHeart* h = addHeart::instance) h->actionAfterAddH1();
+  } else if (videoBonusBullectIce) {
+    // The ice offer paused the game and its panel is gone: play goes on without the refill.
+    if (pl::Time::timeScale() == 0) pl::Time::setTimeScale(1);
   } else {
     userEarnedReward = false;
   }

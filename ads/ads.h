@@ -117,8 +117,11 @@ class ads : public pl::Registered<ads> {
   void SubmitEventRevenue(const std::string& id_ads, const std::string& network, const pl::AdValue& adValue);
 
   // ---- rewarded video
+  // Replaces the rewarded video with a new one for `position`: until it loads, none is loaded.
   void RequestRewarded(const std::string& position);
-  void showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType);
+  // Shows the loaded video; false (and nothing shown) when none is loaded. A caller that hid its
+  // panel first runs its not-ready fallback then, so the player is never left without a panel.
+  bool showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType);
   void resetBool();
 
   // ---- reward actions run after a granted video
@@ -161,6 +164,7 @@ class ads : public pl::Registered<ads> {
   void inter1Closed();
   void videoRewarded();
   void videoClosed();
+  void videoShowFailed(int code);
   void appOpenClosed();
 
   pl::Routine waitShowAfterDialog(std::shared_ptr<pl::Ad> which, double seconds);

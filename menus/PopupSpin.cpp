@@ -224,10 +224,7 @@ void PopupSpin::BtSpin() {
     return;
   }
   ads* a = ads::instance;
-  if (a && a->videoLoadEd) {
-    a->showVideo("PopupSpin.FreeSpin", "popup_spin", "_");
-    return;
-  }
+  if (a && a->videoLoadEd && a->showVideo("PopupSpin.FreeSpin", "popup_spin", "_")) return;
   if (auto* s = controllStart::instance) s->moveTextError();
   if (a) a->RequestRewarded("popup_spin");
 }

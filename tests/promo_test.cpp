@@ -273,6 +273,7 @@ class PanelTest : public PromoTest {
     auto* bt = tmpl_->addComponent<BtLinkGame>();
     bt->rawImage.reset(raw);
     bt->VideoObj.reset(video);
+    engine_->createObject("label", tmpl_)->addComponent<pl::UIText>();
     tmpl_->setActive(false);
     panel_ = engine_->createObject("ViewMoreGame");
     panel_->addComponent<pl::UIRect>();
@@ -336,9 +337,27 @@ TEST_F(PanelTest, NineGamesFillTwoGrownColumns) {
   EXPECT_EQ(third->package_name, "com.example.game2");
   EXPECT_TRUE(third->link_to_appflyer);
   EXPECT_EQ(third->URLvideo, cache_ + "/g2");
+  ASSERT_TRUE(third->textName);
+  EXPECT_EQ(third->textName->text, "GAME2") << "every tile is labelled";
   auto* sixth = col1_->children()[1]->getComponent<BtLinkGame>();
   EXPECT_EQ(sixth->package_name, "https://games.example/5");  // its link: not through the store
   EXPECT_EQ(view_->savePath, cache_ + "/g8");
+}
+
+TEST(MoreGamesTitle, LabelsComeFromTheStoreIdentifierElseTheFileName) {
+  struct Case {
+    const char* package;
+    const char* image;
+    const char* title;
+  };
+  for (const Case& c : {Case{"com.studio.jumpy_cat", "a", "JUMPY CAT"}, Case{"com.example.game2", "g2", "GAME2"},
+                        Case{"kl", "1", "1"}, Case{"kl", "rocket-run.mp4", "MP4"}, Case{"", "rocket_run", "ROCKET RUN"},
+                        Case{"org.x.a_very_long_game_name", "a", "A VERY LONG G."}, Case{"com.x.Snow--Day__2", "a", "SNOW DAY 2"}}) {
+    DataMoreGame e;
+    e.package_name = c.package;
+    e.nameImage = c.image;
+    EXPECT_EQ(moreGames::title(e), c.title) << c.package << " / " << c.image;
+  }
 }
 
 TEST_F(PanelTest, FewGamesKeepTheColumnsAsTheyAre) {
