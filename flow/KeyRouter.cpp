@@ -82,6 +82,25 @@ void saveBindings(const Bindings& b) { Prefs::SetString(kBindingsKey, bindingsJs
 
 void resetBindings() { saveBindings(Bindings::defaults()); }
 
+namespace {
+std::function<std::string(const std::string&)>& positionLabeler() {
+  static std::function<std::string(const std::string&)> f;
+  return f;
+}
+}  // namespace
+
+void setPositionLabeler(std::function<std::string(const std::string& scancode)> labeler) {
+  positionLabeler() = std::move(labeler);
+}
+
+std::string keyLabel(const std::string& binding) {
+  if (byPosition(binding) && positionLabeler()) {
+    const std::string said = positionLabeler()(binding.substr(kByPosition.size()));
+    if (!said.empty()) return bindingLabel(said);
+  }
+  return bindingLabel(binding);
+}
+
 KeyRouter& keyRouter() {
   static KeyRouter r;
   return r;
@@ -158,6 +177,10 @@ KeyRouter::Result KeyRouter::menu(Engine& engine, MenuKey k) {
 KeyRouter::Result KeyRouter::key(Engine& engine, std::string_view key, std::string_view scancode, bool down, bool repeat) {
   if (scancode.empty()) scancode = key;
   const MenuKey mk = menuKeyFor(key);
+  if (down && capture_.active() && capture_.pad && mk == MenuKey::Back) {
+    cancelCapture();
+    return {{}, nullptr, true};
+  }
   if (down && !repeat && capture_.active() && !capture_.pad) {
     const bool positional = movementAction(capture_.action);
     takeCapture(positional ? std::string(kByPosition) + std::string(scancode) : std::string(key), false, mk == MenuKey::Back);
@@ -181,7 +204,8 @@ KeyRouter::Result KeyRouter::key(Engine& engine, std::string_view key, std::stri
 
 KeyRouter::Result KeyRouter::pad(Engine& engine, std::string_view button, bool down) {
   const MenuKey mk = menuKeyForPad(button);
-  if (down && capture_.active() && capture_.pad) {
+  // The stick's virtual directions are not buttons to bind.
+  if (down && capture_.active() && capture_.pad && button.substr(0, 5) != "stick") {
     takeCapture(std::string(button), true, button == "back");
     return {{}, nullptr, true};
   }

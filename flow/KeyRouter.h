@@ -5,6 +5,7 @@
 // press the focused button, and Esc / B go back: the topmost panel closes (the pause panel
 // resumes), and in play with nothing open the game pauses. A rebind from the controls page takes
 // the next key or button. The bindings are saved as JSON in the "controls" preference.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::string bindingsJson(const Bindings& b);
 // Parses saved bindings; an action missing from the record keeps its defaults. False (and
 // the defaults) with `error` set when the text is not a bindings record.
 bool parseBindings(const std::string& text, Bindings& out, std::string& error);
+
+// What a key binding reads as on the controls page: a key bound by position shows what it says
+// on this keyboard (the window's front-end tells; headless, its QWERTY name).
+std::string keyLabel(const std::string& binding);
+void setPositionLabeler(std::function<std::string(const std::string& scancode)> labeler);
 
 // A rebind waiting for the next key (pad = false) or pad button.
 struct Capture {
