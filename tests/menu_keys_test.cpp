@@ -224,6 +224,39 @@ TEST_F(MenuKeys, ArrowsMoveTheFocusOverTheLevelGridAndEnterPlaysTheFocusedLevel)
   EXPECT_EQ(r.key(*engine_, "Right", "", false).ops, (std::vector<std::string>{"btRunUp"}));
 }
 
+// The arrows walk the settings card row by row: the next button that way in line wins over a
+// nearer one off to the side.
+TEST_F(MenuKeys, ArrowsWalkTheSettingsCardRowByRow) {
+  startScreen();
+  ASSERT_TRUE(pl::input::callHandler(*engine_, "ActionOpenSetting", "controllStart"));
+  engine_->runFrames(2);
+  struct Step {
+    const char* key;
+    const char* focus;
+  } steps[] = {{"Down", "btMuteSound"}, {"Down", "btMuteMusic"}, {"Down", "btOffVibrate"}, {"Down", "btControls"},
+               {"Down", "btPrivacy"},   {"Right", "btMoreGames"}, {"Down", "btMoreGames"}, {"Up", "btControls"},
+               {"Up", "btOffVibrate"},  {"Up", "btMuteMusic"},    {"Up", "btMuteSound"},   {"Up", "btCloseSetting"}};
+  for (const auto& st : steps) {
+    press(st.key);
+    pl::UIButton* f = pl::ui::focused(*engine_);
+    ASSERT_NE(f, nullptr) << st.key;
+    EXPECT_EQ(f->gameObject()->name(), st.focus) << "after " << st.key;
+  }
+  // Enter on the controls button opens the page; its buttons take the focus, the card's do not.
+  pl::ui::focus().button = engine_->find("panelSetting/card/btControls")->getComponent<pl::UIButton>();
+  EXPECT_EQ(press("Return"), "btControls");
+  engine_->runFrames(1);
+  ASSERT_TRUE(open("panelControls"));
+  EXPECT_EQ(pl::ui::focused(*engine_), nullptr);
+  for (pl::UIButton* b : pl::ui::focusables(*engine_)) {
+    const std::string n = b->gameObject()->name();
+    EXPECT_TRUE(n.rfind("btKey_", 0) == 0 || n.rfind("btPad_", 0) == 0 || n == "btResetControls" || n == "btCloseControls") << n;
+  }
+  EXPECT_EQ(pl::ui::focusables(*engine_).size(), 14u);
+  EXPECT_EQ(press("Escape"), "btCloseControls");
+  EXPECT_TRUE(open("panelSetting"));
+}
+
 TEST_F(MenuKeys, StartScreenPanelsCloseOnEscAndNothingElseOpens) {
   startScreen();
   ASSERT_EQ(engine_->sceneIndex(), 0);

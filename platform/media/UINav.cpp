@@ -1,5 +1,6 @@
 #include "platform/media/UINav.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,22 +70,28 @@ UIButton* defaultFocus(const Engine& engine) {
   return all.empty() ? nullptr : all.front();
 }
 
+// The gap between two ranges (0 when they overlap).
+float gap(float aLo, float aHi, float bLo, float bHi) { return std::max({0.0f, bLo - aHi, aLo - bHi}); }
+
 UIButton* moveFocus(const Engine& engine, Vec2 dir) {
   UIButton* from = focused(engine);
   UIButton* to = nullptr;
   if (!from) {
     to = defaultFocus(engine);
   } else {
-    const Vec2 c = from->gameObject()->getComponent<UIRect>()->canvasRect().center();
+    const UIBox f = from->gameObject()->getComponent<UIRect>()->canvasRect();
+    const bool horizontal = dir.x != 0;
     float best = std::numeric_limits<float>::max();
     for (UIButton* b : focusables(engine)) {
       if (b == from) continue;
-      const Vec2 o = b->gameObject()->getComponent<UIRect>()->canvasRect().center();
-      const float dx = o.x - c.x, dy = o.y - c.y;
-      const float along = dx * dir.x + dy * dir.y;
-      if (along < 1) continue;
-      // Straight on is nearer than the same distance off to the side.
-      const float score = along + 2 * std::fabs(dx * dir.y - dy * dir.x);
+      const UIBox o = b->gameObject()->getComponent<UIRect>()->canvasRect();
+      const Vec2 d{o.center().x - f.center().x, o.center().y - f.center().y};
+      if (d.x * dir.x + d.y * dir.y < 1) continue;  // not that way
+      // Edge to edge: how far ahead, and how far off to the side (0 when in line). Off to the
+      // side counts double, so the next button in the row or column wins over a nearer one aside.
+      const float ahead = horizontal ? gap(f.x, f.x + f.w, o.x, o.x + o.w) : gap(f.y, f.y + f.h, o.y, o.y + o.h);
+      const float aside = horizontal ? gap(f.y, f.y + f.h, o.y, o.y + o.h) : gap(f.x, f.x + f.w, o.x, o.x + o.w);
+      const float score = ahead + 2 * aside;
       if (score < best) best = score, to = b;
     }
     if (!to) to = from;
