@@ -77,6 +77,11 @@ void controlsPage::awake() {
     }
 }
 
+void controlsPage::onDisable() {
+  pl::input::keyRouter().cancelCapture();
+  if (panelControls) panelControls->setActive(false);
+}
+
 void controlsPage::update() {
   if (panelControls && panelControls->activeInHierarchy()) refresh();
 }
@@ -93,8 +98,10 @@ void controlsPage::refresh() {
     if (i < padTexts.size()) setText(padTexts[i], waitPad ? "PRESS A BUTTON" : joined(b.pads[at], 1, padLabel));
   }
   if (!cap.active()) setText(textHint, "PICK A KEY OR BUTTON TO CHANGE IT");
-  else if (cap.pad) setText(textHint, std::string("PRESS A BUTTON FOR ") + pl::input::bindingLabel(pl::input::actionName(cap.action)) + "  (BACK CANCELS)");
-  else setText(textHint, std::string("PRESS A KEY FOR ") + pl::input::bindingLabel(pl::input::actionName(cap.action)) + "  (ESC CANCELS)");
+  else
+    setText(textHint, std::string(cap.pad ? "PRESS A BUTTON FOR " : "PRESS A KEY FOR ") +
+                          pl::input::bindingLabel(pl::input::actionName(cap.action)) +
+                          (cap.pad ? "  (ESC OR BACK CANCELS)" : "  (ESC CANCELS)"));
 }
 
 void controlsPage::openControls() {

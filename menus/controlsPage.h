@@ -20,6 +20,9 @@ class controlsPage : public pl::Behaviour {
 
   void awake() override;
   void update() override;
+  // The settings panel closing drops a waiting rebind (the next key must not be bound unseen)
+  // and leaves the page, so the panel opens on its card again.
+  void onDisable() override;
 
   void openControls();
   void closeControls();

@@ -313,6 +313,15 @@ TEST_F(MenuKeys, ControlsPageRebindsSavesAndResets) {
   EXPECT_EQ(page->keyTexts[2]->text, "E / SPACE");
   EXPECT_EQ(page->padTexts[3]->text, "RB");
   EXPECT_EQ(page->keyTexts[4]->text, "K");
+  // Closing the settings with a rebind waiting drops it: the next key is not bound unseen, and
+  // the panel opens on its card again.
+  page->rebindKey(3);
+  ASSERT_TRUE(pl::input::callHandler(*engine_, "offSetting", "controllStart"));
+  engine_->runFrames(1);
+  EXPECT_FALSE(pl::input::keyRouter().capturing().active());
+  press("M");
+  EXPECT_EQ(pl::input::bindings().forKey("M", "M"), Action::None);
+  EXPECT_FALSE(engine_->find("panelSetting/panelControls")->activeSelf());
 
   // Saved: a new launch reads them back, and play uses them.
   relaunch();
