@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Screenshot.h"  // its picture size only: the drawing is in the front-end
+#include "flow/KeyRouter.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/media/Animator.h"
@@ -22,6 +23,7 @@
 #include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/media/UI.h"
+#include "platform/media/UINav.h"
 #include "platform/net/Web.h"
 
 namespace pl::app {
@@ -270,6 +272,12 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "call") return call(args);
     if (name == "spawn") return spawn(args);
     if (name == "click") return click(args);
+    if (name == "key" || name == "pad") return keyOrPad(name == "pad", args);
+    if (name == "focus") {
+      if (!args.empty()) return CommandResult::failure("focus takes no arguments");
+      UIButton* f = ui::focused(engine_);
+      return CommandResult::success(f ? jsonLine(Json(f->gameObject()->name())) : "null");
+    }
     if (name == "get") return getField(args);
     if (name == "set") return setField(args);
     if (name == "pref") return pref(args);
@@ -460,6 +468,35 @@ CommandResult Console::click(const std::string& name) {
   if (!button->usable()) return CommandResult::failure(name + " is not interactable");
   if (!button->click()) return CommandResult::failure(name + " did not take the click");
   return CommandResult::success();
+}
+
+// `key NAME [down|up]` / `pad BUTTON [down|up]`: through the window's key router; without down
+// or up, a press and a release. NAME is an SDL key name, or LABEL@POSITION for a key whose
+// label differs from its QWERTY position (the AZERTY Z sits at W: `key Z@W`).
+CommandResult Console::keyOrPad(bool pad, const std::string& args) {
+  std::string name = args;
+  bool down = true, up = true;
+  if (const size_t sp = name.rfind(' '); sp != std::string::npos) {
+    const std::string last = name.substr(sp + 1);
+    if (last == "down" || last == "up") {
+      down = last == "down", up = last == "up";
+      name.resize(sp);
+    }
+  }
+  if (name.empty() || name.size() > 64) return CommandResult::failure(pad ? "pad needs BUTTON [down|up]" : "key needs NAME [down|up]");
+  std::string scancode;
+  if (const size_t at = name.rfind('@'); !pad && at != std::string::npos && at > 0) {
+    scancode = name.substr(at + 1);
+    name.resize(at);
+  }
+  auto& router = input::keyRouter();
+  std::string clicked;
+  auto note = [&](const input::KeyRouter::Result& r) {
+    if (r.clicked && clicked.empty()) clicked = r.clicked->gameObject()->name();
+  };
+  if (down) note(pad ? router.pad(engine_, name, true) : router.key(engine_, name, scancode, true));
+  if (up) note(pad ? router.pad(engine_, name, false) : router.key(engine_, name, scancode, false));
+  return clicked.empty() ? CommandResult::success() : CommandResult::success(clicked);
 }
 
 CommandResult Console::getField(const std::string& args) {

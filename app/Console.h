@@ -55,6 +55,7 @@ class Console {
   CommandResult call(const std::string& args);
   CommandResult spawn(const std::string& args);
   CommandResult click(const std::string& name);
+  CommandResult keyOrPad(bool pad, const std::string& args);
   CommandResult getField(const std::string& args);
   CommandResult setField(const std::string& args);
   CommandResult pref(const std::string& key);

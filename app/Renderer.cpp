@@ -1,5 +1,7 @@
 #include "app/Renderer.h"
 
+#include "platform/media/UINav.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -15,6 +17,7 @@
 #include "platform/media/Sprite.h"
 #include "platform/data/TiledMap.h"
 #include "platform/media/UI.h"
+#include "platform/media/UINav.h"
 #include "platform/media/Video.h"
 
 namespace pl::app {
@@ -472,6 +475,31 @@ void Renderer::drawUi(Engine& engine) {
     if (auto* t = g->getComponent<UIText>(); t && t->isActiveAndEnabled())
       text(t->text, int(std::lround(t->fontSize * sc)), x, y + drop, w, h, t->color, t->alignment, true);
   }
+  drawFocus(engine);
+}
+
+// The keyboard and pad focus: a gold frame around the focused button with a dark edge either
+// side, so it reads on light and dark panels alike; drawn over everything, as the button sits on
+// the topmost layer.
+void Renderer::drawFocus(Engine& engine) {
+  if (!ui::focus().visible) return;
+  UIButton* b = ui::focused(engine);
+  if (!b) return;
+  const float sc = canvas_.scale;
+  const UIBox box = b->gameObject()->getComponent<UIRect>()->canvasRect();
+  const Vec2 tl = canvas_.toScreen({box.x, box.y + box.h});
+  const float t = std::max(2.0f, std::round(4 * sc)), e = std::max(1.0f, std::round(2 * sc));
+  const float gap = std::round(3 * sc);
+  auto frame = [&](float x, float y, float w, float h, float th, const Color& c) {
+    fillRect(r_, x, y, w, th, c);
+    fillRect(r_, x, y + h - th, w, th, c);
+    fillRect(r_, x, y + th, th, h - 2 * th, c);
+    fillRect(r_, x + w - th, y + th, th, h - 2 * th, c);
+  };
+  const float x = tl.x - gap - t - e, y = tl.y - gap - t - e, w = box.w * sc + 2 * (gap + t + e), h = box.h * sc + 2 * (gap + t + e);
+  frame(x, y, w, h, e, {0.12f, 0.07f, 0.03f, 1});
+  frame(x + e, y + e, w - 2 * e, h - 2 * e, t, {1, 0.84f, 0.18f, 1});
+  frame(x + e + t, y + e + t, w - 2 * (e + t), h - 2 * (e + t), e, {0.12f, 0.07f, 0.03f, 1});
 }
 
 // ---- ads

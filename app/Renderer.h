@@ -41,6 +41,7 @@ class Renderer {
   struct Xf;
   void drawWorld(Engine& engine);
   void drawUi(Engine& engine);
+  void drawFocus(Engine& engine);
   void drawAds();
   void drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
                   const std::array<float, 4>& color);

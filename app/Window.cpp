@@ -195,6 +195,11 @@ int runWindow(const Options& opt) {
     stage("art ready");
     Input input;
     AppServices::setVibrateHook([&input] { input.rumble(); });
+    // The controls page names a key bound by position as this keyboard's layout labels it.
+    input::setPositionLabeler([](const std::string& scancode) {
+      const SDL_Keycode k = SDL_GetKeyFromScancode(SDL_GetScancodeFromName(scancode.c_str()));
+      return std::string(k == SDLK_UNKNOWN ? "" : SDL_GetKeyName(k));
+    });
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
 
     Engine engine;
@@ -293,6 +298,7 @@ int runWindow(const Options& opt) {
     if (wantStats) std::printf("%s\n", stats.report().c_str());
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
+    input::setPositionLabeler(nullptr);
     AudioOut::install(nullptr);
   }
   IMG_Quit();

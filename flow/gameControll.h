@@ -229,6 +229,7 @@ class gameControll : public pl::Registered<gameControll> {
   // ---- button handlers
   void btPause();
   void btPlay();
+  void leavePause();  // hides the options panel and brings the in-game banner back
   void btClosePause();
   void btClosePause1();
   void btSetting();

@@ -372,6 +372,15 @@ void gameControll::btPlay() {
   pl::Time::setTimeScale(1);
   canvasControll* c = canvas();
   setShown(c && c->panelPause ? c->panelPause : panelPause, false);
+  leavePause();
+}
+
+// The options side panel opened with the pause panel goes with it, and play gets its in-game
+// banner back in place of the bottom one, as after the other pause-menu closes.
+void gameControll::leavePause() {
+  canvasControll* c = canvas();
+  setShown(c && c->panelOptions ? c->panelOptions : panelOptions, false);
+  ActionAfInterForBT();
 }
 
 void gameControll::btSetting() {
@@ -402,11 +411,13 @@ void gameControll::closePopupCommon(pl::GameObject* panel, bool hideFirst) {
 void gameControll::btClosePause() {
   canvasControll* c = canvas();
   closePopupCommon(c && c->panelPause ? c->panelPause.get() : panelPause.get(), false);
+  setShown(c && c->panelOptions ? c->panelOptions : panelOptions, false);
 }
 
 void gameControll::btClosePause1() {
   canvasControll* c = canvas();
   closePopupCommon(c && c->panelPause ? c->panelPause.get() : panelPause.get(), true);
+  setShown(c && c->panelOptions ? c->panelOptions : panelOptions, false);
 }
 
 void gameControll::btCloseSetting() {

@@ -23,6 +23,7 @@
 #include "platform/media/CameraRules.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputMap.h"
+#include "flow/KeyRouter.h"
 #include "platform/media/UI.h"
 #include "tests/GameplaySceneTest.h"
 
@@ -208,15 +209,20 @@ TEST(FrontendInput, BackgroundAndBackNotifyBehaviours) {
 // pause toggle, as the window's key and gamepad handling does.
 struct PauseControlCase {
   const char* name;
-  Action action;
+  bool pad;
+  const char* control;
 };
 void PrintTo(const PauseControlCase& c, std::ostream* os) { *os << c.name; }
 
 class FrontendPause : public GameplaySceneTest, public ::testing::WithParamInterface<PauseControlCase> {
  protected:
-  void press(pl::input::HeldState& held, Action a) {
-    pl::input::callHandlers(*engine_, pl::app::pauseOrResume(held.press(a)));
-    pl::input::callHandlers(*engine_, held.release(a));
+  // Down and up through the window's key router.
+  void press() {
+    auto& r = pl::input::keyRouter();
+    for (const bool down : {true, false}) {
+      if (GetParam().pad) r.pad(*engine_, GetParam().control, down);
+      else r.key(*engine_, GetParam().control, "", down);
+    }
   }
 };
 
@@ -226,21 +232,20 @@ TEST_P(FrontendPause, SecondPressResumesAsTheResumeButtonDoes) {
   engine_->runFrames(10);
   canvasControll* cc = canvasControll::instance;
   ASSERT_TRUE(cc && cc->panelPause);
-  pl::input::HeldState held;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    press(held, GetParam().action);
+    press();
     EXPECT_TRUE(cc->panelPause->activeSelf());
     EXPECT_EQ(pl::Time::timeScale(), 0);
     engine_->runFrames(5);
-    press(held, GetParam().action);
+    press();
     EXPECT_FALSE(cc->panelPause->activeSelf());
     EXPECT_EQ(pl::Time::timeScale(), 1);
   }
   // The on-screen pause button and then the key: the key resumes too.
   pl::input::callHandler(*engine_, "btPause");
   ASSERT_TRUE(cc->panelPause->activeSelf());
-  press(held, GetParam().action);
+  press();
   EXPECT_FALSE(cc->panelPause->activeSelf());
 }
 
@@ -252,7 +257,6 @@ TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
   engine_->runFrames(10);
   canvasControll* cc = canvasControll::instance;
   ASSERT_TRUE(cc && cc->panelPause && cc->panelSetting && cc->panelShop);
-  pl::input::HeldState held;
   for (const bool settings : {true, false}) {
     SCOPED_TRACE(settings ? "settings" : "shop");
     pl::input::callHandler(*engine_, "btPause");
@@ -260,11 +264,11 @@ TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
     if (settings) pl::input::callHandler(*engine_, "btSetting");
     else above->setActive(true);
     ASSERT_TRUE(above->activeInHierarchy());
-    press(held, GetParam().action);
+    press();
     engine_->runFrames(30);
     EXPECT_FALSE(above->activeInHierarchy());
     EXPECT_TRUE(cc->panelPause->activeSelf()) << "still paused";
-    press(held, GetParam().action);
+    press();
     engine_->runFrames(5);
     EXPECT_FALSE(cc->panelPause->activeSelf());
     EXPECT_EQ(pl::Time::timeScale(), 1);
@@ -272,8 +276,8 @@ TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyAndPad, FrontendPause,
-                         ::testing::Values(PauseControlCase{"escapeKey", pl::input::actionForKey("Escape")},
-                                           PauseControlCase{"padStart", pl::input::actionForPadButton("start")}),
+                         ::testing::Values(PauseControlCase{"escapeKey", false, "Escape"},
+                                           PauseControlCase{"padStart", true, "start"}, PauseControlCase{"padB", true, "b"}),
                          [](const ::testing::TestParamInfo<PauseControlCase>& info) { return std::string(info.param.name); });
 
 // ---- screenshot of the real binary

@@ -260,14 +260,45 @@ SET = "panelSetting"
 
 
 def toggle(name, label, op, sprite, y):
-    return node("row" + name, [rect((520, 90), (0, y))], [
+    return node("row" + name, [rect((520, 80), (0, y))], [
         text("label", label, (300, 60), (-100, 0), font=34, color=BROWN, align="left"),
-        button(name, sprite, (80, 80), (180, 0), SET, "setting", op)])
+        button(name, sprite, (72, 72), (180, 0), SET, "setting", op)])
 
 
 def link(name, label, url, x):
     return button(name, "ui/button", (200, 56), (x, 0), SET, "setting", "BtLink", [url],
                   children=[text("label", label, (190, 50), font=24)])
+
+
+# The controls page: a row per action with its keys and its pad buttons, each a button that
+# rebinds it; the rows are in the order of the page's action numbers.
+ACTIONS = (("left", "LEFT"), ("right", "RIGHT"), ("jump", "JUMP"), ("fire", "FIRE"), ("ice", "ICE"),
+           ("pause", "PAUSE"))
+
+
+def controls_row(i, name, label):
+    return node("row_" + name, [rect((800, 54), (0, 150 - 58 * i))], [
+        text("label", label, (220, 50), (-280, 0), font=30, color=BROWN, align="left"),
+        button("btKey_" + name, "ui/button", (280, 50), (20, 0), SET, "controlsPage", "rebindKey", [i],
+               children=[text("label", "-", (270, 46), font=22)]),
+        button("btPad_" + name, "ui/button", (220, 50), (290, 0), SET, "controlsPage", "rebindPad", [i],
+               children=[text("label", "-", (210, 46), font=22)])])
+
+
+def controls_page():
+    cardNode = node("card", [rect((860, 620)), {"type": "UIImage", "sprite": "ui/panel"}], [
+        text("title", "CONTROLS", (600, 60), (0, 262), font=44, color=BROWN),
+        text("headAction", "ACTION", (220, 34), (-280, 205), font=22, color=DARK, align="left"),
+        text("headKey", "KEY", (280, 34), (20, 205), font=22, color=DARK),
+        text("headPad", "GAMEPAD", (220, 34), (290, 205), font=22, color=DARK)]
+        + [controls_row(i, n, l) for i, (n, l) in enumerate(ACTIONS)]
+        + [text("textHintControls", "PICK A KEY OR BUTTON TO CHANGE IT", (800, 40), (0, -200), font=22, color=DARK),
+           button("btResetControls", "ui/button", (220, 56), (-140, -262), SET, "controlsPage", "resetControls",
+                  children=[text("label", "RESET", (210, 50), font=26)]),
+           button("btCloseControls", "ui/button", (220, 56), (140, -262), SET, "controlsPage", "closeControls",
+                  children=[text("label", "BACK", (210, 50), font=26)])])
+    return node("panelControls", [rect(None, stretch=True, order=30),
+                                  {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.9]}], [cardNode], active=False)
 
 
 def setting_template():
@@ -277,18 +308,22 @@ def setting_template():
            link("btMoreGames", "MORE GAMES", "https://pocketleap.example/games-ios", 110)]
     cardNode = node("card", [rect((640, 500)), {"type": "UIImage", "sprite": "ui/panel"}], [
         text("title", "SETTINGS", (600, 70), (0, 190), font=48, color=BROWN),
-        toggle("btMuteSound", "SOUND", "offSoundEffect", "menus/sound_on", 95),
-        toggle("btMuteMusic", "MUSIC", "offMusic", "menus/music_on", 0),
-        toggle("btOffVibrate", "VIBRATION", "offVibrate", "menus/vibrate_on", -95),
-        node("listBtLinkAndroid", [rect((460, 60), (0, -190))], links),
-        node("listBtLinkIOS", [rect((460, 60), (0, -190))], ios, active=False)])
+        toggle("btMuteSound", "SOUND", "offSoundEffect", "menus/sound_on", 115),
+        toggle("btMuteMusic", "MUSIC", "offMusic", "menus/music_on", 35),
+        toggle("btOffVibrate", "VIBRATION", "offVibrate", "menus/vibrate_on", -45),
+        button("btControls", "ui/button", (300, 56), (0, -122), SET, "controlsPage", "openControls",
+               children=[text("label", "CONTROLS", (290, 50), font=26)]),
+        node("listBtLinkAndroid", [rect((460, 60), (0, -195))], links),
+        node("listBtLinkIOS", [rect((460, 60), (0, -195))], ios, active=False)])
     comp = {"type": "setting",
             "btMuteSound": SET + "/card/rowbtMuteSound/btMuteSound",
             "btMuteMusic": SET + "/card/rowbtMuteMusic/btMuteMusic",
             "btOffVibrate": SET + "/card/rowbtOffVibrate/btOffVibrate",
             "listBtLinkAndroid": SET + "/card/listBtLinkAndroid", "listBtLinkIOS": SET + "/card/listBtLinkIOS"}
-    return node(SET, [rect(None, stretch=True, order=20), {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.78]}, comp],
-                [cardNode], active=False)
+    controls = {"type": "controlsPage", "panelControls": SET + "/panelControls",
+                "textHint": SET + "/panelControls/card/textHintControls"}
+    return node(SET, [rect(None, stretch=True, order=20), {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.78]}, comp,
+                      controls], [cardNode, controls_page()], active=False)
 
 
 def main():
