@@ -304,7 +304,10 @@ TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheBuiltInValues) {
     pl::Engine engine;
     auto* m = launch(engine);
     EXPECT_FALSE(m->isInitialized());
-    EXPECT_NE(pl::log::captured().find("error: remote config: not ready"), std::string::npos);
+    // No address is an ordinary condition (info); an address that cannot answer is an error.
+    EXPECT_NE(pl::log::captured().find(networkOff ? "error: remote config: not ready" : "info: remote config: not ready"),
+              std::string::npos)
+        << pl::log::captured();
 
     EXPECT_EQ(Data::Stream.get(), 1);
     EXPECT_EQ(Data::Timer.get(), 239);

@@ -115,7 +115,7 @@ struct HttpClient::Impl {
     FetchStatus status = FetchStatus::Failure;
     std::optional<Json> doc;
     if (url.empty()) {
-      log::error("remote config: no address to fetch from");
+      log::info("remote config: no address to fetch from");
     } else {
       const web::Response r = web::getSync(url, timeout, &cancel);
       if (cancel.load()) {
@@ -292,7 +292,7 @@ std::string url() {
     std::lock_guard lock(gMutex);
     if (!gUrl.empty()) return gUrl;
   }
-  const std::string file = paths::safeJoin(paths::dataDir(), "settings.json");
+  const std::string file = paths::settingsFile();
   return file.empty() ? std::string() : urlFromSettingsFile(file);
 }
 
