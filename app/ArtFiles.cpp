@@ -272,6 +272,7 @@ int runExportArt(const Options&, const std::string& dir) {
   const int written = exportArt(lib, paths::contentDir(), dir, failed);
   std::cout << "export-art: wrote " << written << " file(s) under " << dir << (failed ? ", " + std::to_string(failed) + " failed" : "")
             << "\n";
+  if (failed) std::cerr << "pocketleap: " << failed << " art file(s) could not be written under " << dir << " (see the log)\n";
   return failed ? 1 : 0;
 }
 

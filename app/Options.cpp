@@ -208,8 +208,15 @@ static int runMode(const Options& opt) {
     if (const FrontEndApi* fe = frontEndOrSay()) return fe->runWindow(opt);
     return 1;
   }
-  if (!opt.script.empty()) return runScript(opt);
-  if (const auto status = runReplayIfAsked(opt)) return *status;
+  if (!opt.script.empty()) {
+    const int status = runScript(opt);
+    if (status == 1) std::cerr << "pocketleap: a command of the script answered error (see its output)\n";
+    return status;
+  }
+  if (const auto status = runReplayIfAsked(opt)) {
+    if (*status == 1) std::cerr << "pocketleap: the replay did not end as it expects (see its result line)\n";
+    return *status;
+  }
   int frames = opt.frames;
   if (frames < 0) frames = opt.seconds >= 0 ? static_cast<int>(opt.seconds * 60.0 + 0.5) : 600;
   int left = frames;

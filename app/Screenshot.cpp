@@ -51,9 +51,6 @@ bool saveScreenshot(Engine& engine, const std::string& file, int width, int heig
       SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
-    // A picture asked for in a folder not made yet gets its folder.
-    std::error_code ec;
-    if (const auto parent = std::filesystem::path(file).parent_path(); !parent.empty()) std::filesystem::create_directories(parent, ec);
     ok = IMG_SavePNG(surf, file.c_str()) == 0;
     if (!ok) log::error("screenshot: cannot write " + file + ": " + IMG_GetError());
   } else {
@@ -88,6 +85,9 @@ int runScreenshot(const Options& opt) {
       return 2;
     }
   }
+  // A picture asked for in a folder not made yet gets its folder.
+  std::error_code ec;
+  if (const auto parent = std::filesystem::path(file).parent_path(); !parent.empty()) std::filesystem::create_directories(parent, ec);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

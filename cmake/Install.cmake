@@ -46,7 +46,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PL_PACKAGE_DEPENDS_TEXT}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
- Run and double-jump through hand-built levels in eight themes; collect fruit and coins, stomp,
- shoot or freeze enemies, and reach the door. Bosses guard every tenth level.")
+# The summary is the first line of the package's description; this is the text under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Run and double-jump through hand-built levels in eight themes; collect fruit and coins, stomp, shoot or freeze enemies, and reach the door. Bosses guard every tenth level.")
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -3,11 +3,14 @@
 // time, the icon, and an installed prefix that runs after it is moved away from the build.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -127,6 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LevelZero", "--screenshot=@/a.png --level=0", 2, "give a number from 1 to 80"},
         RefusedCase{"LevelNoMapHas", "--screenshot @/a.png --level Z99", 2, "no level Z99"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A script with a failing command and a replay that ends otherwise than it expects say so on
+// stderr too (their answers on stdout are for the tools that read them).
+TEST(CommandLine, AFailedScriptOrReplaySaysSoOnStderr) {
+  Scratch s;
+  std::ofstream(s.path / "bad.txt") << "bogus\n";
+  std::ofstream(s.path / "short.replay") << "level C00\nexpect won\n";
+  const std::string data = " --data-dir " + quoted((s.path / "data").string());
+  Outcome r = game("--headless --script " + quoted((s.path / "bad.txt").string()) + data, s);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pocketleap: a command of the script answered error (see its output)\n");
+  r = game("--headless --replay " + quoted((s.path / "short.replay").string()) + data, s);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(R"("result":"timeout")"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "pocketleap: the replay did not end as it expects (see its result line)\n");
+}
 
 TEST(CommandLine, EveryValueOptionTakesTheEqualsForm) {
   Scratch s;
@@ -425,4 +444,36 @@ TEST(InstalledGame, ContentIsFoundOnlyInAPrefixThatHasIt) {
   fs::create_directories(s.path / "share/pocketleap/scenes");
   EXPECT_EQ(pl::paths::installedContentDir((s.path / "bin").string()), (s.path / "share/pocketleap").string());
   EXPECT_EQ(pl::paths::installedContentDir(""), "");
+}
+
+// ---- the analytics store ----------------------------------------------------------------------
+
+// Another server already on the asked port would answer in place of ours: the start fails with
+// the reason and sends that server nothing (no table made on it).
+TEST(AnalyticsStore, APortInUseFailsAndTouchesNoOtherServer) {
+  if (std::system("command -v clickhouse-server >/dev/null 2>&1 || test -x /usr/sbin/clickhouse-server") != 0)
+    GTEST_SKIP() << "clickhouse-server is not installed";
+  httplib::Server other;
+  std::mutex m;
+  std::vector<std::string> posts;
+  other.Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) { res.set_content("Ok.\n", "text/plain"); });
+  other.Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(m);
+    posts.push_back(req.body);
+    res.set_content("", "text/plain");
+  });
+  const int port = other.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { other.listen_after_bind(); });
+  Scratch s;
+  const Outcome r = shell("bash " + quoted(std::string(PL_SOURCE_DIR) + "/tools/analytics-up.sh") + " " + quoted((s.path / "ch").string()) +
+                              " " + std::to_string(port) + " " + std::to_string(port + 1),
+                          s.path, s.path);
+  other.stop();
+  serving.join();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "") << "no address printed for a server that is not ours";
+  EXPECT_NE(r.err.find("port " + std::to_string(port) + " on 127.0.0.1 is already in use"), std::string::npos) << r.err;
+  std::lock_guard lock(m);
+  EXPECT_TRUE(posts.empty()) << posts.front();
 }

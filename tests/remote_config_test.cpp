@@ -305,9 +305,9 @@ TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheBuiltInValues) {
     auto* m = launch(engine);
     EXPECT_FALSE(m->isInitialized());
     // No address is an ordinary condition (info); an address that cannot answer is an error.
-    EXPECT_NE(pl::log::captured().find(networkOff ? "error: remote config: not ready" : "info: remote config: not ready"),
-              std::string::npos)
-        << pl::log::captured();
+    const std::string logged = pl::log::captured();
+    EXPECT_NE(logged.find("remote config: not ready"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("error: remote config: not ready") != std::string::npos, networkOff) << logged;
 
     EXPECT_EQ(Data::Stream.get(), 1);
     EXPECT_EQ(Data::Timer.get(), 239);

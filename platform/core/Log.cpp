@@ -63,7 +63,10 @@ void write(std::string_view level, std::string_view line) {
     }
   }
   if (gEcho || !toFile) std::cerr << text;
-  if (gCapture) gCaptured.append(level).append(": ").append(line).push_back('\n');
+  if (gCapture) {
+    if (level != "info") gCaptured.append(level).append(": ");
+    gCaptured.append(line).push_back('\n');
+  }
 }
 }  // namespace
 

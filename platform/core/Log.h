@@ -26,7 +26,7 @@ void info(std::string_view line);
 void error(std::string_view line);
 
 // Lines written since start-up (or since clearCaptured), kept for tests that check what was
-// logged: "LEVEL: text" each, without the time.
+// logged: each line without the time, an error's with its "error: " prefix.
 void setCapture(bool capture);
 std::string captured();
 void clearCaptured();
