@@ -74,6 +74,10 @@ const std::vector<ModeOption>& modeOptions() {
       {"--renderer", {"window"}},
       {"--replay-trace", {"--replay"}},
       {"--headless", {"headless", "--script", "--replay", "--check-levels", "--export-art"}},
+      // What the level check and the art export read is the content alone.
+      {"--seed", {"headless", "window", "--screenshot", "--script", "--replay"}},
+      {"--settings", {"headless", "window", "--screenshot", "--script", "--replay"}},
+      {"--remote-config", {"headless", "window", "--screenshot", "--script", "--replay"}},
   };
   return table;
 }
@@ -83,6 +87,8 @@ bool given(const Options& o, const std::string& option) {
   if (option == "--seconds") return o.seconds >= 0;
   if (option == "--headless") return o.headless;
   if (option == "--script") return !o.script.empty();
+  if (option == "--seed") return o.seedSet;
+  if (option == "--settings") return !o.settingsFile.empty();
   return std::find(o.extra.begin(), o.extra.end(), option) != o.extra.end();
 }
 
