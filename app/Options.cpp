@@ -22,6 +22,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/core/Version.h"
+#include "platform/media/Video.h"
 
 namespace pl::app {
 
@@ -211,6 +212,8 @@ static int runMode(const Options& opt) {
   // In the window, --frames / --seconds close it after that much game time (smoke tests).
   const bool replay = std::find(opt.extra.begin(), opt.extra.end(), "--replay") != opt.extra.end();
   if (!opt.headless && opt.script.empty() && !replay) {
+    // A downloaded clip is opened off the frame in the window (headless runs stay in step).
+    VideoPlayer::setOpenInBackground(true);
     if (const FrontEndApi* fe = frontEndOrSay()) return fe->runWindow(opt);
     return 1;
   }
