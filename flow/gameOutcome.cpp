@@ -74,7 +74,7 @@ void loadStartScene() {
 
 // "connectivity_url" from settings.json in the data folder, or empty.
 std::string connectivityUrlSetting() {
-  const std::string file = pl::paths::safeJoin(pl::paths::dataDir(), "settings.json");
+  const std::string file = pl::paths::settingsFile();
   if (file.empty()) return "";
   std::ifstream in(file, std::ios::binary);
   if (!in) return "";

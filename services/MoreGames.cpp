@@ -89,7 +89,7 @@ namespace {
 
 // settings.json of the data folder as an object (null when missing or unreadable).
 nlohmann::json settings() {
-  const std::string file = pl::paths::safeJoin(pl::paths::dataDir(), "settings.json");
+  const std::string file = pl::paths::settingsFile();
   if (file.empty()) return nullptr;
   std::ifstream in(file, std::ios::binary);
   if (!in) return nullptr;

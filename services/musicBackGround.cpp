@@ -225,8 +225,9 @@ void musicBackGround::startRemoteConfig() {
   auto& rc = pl::remoteconfig::client();
   rc.checkReady([&rc, state = remote_](pl::remoteconfig::ReadyStatus status) {
     if (status != pl::remoteconfig::ReadyStatus::Available) {
-      pl::log::error(std::string("remote config: not ready (") + pl::remoteconfig::toString(status) +
-                     "), running on stored values");
+      // No address configured is the ordinary state of a game without a server.
+      auto line = status == pl::remoteconfig::ReadyStatus::NotConfigured ? pl::log::info : pl::log::error;
+      line(std::string("remote config: not ready (") + pl::remoteconfig::toString(status) + "), running on stored values");
       return;
     }
     startFetch(rc, state);

@@ -311,7 +311,10 @@ TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheShippedValues) {
     pl::Engine engine;
     auto* m = launch(engine);
     EXPECT_FALSE(m->isInitialized());
-    EXPECT_NE(pl::log::captured().find("error: remote config: not ready"), std::string::npos);
+    // No address is an ordinary condition (info); an address that cannot answer is an error.
+    const std::string logged = pl::log::captured();
+    EXPECT_NE(logged.find("remote config: not ready"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("error: remote config: not ready") != std::string::npos, networkOff) << logged;
 
     // The shipped document opens every level and gives fair times and rewards.
     EXPECT_EQ(Data::MaxLevel.get(), 80);

@@ -267,7 +267,7 @@ struct HttpClient::Impl {
     std::optional<Document> doc;
     bool notModified = false;
     if (url.empty()) {
-      log::error("remote config: no address to fetch from");
+      log::info("remote config: no address to fetch from");
     } else {
       const std::string keptPath = storePath.empty() ? paths::safeJoin(paths::dataDir(), "remote-config-stored.json") : storePath;
       std::optional<Kept> kept = keptPath.empty() ? std::nullopt : readKept(keptPath);
@@ -440,7 +440,7 @@ std::string url() {
     std::lock_guard lock(gMutex);
     if (!gUrl.empty()) return gUrl;
   }
-  const std::string file = paths::safeJoin(paths::dataDir(), "settings.json");
+  const std::string file = paths::settingsFile();
   return file.empty() ? std::string() : urlFromSettingsFile(file);
 }
 
