@@ -16,6 +16,10 @@
 #include "platform/data/TiledMap.h"
 #include "platform/media/UI.h"
 #include "platform/media/Video.h"
+#include "platform/core/Time.h"
+#include "flow/levelControll.h"
+#include "player/cameraFollow.h"
+#include "player/player.h"
 
 namespace pl::app {
 namespace {
@@ -157,6 +161,28 @@ void Renderer::draw(Engine& engine, int outW, int outH) {
 
 // ---- world
 
+std::optional<camera::FramingTarget> Renderer::playTarget(Engine& engine) const {
+  cameraFollow* follow = cameraFollow::instance;
+  player* p = player::instance;
+  if (!follow || !p || !levelControll::instance || !follow->followObject) return std::nullopt;
+  GameObject* tracked = follow->followObject.get();
+  if (!tracked->activeInHierarchy()) return std::nullopt;
+  camera::FramingTarget t;
+  t.player = {tracked->position().x, tracked->position().y};
+  t.facingLeft = p->sprite && p->sprite->flipX;
+  // The level's extent: its tile layers.
+  for (GameObject* g : engine.sceneObjects()) {
+    auto* tl = g->getComponent<TileLayer>();
+    if (!tl || !g->activeInHierarchy() || tl->width <= 0 || tl->height <= 0) continue;
+    const Vec3 o = g->position(), sc = g->lossyScale();
+    const float w = tl->width * tl->tileWidth / kArtPixelsPerUnit * sc.x;
+    if (!t.haveBounds) t.minX = o.x, t.maxX = o.x + w, t.minY = o.y;
+    t.minX = std::min(t.minX, o.x), t.maxX = std::max(t.maxX, o.x + w), t.minY = std::min(t.minY, o.y);
+    t.haveBounds = true;
+  }
+  return t;
+}
+
 void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
                           const Color& color) {
   int tw = 0, th = 0;
@@ -193,18 +219,31 @@ void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, f
 }
 
 void Renderer::drawWorld(Engine& engine) {
-  // Camera.
+  // Camera: in a level the view is framed around the player; elsewhere it is the camera
+  // object's own view.
   Vec2 center{0, 0};
   Color sky{0.36f, 0.62f, 0.86f, 1};
-  const float ortho = camera::orthographicSize(viewport_.aspect());
-  if (GameObject* cam = engine.find("Main Camera")) {
-    const Vec3 p = cam->position();
-    center = {p.x, p.y};
+  float ortho = camera::orthographicSize(viewport_.aspect());
+  GameObject* cam = engine.find("Main Camera");
+  if (cam) center = {cam->position().x, cam->position().y};
+  if (std::optional<camera::FramingTarget> target = playTarget(engine)) {
+    ortho = camera::playOrthographicSize(viewport_.aspect(), viewport_.h);
+    // Eased by the game time run since the last drawn frame (real time: a paused game still
+    // settles the view).
+    const double now = Time::unscaledTime();
+    const float dt = float(std::clamp(now - framedAt_, 0.0, 0.25));
+    framedAt_ = now;
+    center = framing_.update(*target, ortho, viewport_.aspect(), dt);
+    // The camera object's shake shows as a shake of the view.
+    if (cameraFollow* follow = cameraFollow::instance) center.y += cam ? cam->position().y - follow->yOffset : 0;
+  } else {
+    framing_.reset();
+  }
+  if (cam)
     if (auto* c = cam->getComponent<Camera>()) {
       c->orthographicSize = ortho;
       sky = c->backgroundColor;
     }
-  }
   view_ = {viewport_, center, ortho};
   SDL_Rect clip{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
   SDL_RenderSetClipRect(r_, &clip);
@@ -281,7 +320,20 @@ void Renderer::drawWorld(Engine& engine) {
     } else if (it.kind == 1) {
       auto* s = static_cast<SpriteRenderer*>(it.b);
       if (s->sprite.empty()) continue;
-      drawSprite(s->sprite, Xf::of(g), s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
+      const Xf xf = Xf::of(g);
+      if (s->repeatX && s->size.x > 0) {
+        // Copies a width apart from the view's left edge to its right edge.
+        const float step = s->size.x * std::hypot(xf.ax.x, xf.ax.y);
+        const float left = center.x - view_.halfWidth() - step, right = center.x + view_.halfWidth() + step;
+        if (step > 0.01f)
+          for (float k = std::floor((left - xf.origin.x) / step); xf.origin.x + k * step <= right; ++k) {
+            Xf at = xf;
+            at.origin.x += k * step;
+            drawSprite(s->sprite, at, s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
+          }
+        continue;
+      }
+      drawSprite(s->sprite, xf, s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
     } else if (it.kind == 2) {
       auto* k = static_cast<Skeleton*>(it.b);
       const std::string frame = k->currentFrame();
