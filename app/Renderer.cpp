@@ -18,6 +18,7 @@
 #include "platform/media/Video.h"
 #include "platform/core/Time.h"
 #include "flow/levelControll.h"
+#include "flow/screenLayout.h"
 #include "player/cameraFollow.h"
 #include "player/player.h"
 
@@ -141,7 +142,7 @@ void Renderer::draw(Engine& engine, int outW, int outH) {
   outH_ = outH;
   if (software_) sized_.beginFrame(frame_);
   viewport_ = camera::fitViewport(outW, outH);
-  canvas_ = camera::fitCanvas(viewport_);
+  canvas_ = screenLayout::canvasFit(outW, outH);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   drawWorld(engine);
@@ -409,6 +410,15 @@ void Renderer::text(const std::string& s, int px, float x, float y, float w, flo
   SDL_RenderCopyF(r_, e.tex, nullptr, &dst);
 }
 
+namespace {
+// The nearest ancestor with a layout rectangle (the canvas when none).
+UIRect* uiParent(const GameObject& g) {
+  for (GameObject* up = g.parent(); up; up = up->parent())
+    if (auto* r = up->getComponent<UIRect>()) return r;
+  return nullptr;
+}
+}  // namespace
+
 void Renderer::drawUi(Engine& engine) {
   const float sc = canvas_.scale;
   for (GameObject* g : input::uiDrawOrder(engine)) {
@@ -423,7 +433,14 @@ void Renderer::drawUi(Engine& engine) {
     const float shade = pressed ? 0.72f : (dim ? 0.55f : 1.0f);
     const float drop = pressed ? 3 * sc : 0;
 
-    if (auto* p = g->getComponent<UIPanel>(); p && p->isActiveAndEnabled()) fillRect(r_, x, y, w, h, p->color);
+    if (auto* p = g->getComponent<UIPanel>(); p && p->isActiveAndEnabled()) {
+      // A panel's full-canvas shade covers the whole view, the bands the canvas leaves beside
+      // it and under the banners too.
+      if (rect->stretch && rect->inset == std::array<float, 4>{0, 0, 0, 0} && !uiParent(*g))
+        fillRect(r_, float(viewport_.x), float(viewport_.y), float(viewport_.w), float(viewport_.h), p->color);
+      else
+        fillRect(r_, x, y, w, h, p->color);
+    }
 
     if (auto* img = g->getComponent<UIImage>(); img && img->isActiveAndEnabled()) {
       Color c = img->color;
@@ -538,12 +555,11 @@ void Renderer::drawAds() {
   if (!net) return;
   const float u = std::max(0.5f, outH_ / 720.0f);
   for (const auto& b : net->visibleBanners()) {
-    const float bw = float(b->widthPixels()), bh = float(b->heightPixels());
-    const float bx = b->position() == BannerPosition::Bottom ? (outW_ - bw) / 2 : 0;
-    const float by = b->position() == BannerPosition::Bottom ? outH_ - bh : 0;
+    const ScreenBox box = bannerBox(b->size(), b->position(), outW_, outH_);
+    const float bx = box.x, by = box.y, bw = box.w, bh = box.h;
     fillRect(r_, bx, by, bw, bh, {0.1f, 0.1f, 0.14f, 0.92f});
     fillRect(r_, bx, by, bw, 2, {1, 0.8f, 0.2f, 1});
-    text("Ad  " + b->unitId(), int(14 * u), bx, by, bw, bh, {1, 1, 1, 0.9f}, "center", false);
+    text("Ad  " + b->unitId(), int(14 * bannerDensity(outW_, outH_)), bx, by, bw, bh, {1, 1, 1, 0.9f}, "center", false);
   }
   const auto st = net->showingState();
   if (st.format == AdFormat::None) return;

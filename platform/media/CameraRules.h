@@ -149,4 +149,19 @@ inline CanvasFit fitCanvas(const Viewport& vp, float refW = 1280, float refH = 7
   return c;
 }
 
+// The UI canvas fitted inside the part of the viewport that a band of the screen (x, y, w, h in
+// pixels: the area clear of shown banners) leaves: everything on the canvas then lies outside
+// the banners, at any window size.
+inline CanvasFit fitCanvasInside(const Viewport& vp, float bx, float by, float bw, float bh) {
+  const float x0 = std::max(float(vp.x), bx), y0 = std::max(float(vp.y), by);
+  const float x1 = std::min(float(vp.x + vp.w), bx + bw), y1 = std::min(float(vp.y + vp.h), by + bh);
+  if (x1 <= x0 || y1 <= y0) return fitCanvas(vp);
+  CanvasFit c;
+  c.scale = std::min((x1 - x0) / 1280.0f, (y1 - y0) / 720.0f);
+  if (c.scale <= 0) c.scale = 1;
+  c.x = x0 + ((x1 - x0) - 1280.0f * c.scale) * 0.5f;
+  c.y = y0 + ((y1 - y0) - 720.0f * c.scale) * 0.5f;
+  return c;
+}
+
 }  // namespace pl::camera
