@@ -16,7 +16,12 @@
 
 #include "platform/core/Behaviour.h"
 
-#include "platform/sdk/Ads.h"
+namespace pl {
+class Ad;
+class BannerAd;
+struct AdValue;
+struct ScreenBox;
+}  // namespace pl
 
 class ads : public pl::Registered<ads> {
   PL_CLASS(ads)

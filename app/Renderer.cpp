@@ -421,6 +421,11 @@ UIRect* uiParent(const GameObject& g) {
 
 void Renderer::drawUi(Engine& engine) {
   const float sc = canvas_.scale;
+  // The UI shows on its canvas only: what waits beside it (the level grid's other pages) stays
+  // out of the bands beside the canvas and from under the banners.
+  const SDL_Rect clip{int(std::floor(canvas_.x)), int(std::floor(canvas_.y)), int(std::ceil(1280 * sc)) + 1,
+                      int(std::ceil(720 * sc)) + 1};
+  SDL_RenderSetClipRect(r_, &clip);
   for (GameObject* g : input::uiDrawOrder(engine)) {
     auto* rect = g->getComponent<UIRect>();
     if (!rect || !rect->isActiveAndEnabled()) continue;
@@ -436,9 +441,11 @@ void Renderer::drawUi(Engine& engine) {
     if (auto* p = g->getComponent<UIPanel>(); p && p->isActiveAndEnabled()) {
       // A panel's full-canvas shade covers the whole view, the bands the canvas leaves beside
       // it and under the banners too.
-      if (rect->stretch && rect->inset == std::array<float, 4>{0, 0, 0, 0} && !uiParent(*g))
+      if (rect->stretch && rect->inset == std::array<float, 4>{0, 0, 0, 0} && !uiParent(*g)) {
+        SDL_RenderSetClipRect(r_, nullptr);
         fillRect(r_, float(viewport_.x), float(viewport_.y), float(viewport_.w), float(viewport_.h), p->color);
-      else
+        SDL_RenderSetClipRect(r_, &clip);
+      } else
         fillRect(r_, x, y, w, h, p->color);
     }
 
@@ -541,6 +548,7 @@ void Renderer::drawUi(Engine& engine) {
     if (auto* t = g->getComponent<UIText>(); t && t->isActiveAndEnabled())
       text(t->text, int(std::lround(t->fontSize * sc)), x, y + drop, w, h, t->color, t->alignment, true);
   }
+  SDL_RenderSetClipRect(r_, nullptr);
 }
 
 // ---- ads
