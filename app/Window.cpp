@@ -26,6 +26,7 @@
 #include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "app/SoundSynth.h"
+#include "flow/touchControls.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/media/Audio.h"
@@ -194,6 +195,8 @@ int runWindow(const Options& opt) {
     Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
+    // A touch screen starts with the on-screen controls shown.
+    touchControls::lastInputTouch = SDL_GetNumTouchDevices() > 0;
     AppServices::setVibrateHook([&input] { input.rumble(); });
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
 
