@@ -399,11 +399,25 @@ void Renderer::text(const std::string& s, int px, float x, float y, float w, flo
   if (align == "left") tx = x;
   else if (align == "right") tx = x + w - e.w;
   const float ty = y + (h - e.h) * 0.5f;
-  // Outline-free drop shadow keeps light text readable on light art.
-  SDL_FRect shadow{tx + std::max(1.0f, px / 16.0f), ty + std::max(1.0f, px / 16.0f), float(e.w), float(e.h)};
-  SDL_SetTextureColorMod(e.tex, 0, 0, 0);
-  SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.45f));
-  SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+  // Light text gets a dark outline and a drop shadow, so it reads on snow, sand and candy as
+  // well as on the night sky; dark text (on the light panels) a faint shadow only.
+  const float luminance = 0.3f * color[0] + 0.59f * color[1] + 0.11f * color[2];
+  const float o = std::max(1.0f, std::round(px / 14.0f));
+  SDL_SetTextureColorMod(e.tex, 20, 16, 28);
+  if (luminance > 0.5f) {
+    SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.5f));
+    SDL_FRect shadow{tx + o, ty + 2 * o, float(e.w), float(e.h)};
+    SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+    SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.9f));
+    for (const auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}}) {
+      SDL_FRect at{tx + dx, ty + dy, float(e.w), float(e.h)};
+      SDL_RenderCopyF(r_, e.tex, nullptr, &at);
+    }
+  } else {
+    SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.3f));
+    SDL_FRect shadow{tx + o, ty + o, float(e.w), float(e.h)};
+    SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+  }
   SDL_FRect dst{tx, ty, float(e.w), float(e.h)};
   SDL_SetTextureColorMod(e.tex, to8(color[0]), to8(color[1]), to8(color[2]));
   SDL_SetTextureAlphaMod(e.tex, to8(color[3]));
