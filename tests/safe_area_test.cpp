@@ -15,6 +15,7 @@
 #include "platform/net/Web.h"
 #include "platform/sdk/Ads.h"
 #include "tests/GameplaySceneTest.h"
+#include "tests/PanelWalk.h"
 
 using namespace pl;
 
@@ -26,11 +27,7 @@ std::string describe(const ScreenBox& b) {
   return s.str();
 }
 
-std::string pathOf(const GameObject* g) {
-  std::string p = g->name();
-  for (const GameObject* up = g->parent(); up; up = up->parent()) p = up->name() + "/" + p;
-  return p;
-}
+using panelWalk::pathOf;
 
 // ---- geometry
 
@@ -108,28 +105,10 @@ class NothingUnderAnAd : public GameplaySceneTest {
     return a;
   }
 
-  // Every UI element with no UI parent: the HUD's pieces and the panels.
-  std::vector<GameObject*> uiRoots() {
-    std::vector<GameObject*> out;
-    for (GameObject* g : engine_->sceneObjects()) {
-      if (!g->getComponent<UIRect>()) continue;
-      bool nested = false;
-      for (GameObject* up = g->parent(); up && !nested; up = up->parent()) nested = up->getComponent<UIRect>() != nullptr;
-      if (!nested) out.push_back(g);
-    }
-    return out;
-  }
-
   // Opens each panel in turn (it and its parents active) and checks what is then on screen.
   void checkScene(const std::string& scene, const std::vector<std::pair<int, int>>& sizes) {
     int checked = 0, clickable = 0;
-    for (GameObject* root : uiRoots()) {
-      std::vector<GameObject*> opened;
-      for (GameObject* up = root; up; up = up->parent())
-        if (!up->activeSelf()) {
-          up->setActive(true);
-          opened.push_back(up);
-        }
+    panelWalk::forEachOpenedRoot(*engine_, [&](GameObject* root) {
       // Opening a panel may hide a banner; both are shown again.
       ::ads* a = showBothBanners();
       ASSERT_NE(a, nullptr) << scene;
@@ -139,12 +118,7 @@ class NothingUnderAnAd : public GameplaySceneTest {
         const camera::CanvasFit fit = screenLayout::canvasFit(w, h);
         const ScreenBox canvas{fit.x, fit.y, 1280 * fit.scale, 720 * fit.scale};
         ASSERT_EQ(banners.size(), 2u) << scene << " at " << w << "x" << h;
-        std::vector<GameObject*> stack{root};
-        while (!stack.empty()) {
-          GameObject* g = stack.back();
-          stack.pop_back();
-          if (!g->activeInHierarchy()) continue;
-          for (GameObject* ch : g->children()) stack.push_back(ch);
+        for (GameObject* g : panelWalk::activeTree(root)) {
           const auto box = screenLayout::uiBox(*g, w, h);
           // The UI is drawn on its canvas only: wholly off it is not shown (the level grid's
           // other pages wait there), partly off it is cut.
@@ -162,8 +136,7 @@ class NothingUnderAnAd : public GameplaySceneTest {
               << scene << " " << w << "x" << h << ": " << pathOf(g) << " " << describe(*box) << " off the screen";
         }
       }
-      for (GameObject* g : opened) g->setActive(false);
-    }
+    });
     EXPECT_GT(clickable, 20) << scene << ": the walk found the buttons";
     EXPECT_GT(checked, clickable);
   }

@@ -107,7 +107,7 @@ def skin_card(i, name, atlas, x):
                           [image("lock", "ui/icon_lock", (56, 56), (0, 50))], active=False))
     parts.append(shop_button(use, "chooseSkin", [i], sprite="ui/button_green", size=(180, 58), offset=(0, -140),
                              active=False, children=[text("label", "USE", (170, 50), font=30)]))
-    picture = node("preview", [rect((96, 128), (0, 80)), {"type": "UIImage", "sprite": atlas + "/idle_0"},
+    picture = node("preview", [rect((96, 128), (0, 74)), {"type": "UIImage", "sprite": atlas + "/idle_0"},
                                {"type": "skinPreview", "atlas": atlas}])
     return card("skin%d" % i, x, name, picture, parts)
 
