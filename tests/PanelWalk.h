@@ -31,7 +31,9 @@ inline std::vector<pl::GameObject*> uiRoots(const pl::Engine& engine) {
   return out;
 }
 
-inline void forEachOpenedRoot(const pl::Engine& engine, const std::function<void(pl::GameObject* root)>& check) {
+// `settle` runs after the panel is opened (one frame, say, for what its start() shows).
+inline void forEachOpenedRoot(const pl::Engine& engine, const std::function<void(pl::GameObject* root)>& check,
+                              const std::function<void()>& settle = {}) {
   for (pl::GameObject* root : uiRoots(engine)) {
     std::vector<pl::GameObject*> opened;
     for (pl::GameObject* up = root; up; up = up->parent())
@@ -39,6 +41,7 @@ inline void forEachOpenedRoot(const pl::Engine& engine, const std::function<void
         up->setActive(true);
         opened.push_back(up);
       }
+    if (settle) settle();
     check(root);
     for (pl::GameObject* g : opened) g->setActive(false);
   }

@@ -125,7 +125,7 @@ class NoOverlaps : public GameplaySceneTest {
                                               << panelWalk::pathOf(b.g) << " " << describe(b.box);
         }
       }
-    });
+    }, [&] { engine_->step(); });
     EXPECT_GT(texts, 30) << scene << ": the walk found the texts";
   }
 };
