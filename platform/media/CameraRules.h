@@ -21,12 +21,12 @@ inline float orthographicSize(float aspect) { return aspect < 1.7f ? 5.5f : 4.6f
 // window sees more height so the width seen stays; a window shorter than 720 pixels comes a
 // little closer so the character stays legible.
 inline constexpr float kPlayHalfHeight = 2.4f;  // world units, at 16:9 and 720 pixels
-inline constexpr float kPlayMinHalfWidth = 4.27f;  // the least half width seen (16:9 at kPlayHalfHeight)
+inline constexpr float kPlayMinHalfWidth = kPlayHalfHeight * 16.0f / 9.0f;  // the least half width seen
 inline float playOrthographicSize(float aspect, int viewportHeight) {
   const float a = std::max(aspect, 0.1f);
   float half = std::max(kPlayHalfHeight, kPlayMinHalfWidth / a);
   const float small = std::clamp((float(viewportHeight) - 270.0f) / (720.0f - 270.0f), 0.0f, 1.0f);
-  return half * (0.85f + 0.15f * small);
+  return half * (0.88f + 0.12f * small);
 }
 
 // What the framing follows: the player's position and facing, and the level's extent in world
