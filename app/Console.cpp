@@ -294,10 +294,21 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "time") return time();
     if (name == "screenshot") {
       if (args.empty()) return CommandResult::failure("screenshot needs FILE");
+      // FILE [WxH]: a last word WxH draws at that window size instead of the default.
+      std::string file = args;
+      int w = kScreenshotWidth, h = kScreenshotHeight;
+      if (const size_t sp = args.rfind(' '); sp != std::string::npos) {
+        int sw = 0, sh = 0;
+        char rest = 0;
+        if (std::sscanf(args.c_str() + sp + 1, "%dx%d%c", &sw, &sh, &rest) == 2) {
+          if (sw < 16 || sh < 16 || sw > 8192 || sh > 8192) return CommandResult::failure("screenshot size must be 16 to 8192 each way");
+          file = args.substr(0, sp), w = sw, h = sh;
+        }
+      }
       // Drawn with SDL's software renderer, so it works without a display.
       const FrontEndApi* fe = frontEnd();
       if (!fe) return CommandResult::failure("cannot draw screenshots: the front-end library is missing (see the log)");
-      if (!fe->saveScreenshot(engine_, args, kScreenshotWidth, kScreenshotHeight)) return CommandResult::failure("cannot write screenshot " + args);
+      if (!fe->saveScreenshot(engine_, file, w, h)) return CommandResult::failure("cannot write screenshot " + file);
       return CommandResult::success();
     }
     if (name == "quit") {
