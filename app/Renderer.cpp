@@ -243,6 +243,7 @@ void Renderer::drawWorld(Engine& engine) {
   if (cam)
     if (auto* c = cam->getComponent<Camera>()) {
       c->orthographicSize = ortho;
+      c->viewCenter = center;
       sky = c->backgroundColor;
     }
   view_ = {viewport_, center, ortho};

@@ -14,6 +14,7 @@ PL_REGISTER(touchControls) {
   c.field("priceText", &touchControls::priceText);
   c.field("iceSource", &touchControls::iceSource);
   c.field("iceText", &touchControls::iceText);
+  c.field("modeLabel", &touchControls::modeLabel);
   c.field("mode", &touchControls::mode);
   c.field("buttonsShown", &touchControls::buttonsShown);
   c.op("refresh", &touchControls::refresh);
@@ -43,6 +44,11 @@ bool touchControls::wanted() const {
 
 void touchControls::refresh() {
   buttonsShown = wanted();
+  if (modeLabel) {
+    static const char* const kNames[] = {"AUTO", "ON", "OFF"};
+    const std::string label = std::string("TOUCH BUTTONS: ") + kNames[mode >= Follow && mode <= Never ? mode : 0];
+    if (modeLabel->text != label) modeLabel->text = label;
+  }
   for (const auto& b : buttons)
     if (b)
       if (auto* g = b->getComponent<pl::UIGroup>()) g->visible = buttonsShown;

@@ -3,7 +3,7 @@
 // device or after a touch, and hide again once the keyboard or a gamepad is used. The setting
 // "touch_buttons" (0 follow the input, 1 always shown, 2 never shown) forces them. While they
 // are hidden, the HUD's shot indicators (`hudShots`) show the fire price and the ice stock
-// that the buttons carry otherwise.
+// that the buttons carry otherwise. The pause panel's button cycles the setting.
 //
 // The buttons are hidden through their UIGroup, not deactivated: the game keeps switching them
 // on and off as it always did (the fire button goes when coins run short), and the console's
@@ -25,6 +25,7 @@ class touchControls : public pl::Registered<touchControls> {
   pl::Ref<pl::GameObject> fireButton, fireIndicator;  // the fire indicator shows while the button may fire
   pl::Ref<pl::UIText> priceSource, priceText;    // the fire button's price, copied to the HUD
   pl::Ref<pl::UIText> iceSource, iceText;        // the ice button's stock, copied to the HUD
+  pl::Ref<pl::UIText> modeLabel;                 // the pause panel's setting button: "TOUCH BUTTONS: AUTO"
   int mode = Follow;                             // the saved setting, read on waking
   bool buttonsShown = false;                     // what the last refresh decided
 

@@ -563,10 +563,10 @@ void writeForeignStore(const std::string& dataDir) {
 }
 }  // namespace
 
-// A store that cannot be written is said on screen once per launch: the notice outlives the
-// switch from the start screen to the level, goes after its time, and does not come back in the
-// next scene; a healthy store shows nothing.
-TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenOnce) {
+// A store that cannot be written is said on screen for as long as it cannot: the notice
+// outlives the switch from the start screen to the level, stays past the old six seconds and
+// is there in the next scene; a healthy store shows nothing.
+TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenWhileItCannot) {
   writeForeignStore(dir_ + "/locked");
   const Outcome r = launch("--script " + quoted(write("script.txt",
                                                       "frames 2\n"
@@ -576,10 +576,10 @@ TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenOnce) {
                                                       "frames 2\n"
                                                       "expect active panelNotSaved = true\n"
                                                       "run 7\n"
-                                                      "expect active panelNotSaved = false\n"
+                                                      "expect active panelNotSaved = true\n"
                                                       "load 1\n"
                                                       "frames 2\n"
-                                                      "expect active panelNotSaved = false\n")),
+                                                      "expect active panelNotSaved = true\n")),
                            "locked");
   const std::vector<std::string> want = {"ok", "ok", "ok Progress cannot be saved right now", "ok", "ok", "ok",
                                          "ok", "ok", "ok", "ok", "ok"};

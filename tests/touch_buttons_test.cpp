@@ -118,6 +118,20 @@ TEST_F(TouchButtons, TheSettingForcesThemAndIsSaved) {
   EXPECT_EQ(tc_->mode, touchControls::Follow);
 }
 
+TEST_F(TouchButtons, ThePausePanelsButtonCyclesTheSettingAndNamesIt) {
+  GameObject* bt = engine_->find("Canvas/panelPause/card/btTouchButtons");
+  ASSERT_NE(bt, nullptr);
+  engine_->find("Canvas/panelPause")->setActive(true);
+  const char* const labels[] = {"TOUCH BUTTONS: ON", "TOUCH BUTTONS: OFF", "TOUCH BUTTONS: AUTO"};
+  const int modes[] = {touchControls::Always, touchControls::Never, touchControls::Follow};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(bt->getComponent<UIButton>()->click());
+    EXPECT_EQ(tc_->mode, modes[i]);
+    EXPECT_EQ(Prefs::GetInt("touch_buttons", -1), modes[i]);
+    EXPECT_EQ(engine_->find("Canvas/panelPause/card/btTouchButtons/label")->getComponent<UIText>()->text, labels[i]);
+  }
+}
+
 TEST_F(TouchButtons, AnUnknownSettingIsRefusedAndAStoredOneFallsBackToFollowing) {
   tc_->setMode(touchControls::Never);
   tc_->setMode(7);
