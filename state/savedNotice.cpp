@@ -7,13 +7,16 @@ PL_REGISTER(savedNotice) {
   c.field("textNotSaved", &savedNotice::textNotSaved);
 }
 
-void savedNotice::awake() { refresh(); }
+void savedNotice::awake() { update(); }
 
-void savedNotice::update() { refresh(); }
+void savedNotice::update() {
+  std::string now = pl::Prefs::Poll();
+  if (now == notice_ && panelNotSaved && panelNotSaved->activeSelf() == !now.empty()) return;
+  notice_ = std::move(now);
+  show(!notice_.empty());
+}
 
-void savedNotice::refresh() {
-  const std::string notice = pl::Prefs::Notice();
-  showing_ = !notice.empty();
-  if (showing_ && textNotSaved && textNotSaved->text != notice) textNotSaved->text = notice;
-  if (panelNotSaved && panelNotSaved->activeSelf() != showing_) panelNotSaved->setActive(showing_);
+void savedNotice::show(bool on) {
+  if (on && textNotSaved) textNotSaved->text = notice_;
+  if (panelNotSaved && panelNotSaved->activeSelf() != on) panelNotSaved->setActive(on);
 }

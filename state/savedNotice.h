@@ -1,8 +1,9 @@
 #pragma once
-// The on-screen line that tells the player their progress is not being saved (the preferences
-// store cannot be written: locked by a second copy of the game, a read-only folder, a full
-// disk, a store of an unknown layout). It shows in every scene for as long as the store says
-// so and goes once writes are saved again. The log line comes from the store.
+// The on-screen line that tells the player their progress is not being saved: the preferences
+// store cannot be written (a full disk, a folder in the way, locked by a second copy of the game,
+// read-only, a store of an unknown layout). It stays on screen for as long as that lasts and
+// goes once writes succeed again; the store retries meanwhile (Prefs::Poll) and keeps what it
+// could not write in a fallback file at quit. The log lines come from the store.
 #include <string>
 
 #include "platform/core/Behaviour.h"
@@ -19,9 +20,9 @@ class savedNotice : public pl::Behaviour {
   void awake() override;
   void update() override;
   // True while the notice is on screen.
-  static bool showing() { return showing_; }
+  bool showing() const { return !notice_.empty(); }
 
  private:
-  void refresh();
-  static inline bool showing_ = false;
+  void show(bool on);
+  std::string notice_;
 };

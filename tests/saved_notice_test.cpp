@@ -46,7 +46,7 @@ TEST_F(SavedNoticeTest, StaysWhileTheStoreIsLockedAndGoesOnceItSavesAgain) {
   EXPECT_EQ(n->textNotSaved->text, Prefs::Notice());
   engine_->runFrames(60 * 10);  // well past the old six seconds
   EXPECT_TRUE(n->panelNotSaved->activeSelf());
-  EXPECT_TRUE(savedNotice::showing());
+  EXPECT_TRUE(n->showing());
   // A new scene's notice shows it at once.
   engine_->destroy(n->gameObject());
   engine_->step();
@@ -62,14 +62,14 @@ TEST_F(SavedNoticeTest, StaysWhileTheStoreIsLockedAndGoesOnceItSavesAgain) {
   ASSERT_TRUE(Prefs::Notice().empty()) << "the store saves again";
   engine_->step();
   EXPECT_FALSE(again->panelNotSaved->activeSelf());
-  EXPECT_FALSE(savedNotice::showing());
+  EXPECT_FALSE(again->showing());
 }
 
 TEST_F(SavedNoticeTest, AHealthyStoreShowsNothing) {
   savedNotice* n = place();
   engine_->runFrames(3);
   EXPECT_FALSE(n->panelNotSaved->activeSelf());
-  EXPECT_FALSE(savedNotice::showing());
+  EXPECT_FALSE(n->showing());
 }
 
 }  // namespace
