@@ -347,6 +347,22 @@ void ads::RequestBanner1() {
   bannerTopIsShowing = true;
 }
 
+std::vector<pl::ScreenBox> ads::shownBanners(int screenW, int screenH) const {
+  std::vector<pl::ScreenBox> out;
+  for (const auto* b : {&bannerView, &bannerView_ingame})
+    if (*b && (*b)->isLoaded() && (*b)->isVisible()) out.push_back(pl::bannerBox((*b)->size(), (*b)->position(), screenW, screenH));
+  return out;
+}
+
+pl::ScreenBox ads::safeAreaOn(int screenW, int screenH) const {
+  return pl::clearOfBanners(shownBanners(screenW, screenH), screenW, screenH);
+}
+
+pl::ScreenBox ads::safeArea(int screenW, int screenH) {
+  if (const ads* a = instance) return a->safeAreaOn(screenW, screenH);
+  return {0, 0, float(std::max(screenW, 0)), float(std::max(screenH, 0))};
+}
+
 void ads::hideBanner() {
   if (bannerView && bannerIsShowing && bannerBottom) {
     bannerView->hide();

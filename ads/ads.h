@@ -20,6 +20,7 @@ namespace pl {
 class Ad;
 class BannerAd;
 struct AdValue;
+struct ScreenBox;
 }  // namespace pl
 
 class ads : public pl::Registered<ads> {
@@ -98,6 +99,14 @@ class ads : public pl::Registered<ads> {
   void showBannerIngame();  // 0.5 s later
   void showBannerIngameNow();
   void hideBannerIngame();
+
+  // The part of a screen of w x h pixels that no shown banner covers (the bottom and the
+  // in-game banner, each while it is loaded and visible): the game's HUD and panels are laid
+  // out inside it. The whole screen when no scheduler is live.
+  pl::ScreenBox safeAreaOn(int screenW, int screenH) const;
+  static pl::ScreenBox safeArea(int screenW, int screenH);
+  // The rectangles of the shown banners on that screen.
+  std::vector<pl::ScreenBox> shownBanners(int screenW, int screenH) const;
 
   // ---- general interstitial; the close action runs only after a shown ad closes
   void RequestInterstitial();

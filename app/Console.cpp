@@ -12,7 +12,9 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Screenshot.h"  // its picture size only: the drawing is in the front-end
+#include "ads/ads.h"
 #include "flow/KeyRouter.h"
+#include "flow/screenLayout.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/media/Animator.h"
@@ -289,6 +291,7 @@ CommandResult Console::execute(const std::string& command) {
     }
     if (name == "text") return text(args);
     if (name == "find") return findObject(args);
+    if (name == "rect") return rect(args);
     // Queries without arguments refuse extra words rather than ignore them.
     const bool bare = name == "player" || name == "events" || name == "time" || name == "background" ||
                       name == "foreground";
@@ -306,10 +309,21 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "time") return time();
     if (name == "screenshot") {
       if (args.empty()) return CommandResult::failure("screenshot needs FILE");
+      // FILE [WxH]: a last word WxH draws at that window size instead of the default.
+      std::string file = args;
+      int w = kScreenshotWidth, h = kScreenshotHeight;
+      if (const size_t sp = args.rfind(' '); sp != std::string::npos) {
+        int sw = 0, sh = 0;
+        char rest = 0;
+        if (std::sscanf(args.c_str() + sp + 1, "%dx%d%c", &sw, &sh, &rest) == 2) {
+          if (sw < 16 || sh < 16 || sw > 8192 || sh > 8192) return CommandResult::failure("screenshot size must be 16 to 8192 each way");
+          file = args.substr(0, sp), w = sw, h = sh;
+        }
+      }
       // Drawn with SDL's software renderer, so it works without a display.
       const FrontEndApi* fe = frontEnd();
       if (!fe) return CommandResult::failure("cannot draw screenshots: the front-end library is missing (see the log)");
-      if (!fe->saveScreenshot(engine_, args, kScreenshotWidth, kScreenshotHeight)) return CommandResult::failure("cannot write screenshot " + args);
+      if (!fe->saveScreenshot(engine_, file, w, h)) return CommandResult::failure("cannot write screenshot " + file);
       return CommandResult::success();
     }
     if (name == "quit") {
@@ -579,6 +593,27 @@ CommandResult Console::findObject(const std::string& name) {
   return CommandResult::success(jsonLine(j));
 }
 
+namespace {
+nlohmann::ordered_json boxJson(const ScreenBox& b) {
+  nlohmann::ordered_json j;
+  j["x"] = b.x;
+  j["y"] = b.y;
+  j["w"] = b.w;
+  j["h"] = b.h;
+  return j;
+}
+}  // namespace
+
+CommandResult Console::rect(const std::string& name) {
+  GameObject* go = name.empty() ? nullptr : engine_.find(name);
+  if (!go) return CommandResult::failure("no object " + name);
+  const auto box = screenLayout::uiBox(*go, AppServices::screenWidth(), AppServices::screenHeight());
+  if (!box) return CommandResult::failure(name + " has no screen rectangle");
+  nlohmann::ordered_json j = boxJson(*box);
+  j["active"] = go->activeInHierarchy();
+  return CommandResult::success(jsonLine(j));
+}
+
 CommandResult Console::player() {
   std::string err;
   Behaviour* pb = liveObject("player", err);
@@ -644,6 +679,14 @@ CommandResult Console::ads(const std::string& args) {
     return CommandResult::success();
   }
   if (!value.empty()) return CommandResult::failure("ads " + what + " takes no argument");
+  if (what == "safearea")
+    return CommandResult::success(jsonLine(boxJson(::ads::safeArea(AppServices::screenWidth(), AppServices::screenHeight()))));
+  if (what == "banners") {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    if (const ::ads* a = ::ads::instance)
+      for (const ScreenBox& b : a->shownBanners(AppServices::screenWidth(), AppServices::screenHeight())) list.push_back(boxJson(b));
+    return CommandResult::success(jsonLine(list));
+  }
   if (what == "showing") {
     std::string s = net->showing();
     if (s == "none" && !net->visibleBanners().empty()) s = "banner";

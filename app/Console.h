@@ -62,6 +62,8 @@ class Console {
   CommandResult setPref(const std::string& args);
   CommandResult text(const std::string& name);
   CommandResult findObject(const std::string& name);
+  // A UI object's rectangle on the screen, in pixels from the top-left.
+  CommandResult rect(const std::string& name);
   CommandResult player();
   CommandResult events();
   CommandResult ads(const std::string& args);

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "app/Renderer.h"
+#include "flow/touchControls.h"
 #include "platform/media/UINav.h"
 #include "platform/sdk/Ads.h"
 #include "platform/core/Log.h"
@@ -96,6 +99,11 @@ void Input::pointerUp(Engine& engine, Renderer& renderer, long id, float x, floa
 }
 
 void Input::handle(Engine& engine, Renderer& renderer, const SDL_Event& ev) {
+  // The on-screen controls show after a touch and hide once keys or a pad are used.
+  if (ev.type == SDL_FINGERDOWN) touchControls::lastInputTouch = true;
+  else if ((ev.type == SDL_KEYDOWN && !ev.key.repeat) || ev.type == SDL_CONTROLLERBUTTONDOWN ||
+           (ev.type == SDL_CONTROLLERAXISMOTION && std::abs(ev.caxis.value) > 16000))
+    touchControls::lastInputTouch = false;
   switch (ev.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

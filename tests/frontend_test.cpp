@@ -407,7 +407,8 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_player_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string shot = (dir / "level.png").string(), scriptFile = (dir / "script.txt").string();
-  std::ofstream(scriptFile) << "until scene 1 10\nframes 30\nplayer\nfind Main Camera\nscreenshot " << shot << "\n";
+  std::ofstream(scriptFile) << "until scene 1 10\nframes 30\nplayer\nfind Main Camera\nscreenshot " << shot
+                            << "\nget Main Camera:Camera.viewCenter\nget Main Camera:Camera.orthographicSize\nfind Main Camera\n";
   const std::string cmd = std::string("\"") + PL_BINARY + "\" --headless --data-dir \"" + (dir / "data").string() +
                           "\" --content \"" + PL_SOURCE_DIR + "/tests/fixtures/playthrough\" --script \"" + scriptFile +
                           "\" 2>/dev/null";
@@ -417,9 +418,14 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   char buf[4096];
   while (fgets(buf, sizeof buf, p)) lines.emplace_back(buf);
   ASSERT_EQ(pclose(p), 0);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 8u);
   const auto player = nlohmann::json::parse(lines[2].substr(3));
   const auto camera = nlohmann::json::parse(lines[3].substr(3));
+  // What the drawing looked at: in a level, the view framed around the player (not the camera
+  // object, which the game moves as before and which the drawing leaves alone).
+  const auto viewCenter = nlohmann::json::parse(lines[5].substr(3));
+  const float ortho = std::stof(lines[6].substr(3));
+  EXPECT_EQ(nlohmann::json::parse(lines[7].substr(3)), camera) << "drawing moved the camera object";
 
   SDL_Surface* loaded = IMG_Load(shot.c_str());
   ASSERT_NE(loaded, nullptr) << IMG_GetError();
@@ -432,8 +438,12 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   };
   pl::camera::View view;
   view.vp = pl::camera::fitViewport(img->w, img->h);
-  view.center = {camera["x"].get<float>(), camera["y"].get<float>()};
-  view.ortho = pl::camera::orthographicSize(view.vp.aspect());
+  view.center = {viewCenter[0].get<float>(), viewCenter[1].get<float>()};
+  view.ortho = ortho;
+  EXPECT_FLOAT_EQ(ortho, pl::camera::playOrthographicSize(view.vp.aspect(), view.vp.h));
+  // The player stands low in the view and a little behind its middle, looking ahead.
+  EXPECT_LT(player["x"].get<float>(), view.center.x + 0.01f);
+  EXPECT_LT(player["y"].get<float>(), view.center.y);
   const pl::Vec2 at = view.toScreen({player["x"].get<float>(), player["y"].get<float>()});
   // Pixels unlike the sky at the same height (the level has nothing else near the start).
   auto unlikeSky = [&](int cx, int cy) {

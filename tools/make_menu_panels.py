@@ -104,10 +104,10 @@ def skin_card(i, name, atlas, x):
         parts.append(node("text_unlock_Skin%d" % i, [rect((230, 40), (0, -84)),
                                                       {"type": "UIText", "text": "Complete level 1", "fontSize": 22,
                                                        "color": DARK}],
-                          [image("lock", "ui/icon_lock", (56, 56), (0, 50))], active=False))
+                          [image("lock", "ui/icon_lock", (52, 52), (0, 42))], active=False))
     parts.append(shop_button(use, "chooseSkin", [i], sprite="ui/button_green", size=(180, 58), offset=(0, -140),
                              active=False, children=[text("label", "USE", (170, 50), font=30)]))
-    picture = node("preview", [rect((96, 128), (0, 80)), {"type": "UIImage", "sprite": atlas + "/idle_0"},
+    picture = node("preview", [rect((96, 128), (0, 74)), {"type": "UIImage", "sprite": atlas + "/idle_0"},
                                {"type": "skinPreview", "atlas": atlas}])
     return card("skin%d" % i, x, name, picture, parts)
 
@@ -128,7 +128,7 @@ def bullet_card(i, name, sprite, x):
         parts.append(node("Btext_unlock_Skin%d" % i, [rect((230, 40), (0, -84)),
                                                        {"type": "UIText", "text": "Complete level 1", "fontSize": 22,
                                                         "color": DARK}],
-                          [image("lock", "ui/icon_lock", (56, 56), (0, 50))], active=False))
+                          [image("lock", "ui/icon_lock", (52, 52), (0, 42))], active=False))
     parts.append(shop_button("BbtUse%d" % i, "chooseBullet", [{0: 0, 2: 1, 3: 2}[i]], sprite="ui/button_green",
                              size=(180, 58), offset=(0, -140), active=False,
                              children=[text("label", "USE", (170, 50), font=30)]))

@@ -232,9 +232,11 @@ inline int callHandlers(Engine& engine, const std::vector<std::string>& ops, con
 
 // UI elements in drawing order: parents before children, siblings in child order, a UIRect's
 // sortingOrder lifting it (and its children) above its siblings. Only objects active in the
-// scene; objects without a UIRect are passed through (their children are still visited).
+// scene, and not under a hidden UIGroup; objects without a UIRect are passed through (their
+// children are still visited).
 inline void collectUi(GameObject* go, std::vector<GameObject*>& out) {
   if (!go->activeInHierarchy()) return;
+  if (auto* g = go->getComponent<UIGroup>(); g && g->enabled() && !g->visible) return;
   if (go->getComponent<UIRect>()) out.push_back(go);
   std::vector<GameObject*> kids = go->children();
   std::stable_sort(kids.begin(), kids.end(), [](GameObject* a, GameObject* b) {
