@@ -371,6 +371,33 @@ TEST_F(PanelTest, FewGamesKeepTheColumnsAsTheyAre) {
   EXPECT_EQ(col0_->getComponent<pl::UIRect>()->size, pl::Vec2(200, 500));
 }
 
+// The column growth rule: with L games and h = L / 2, the first column grows when
+// L > 7 and the second when L - h > 3, both to (200, h x 200 + 60) at (0, -100 x L - 20).
+TEST_F(PanelTest, ColumnsGrowOnlyPastTheirShare) {
+  struct Case {
+    int games;
+    bool firstGrows, secondGrows;
+  };
+  for (const Case& c : {Case{6, false, false}, Case{7, false, true}, Case{8, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.games) + " games");
+    for (auto* col : {col0_, col1_}) {
+      col->getComponent<pl::UIRect>()->size = {200, 500};
+      col->getComponent<pl::UIRect>()->offset = {0, 0};
+    }
+    buildCache(c.games);
+    ASSERT_TRUE(show());
+    const int h = c.games / 2;
+    const pl::Vec2 grownSize(200, static_cast<float>(h * 200 + 60));
+    const pl::Vec2 grownOffset(0, -100.0f * static_cast<float>(c.games) - 20);
+    const std::pair<pl::GameObject*, bool> columns[] = {{col0_, c.firstGrows}, {col1_, c.secondGrows}};
+    for (const auto& [col, grows] : columns) {
+      auto* r = col->getComponent<pl::UIRect>();
+      EXPECT_EQ(r->size, grows ? grownSize : pl::Vec2(200, 500)) << col->name();
+      EXPECT_EQ(r->offset, grows ? grownOffset : pl::Vec2(0, 0)) << col->name();
+    }
+  }
+}
+
 struct HideCase {
   const char* name;
   void (*arrange)(PanelTest& t);

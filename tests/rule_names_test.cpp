@@ -1,8 +1,9 @@
 // Every field and operation the game's rules name is reachable from the automation console:
 // each field reads through reflection as the console's `get` reads it, and each operation is
 // found by `call` (asked here with too many arguments, so it reports its argument count instead
-// of running). The list is the rules' own names, class by class. A run of the real console then
-// writes, reads and calls the names this game once missed.
+// of running). The list is the rules' own names, class by class. Operations taking a list or a
+// record are called for real with JSON arguments, and the real console writes and reads the
+// country fields of the start scene's services object.
 #include <gtest/gtest.h>
 
 #include <sstream>
