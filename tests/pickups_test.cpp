@@ -158,7 +158,14 @@ TEST_F(PickupTest, HeartButtonWithoutVideoRequestsAndWithVideoShowsOnce) {
   h->btGetHeart();
   EXPECT_FALSE(h->touchBT);
   EXPECT_TRUE(a->onRewarded.empty());
-  a->videoLoadEd = true;
+  a->videoLoadEd = true;  // the flag alone, with no video behind it
+  h->btGetHeart();
+  EXPECT_FALSE(h->touchBT) << "nothing showed: the button works again";
+  pl::web::setInterfaceProbe([] { return true; });
+  a->RequestRewarded("add_heart");
+  pl::web::setInterfaceProbe({});
+  run(1.0);  // the local network's latency
+  ASSERT_TRUE(a->videoLoadEd);
   h->btGetHeart();
   EXPECT_TRUE(h->touchBT);
   EXPECT_EQ(a->onRewarded, "ads.Action_videoAddHeart");

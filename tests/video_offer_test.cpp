@@ -12,8 +12,10 @@
 #include <thread>
 #include <tuple>
 
+#include "bosses/Princess.h"
 #include "flow/canvasControll.h"
 #include "flow/gameControll.h"
+#include "objects/addHeart.h"
 #include "platform/core/Time.h"
 #include "platform/media/UI.h"
 #include "tests/AdsSceneTest.h"
@@ -129,6 +131,33 @@ INSTANTIATE_TEST_SUITE_P(Buttons, VideoOffers,
                          [](const ::testing::TestParamInfo<std::tuple<OfferCase, Failure>>& info) {
                            return std::string(std::get<0>(info.param).name) + failureName(std::get<1>(info.param));
                          });
+
+// The princess's offer bubble and the extra heart's button hide or lock as their video starts;
+// when none shows they are there again for another try.
+TEST_F(AdsSceneTest, ThePrincessAndHeartOffersStayWhenNoVideoShows) {
+  ::ads* a = openGameplay();
+  net_->setFill(false);
+  a->RequestRewarded("no_internet");
+  run(0.1);
+  a->videoLoadEd = true;  // the flag alone, with no video behind it
+  GameObject* pg = engine_->instantiate("Princess");
+  ASSERT_NE(pg, nullptr);
+  auto* princess = pg->getComponent<Princess>();
+  ASSERT_NE(princess, nullptr);
+  ASSERT_TRUE(princess->WV);
+  princess->WV->setActive(true);
+  princess->btWatchVideo();
+  EXPECT_TRUE(princess->WV->activeSelf()) << "the bubble is back";
+  GameObject* hg = engine_->instantiate("addHeart");
+  ASSERT_NE(hg, nullptr);
+  auto* heart = hg->getComponent<addHeart>();
+  ASSERT_NE(heart, nullptr);
+  engine_->step();
+  a->videoLoadEd = true;
+  heart->btGetHeart();
+  EXPECT_FALSE(heart->touchBT) << "the button works again";
+  EXPECT_EQ(net_->showing(), "none");
+}
 
 // The connectivity retry keeps the video it already has: asking for another could lose it.
 TEST_F(AdsSceneTest, TheConnectivityRetryKeepsALoadedVideo) {
