@@ -4,6 +4,9 @@
 // and the console's `key` command through the same router.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -409,6 +412,58 @@ TEST_F(MenuKeys, ConsoleKeyGoesThroughTheWindowsRouter) {
   const auto lines = runScript(dir_, script);
   ASSERT_EQ(lines.size(), table.size());
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(lines[i], table[i].second) << table[i].first;
+}
+
+}  // namespace
+
+namespace {
+
+// The focus ring as the console's screenshot draws it: the only change a key's focus makes to
+// the picture is a gold frame just outside the focused button.
+TEST_F(MenuKeys, TheFocusIsAGoldFrameAroundTheFocusedButton) {
+  gameplay();
+  pl::GameObject* play = engine_->find("panelPause/card/btPlay");
+  ASSERT_NE(play, nullptr);
+  const pl::UIBox box = play->getComponent<pl::UIRect>()->canvasRect();  // 1280x720: one pixel a unit
+  const std::string before = dir_ + "/before.png", after = dir_ + "/after.png";
+  const auto lines = runScript(dir_, "load 1\nframes 10\nkey Escape\nscreenshot " + before + "\nkey Down\nfocus\nscreenshot " +
+                                         after + "\n");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "ok \"btPlay\"");
+  auto load = [](const std::string& f) {
+    SDL_Surface* loaded = IMG_Load(f.c_str());
+    SDL_Surface* img = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    return img;
+  };
+  SDL_Surface* a = load(before);
+  SDL_Surface* b = load(after);
+  ASSERT_TRUE(a && b) << IMG_GetError();
+  ASSERT_EQ(a->w, 1280);
+  ASSERT_EQ(a->h, 720);
+  auto px = [](SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    return std::array<int, 3>{row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
+  };
+  const float left = box.x, right = box.x + box.w, top = 720 - (box.y + box.h), bottom = 720 - box.y;
+  int changed = 0, gold = 0, outside = 0, inside = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const auto ca = px(a, x, y), cb = px(b, x, y);
+      if (ca == cb) continue;
+      ++changed;
+      if (cb[0] > 230 && cb[1] > 180 && cb[1] < 235 && cb[2] < 90) ++gold;
+      const bool nearRing = x >= left - 14 && x <= right + 14 && y >= top - 14 && y <= bottom + 14;
+      const bool overButton = x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1;
+      if (!nearRing) ++outside;
+      if (overButton) ++inside;
+    }
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
+  EXPECT_GT(gold, 1500) << "a frame four pixels wide round a " << box.w << "x" << box.h << " button";
+  EXPECT_EQ(outside, 0) << "only the frame changes";
+  EXPECT_EQ(inside, 0) << "the button itself is left as it is";
+  EXPECT_GT(changed, 0);
 }
 
 }  // namespace
