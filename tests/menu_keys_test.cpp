@@ -6,6 +6,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -188,6 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
         BackCase{"EscOnTheNoInternetPopupHasNoCloseAndDoesNotPause", {"+popupNoInternet"}, "Escape", false, "",
                  {"popupNoInternet"}, {"panelPause"}}),
     [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(info.param.name); });
+
+// The options beside the pause panel (shop, back to the start) sit above its tint: a tap and the
+// keys reach them.
+TEST_F(MenuKeys, PauseSidePanelButtonsAreReachable) {
+  gameplay();
+  ASSERT_TRUE(pl::input::callHandler(*engine_, "btPause"));
+  engine_->runFrames(1);
+  const auto all = pl::ui::focusables(*engine_);
+  for (const char* name : {"openPanelShop", "btBackToStart"}) {
+    SCOPED_TRACE(name);
+    auto* b = engine_->find(std::string("panelOptions/") + name)->getComponent<pl::UIButton>();
+    EXPECT_EQ(pl::input::buttonAt(*engine_, b->gameObject()->getComponent<pl::UIRect>()->canvasRect().center()), b);
+    EXPECT_NE(std::find(all.begin(), all.end(), b), all.end());
+  }
+  // From restart, the leftmost of the card, left goes on to the side panel.
+  pl::ui::focus().button = engine_->find("panelPause/card/btRestart")->getComponent<pl::UIButton>();
+  press("Left");
+  ASSERT_NE(pl::ui::focused(*engine_), nullptr);
+  EXPECT_EQ(pl::ui::focused(*engine_)->gameObject()->parent()->name(), "panelOptions");
+}
 
 TEST_F(MenuKeys, EscOnTheLevelGridGoesBackWithoutFreezingIt) {
   gameplay();
