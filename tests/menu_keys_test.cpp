@@ -488,3 +488,37 @@ TEST_F(MenuKeys, TheFocusIsAGoldFrameAroundTheFocusedButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// Resuming from the pause panel, by Esc, by the pad's B or by its play button, leaves play as it
+// was: the bottom banner goes, the in-game banner comes back, and the options beside the pause
+// panel close with it. The ad scheduler comes from the start screen, as at a launch.
+TEST_F(MenuKeys, ResumingGivesPlayItsBannerBackAndClosesTheSidePanel) {
+  for (const char* resume : {"key Escape", "pad b", "click btPlay"}) {
+    SCOPED_TRACE(resume);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"setpref firstTimeDay int 1", "ok"},
+        {"load 0", "ok"},
+        {"frames 60", "ok"},
+        {"load 1", "ok"},
+        {"frames 120", "ok"},
+        {"key Escape", "ok"},
+        {"frames 30", "ok"},
+        {"get ads.bannerIsShowing", "ok true"},
+        {"active panelOptions", "ok true"},
+        {resume, std::string(resume) == "click btPlay" ? "ok" : "ok btPlay"},
+        {"frames 60", "ok"},
+        {"get ads.bannerIsShowing", "ok false"},
+        {"get ads.bannerTopIsShowing", "ok true"},
+        {"active panelOptions", "ok false"},
+    };
+    std::string script;
+    for (const auto& [c, _] : table) script += c + "\n";
+    const auto lines = runScript(dir_, script);
+    ASSERT_EQ(lines.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(lines[i], table[i].second) << table[i].first;
+  }
+}
+
+}  // namespace
