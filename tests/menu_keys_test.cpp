@@ -522,3 +522,28 @@ TEST_F(MenuKeys, ResumingGivesPlayItsBannerBackAndClosesTheSidePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A held key repeats: over a menu the arrows keep moving the focus, but a held Enter or Esc
+// presses once; in play a repeat is no new press.
+TEST_F(MenuKeys, HeldKeysRepeatOnlyTheFocusMoves) {
+  gameplay();
+  auto& r = pl::input::keyRouter();
+  EXPECT_EQ(r.key(*engine_, "Right", "", true).ops, (std::vector<std::string>{"btRunRightDown"}));
+  EXPECT_TRUE(r.key(*engine_, "Right", "", true, true).ops.empty());
+  EXPECT_EQ(r.key(*engine_, "Right", "", false).ops, (std::vector<std::string>{"btRunUp"}));
+  ASSERT_TRUE(pl::input::callHandler(*engine_, "btPause"));
+  engine_->runFrames(1);
+  pl::ui::focus().button = engine_->find("panelPause/card/btRestart")->getComponent<pl::UIButton>();
+  r.key(*engine_, "Right", "", true);
+  const std::string first = pl::ui::focused(*engine_)->gameObject()->name();
+  r.key(*engine_, "Right", "", true, true);
+  EXPECT_EQ(first, "btHome");
+  EXPECT_EQ(pl::ui::focused(*engine_)->gameObject()->name(), "btSetting");
+  r.key(*engine_, "Right", "", false);
+  EXPECT_EQ(r.key(*engine_, "Escape", "", true, true).clicked, nullptr);
+  EXPECT_TRUE(open("panelPause"));
+}
+
+}  // namespace
