@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "flow/canvasControll.h"
-#include "flow/gameControll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/InputMap.h"

@@ -4,6 +4,10 @@
 // and the console's `key` command through the same router.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -185,6 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
         BackCase{"EscOnTheNoInternetPopupHasNoCloseAndDoesNotPause", {"+popupNoInternet"}, "Escape", false, "",
                  {"popupNoInternet"}, {"panelPause"}}),
     [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(info.param.name); });
+
+// The options beside the pause panel (shop, back to the start) sit above its tint: a tap and the
+// keys reach them.
+TEST_F(MenuKeys, PauseSidePanelButtonsAreReachable) {
+  gameplay();
+  ASSERT_TRUE(pl::input::callHandler(*engine_, "btPause"));
+  engine_->runFrames(1);
+  const auto all = pl::ui::focusables(*engine_);
+  for (const char* name : {"openPanelShop", "btBackToStart"}) {
+    SCOPED_TRACE(name);
+    auto* b = engine_->find(std::string("panelOptions/") + name)->getComponent<pl::UIButton>();
+    EXPECT_EQ(pl::input::buttonAt(*engine_, b->gameObject()->getComponent<pl::UIRect>()->canvasRect().center()), b);
+    EXPECT_NE(std::find(all.begin(), all.end(), b), all.end());
+  }
+  // From restart, the leftmost of the card, left goes on to the side panel.
+  pl::ui::focus().button = engine_->find("panelPause/card/btRestart")->getComponent<pl::UIButton>();
+  press("Left");
+  ASSERT_NE(pl::ui::focused(*engine_), nullptr);
+  EXPECT_EQ(pl::ui::focused(*engine_)->gameObject()->parent()->name(), "panelOptions");
+}
 
 TEST_F(MenuKeys, EscOnTheLevelGridGoesBackWithoutFreezingIt) {
   gameplay();
@@ -409,6 +433,117 @@ TEST_F(MenuKeys, ConsoleKeyGoesThroughTheWindowsRouter) {
   const auto lines = runScript(dir_, script);
   ASSERT_EQ(lines.size(), table.size());
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(lines[i], table[i].second) << table[i].first;
+}
+
+}  // namespace
+
+namespace {
+
+// The focus ring as the console's screenshot draws it: the only change a key's focus makes to
+// the picture is a gold frame just outside the focused button.
+TEST_F(MenuKeys, TheFocusIsAGoldFrameAroundTheFocusedButton) {
+  gameplay();
+  pl::GameObject* play = engine_->find("panelPause/card/btPlay");
+  ASSERT_NE(play, nullptr);
+  const pl::UIBox box = play->getComponent<pl::UIRect>()->canvasRect();  // 1280x720: one pixel a unit
+  const std::string before = dir_ + "/before.png", after = dir_ + "/after.png";
+  const auto lines = runScript(dir_, "load 1\nframes 10\nkey Escape\nscreenshot " + before + "\nkey Down\nfocus\nscreenshot " +
+                                         after + "\n");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "ok \"btPlay\"");
+  auto load = [](const std::string& f) {
+    SDL_Surface* loaded = IMG_Load(f.c_str());
+    SDL_Surface* img = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    return img;
+  };
+  SDL_Surface* a = load(before);
+  SDL_Surface* b = load(after);
+  ASSERT_TRUE(a && b) << IMG_GetError();
+  ASSERT_EQ(a->w, 1280);
+  ASSERT_EQ(a->h, 720);
+  auto px = [](SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    return std::array<int, 3>{row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
+  };
+  const float left = box.x, right = box.x + box.w, top = 720 - (box.y + box.h), bottom = 720 - box.y;
+  int changed = 0, gold = 0, outside = 0, inside = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const auto ca = px(a, x, y), cb = px(b, x, y);
+      if (ca == cb) continue;
+      ++changed;
+      if (cb[0] > 230 && cb[1] > 180 && cb[1] < 235 && cb[2] < 90) ++gold;
+      const bool nearRing = x >= left - 14 && x <= right + 14 && y >= top - 14 && y <= bottom + 14;
+      const bool overButton = x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1;
+      if (!nearRing) ++outside;
+      if (overButton) ++inside;
+    }
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
+  EXPECT_GT(gold, 1500) << "a frame four pixels wide round a " << box.w << "x" << box.h << " button";
+  EXPECT_EQ(outside, 0) << "only the frame changes";
+  EXPECT_EQ(inside, 0) << "the button itself is left as it is";
+  EXPECT_GT(changed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Resuming from the pause panel, by Esc, by the pad's B or by its play button, leaves play as it
+// was: the bottom banner goes, the in-game banner comes back, and the options beside the pause
+// panel close with it. The ad scheduler comes from the start screen, as at a launch.
+TEST_F(MenuKeys, ResumingGivesPlayItsBannerBackAndClosesTheSidePanel) {
+  for (const char* resume : {"key Escape", "pad b", "click btPlay"}) {
+    SCOPED_TRACE(resume);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"setpref firstTimeDay int 1", "ok"},
+        {"load 0", "ok"},
+        {"frames 60", "ok"},
+        {"load 1", "ok"},
+        {"frames 120", "ok"},
+        {"key Escape", "ok"},
+        {"frames 30", "ok"},
+        {"get ads.bannerIsShowing", "ok true"},
+        {"active panelOptions", "ok true"},
+        {resume, std::string(resume) == "click btPlay" ? "ok" : "ok btPlay"},
+        {"frames 60", "ok"},
+        {"get ads.bannerIsShowing", "ok false"},
+        {"get ads.bannerTopIsShowing", "ok true"},
+        {"active panelOptions", "ok false"},
+    };
+    std::string script;
+    for (const auto& [c, _] : table) script += c + "\n";
+    const auto lines = runScript(dir_, script);
+    ASSERT_EQ(lines.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(lines[i], table[i].second) << table[i].first;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A held key repeats: over a menu the arrows keep moving the focus, but a held Enter or Esc
+// presses once; in play a repeat is no new press.
+TEST_F(MenuKeys, HeldKeysRepeatOnlyTheFocusMoves) {
+  gameplay();
+  auto& r = pl::input::keyRouter();
+  EXPECT_EQ(r.key(*engine_, "Right", "", true).ops, (std::vector<std::string>{"btRunRightDown"}));
+  EXPECT_TRUE(r.key(*engine_, "Right", "", true, true).ops.empty());
+  EXPECT_EQ(r.key(*engine_, "Right", "", false).ops, (std::vector<std::string>{"btRunUp"}));
+  ASSERT_TRUE(pl::input::callHandler(*engine_, "btPause"));
+  engine_->runFrames(1);
+  pl::ui::focus().button = engine_->find("panelPause/card/btRestart")->getComponent<pl::UIButton>();
+  r.key(*engine_, "Right", "", true);
+  const std::string first = pl::ui::focused(*engine_)->gameObject()->name();
+  r.key(*engine_, "Right", "", true, true);
+  EXPECT_EQ(first, "btHome");
+  EXPECT_EQ(pl::ui::focused(*engine_)->gameObject()->name(), "btSetting");
+  r.key(*engine_, "Right", "", false);
+  EXPECT_EQ(r.key(*engine_, "Escape", "", true, true).clicked, nullptr);
+  EXPECT_TRUE(open("panelPause"));
 }
 
 }  // namespace

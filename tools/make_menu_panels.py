@@ -270,32 +270,32 @@ def link(name, label, url, x):
                   children=[text("label", label, (190, 50), font=24)])
 
 
-# The controls page: a row per action with its keys and its pad buttons, each a button that
+# The controls page: kept above the bottom banner's strip (the gameplay settings show it), a row per action with its keys and its pad buttons, each a button that
 # rebinds it; the rows are in the order of the page's action numbers.
 ACTIONS = (("left", "LEFT"), ("right", "RIGHT"), ("jump", "JUMP"), ("fire", "FIRE"), ("ice", "ICE"),
            ("pause", "PAUSE"))
 
 
 def controls_row(i, name, label):
-    return node("row_" + name, [rect((800, 54), (0, 150 - 58 * i))], [
+    return node("row_" + name, [rect((800, 50), (0, 130 - 54 * i))], [
         text("label", label, (220, 50), (-280, 0), font=30, color=BROWN, align="left"),
-        button("btKey_" + name, "ui/button", (280, 50), (20, 0), SET, "controlsPage", "rebindKey", [i],
+        button("btKey_" + name, "ui/button", (280, 48), (20, 0), SET, "controlsPage", "rebindKey", [i],
                children=[text("label", "-", (270, 46), font=22)]),
-        button("btPad_" + name, "ui/button", (220, 50), (290, 0), SET, "controlsPage", "rebindPad", [i],
+        button("btPad_" + name, "ui/button", (220, 48), (290, 0), SET, "controlsPage", "rebindPad", [i],
                children=[text("label", "-", (210, 46), font=22)])])
 
 
 def controls_page():
-    cardNode = node("card", [rect((860, 620)), {"type": "UIImage", "sprite": "ui/panel"}], [
-        text("title", "CONTROLS", (600, 60), (0, 262), font=44, color=BROWN),
-        text("headAction", "ACTION", (220, 34), (-280, 205), font=22, color=DARK, align="left"),
-        text("headKey", "KEY", (280, 34), (20, 205), font=22, color=DARK),
-        text("headPad", "GAMEPAD", (220, 34), (290, 205), font=22, color=DARK)]
+    cardNode = node("card", [rect((860, 560), (0, 20)), {"type": "UIImage", "sprite": "ui/panel"}], [
+        text("title", "CONTROLS", (600, 56), (0, 230), font=42, color=BROWN),
+        text("headAction", "ACTION", (220, 34), (-280, 180), font=22, color=DARK, align="left"),
+        text("headKey", "KEY", (280, 34), (20, 180), font=22, color=DARK),
+        text("headPad", "GAMEPAD", (220, 34), (290, 180), font=22, color=DARK)]
         + [controls_row(i, n, l) for i, (n, l) in enumerate(ACTIONS)]
-        + [text("textHintControls", "PICK A KEY OR BUTTON TO CHANGE IT", (800, 40), (0, -200), font=22, color=DARK),
-           button("btResetControls", "ui/button", (220, 56), (-140, -262), SET, "controlsPage", "resetControls",
+        + [text("textHintControls", "PICK A KEY OR BUTTON TO CHANGE IT", (800, 36), (0, -186), font=22, color=DARK),
+           button("btResetControls", "ui/button", (220, 56), (-140, -238), SET, "controlsPage", "resetControls",
                   children=[text("label", "RESET", (210, 50), font=26)]),
-           button("btCloseControls", "ui/button", (220, 56), (140, -262), SET, "controlsPage", "closeControls",
+           button("btCloseControls", "ui/button", (220, 56), (140, -238), SET, "controlsPage", "closeControls",
                   children=[text("label", "BACK", (210, 50), font=26)])])
     return node("panelControls", [rect(None, stretch=True, order=30),
                                   {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.9]}], [cardNode], active=False)
