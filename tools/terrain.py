@@ -180,8 +180,9 @@ def candy_layers():
 TERRAIN = {"C": (meadow_hills, meadow_dell), "R": (rocky_crag, rocky_ledges), "S": (snow_slope, snow_drifts),
            "N": (forest_trunks, forest_stumps), "D": (desert_dunes, desert_ruins),
            "T": (temple_terraces, temple_halls), "H": (lava_islands, lava_tunnel), "B": (candy_clouds, candy_layers)}
-# How many terrain stretches a level of the theme gets: the later the theme, the longer its levels.
-TERRAIN_COUNT = {"C": 1, "R": 1, "S": 1, "N": 1, "D": 1, "T": 1, "H": 1, "B": 1}
+# How many terrain stretches a level gets: one, and two for the later themes' levels named in
+# TWO_PIECES, so the campaign's levels grow longer towards its end.
+TWO_PIECES = {t + "%02d" % k for t in "THB" for k in range(9)}
 
 
 # Each piece's optional route and cache in a few words, for the level table (docs/levels.md).
@@ -208,7 +209,7 @@ ROUTES = {
 # The levels laid out with terrain so far (each needs its replay recorded again when it changes).
 WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02",
                 "C05", "R04", "S04", "N04", "D04", "T04", "H04", "B04",
-                "day_2", "day_3", "day_4", "day_5", "day_6",
+                "day_1", "day_2", "day_3", "day_4", "day_5", "day_6", "day_7",
                 "C01", "C04", "C07", "C08", "R00", "R01", "R03", "R05", "R06", "R07",
                 "S00", "S01", "S03", "S05", "S06", "S07", "S08", "N00", "N01", "N03", "N05",
                 "N06", "N08", "D00", "D01", "D03", "D06", "D07", "D08", "T00", "T01", "T03",
@@ -223,7 +224,7 @@ def terrain_pieces(name):
         return []
     letter = name[0]
     pieces = TERRAIN[letter]
-    n = 1 if name.endswith("9") else TERRAIN_COUNT[letter]
+    n = 2 if name in TWO_PIECES and not name.endswith("9") else 1
     k = int(name[1:]) if name[1:].isdigit() else 0
     return [pieces[(k + i) % len(pieces)] for i in range(n)]
 
