@@ -244,10 +244,12 @@ std::vector<PaletteTile> paletteTiles(const std::vector<std::string>& templates)
       tiles.push_back({t, iconFile(t), "", ""});
       continue;
     }
-    // The far backdrop: one tile a theme, each showing and setting that theme's picture.
+    // The far backdrop: one tile a theme, each showing and setting that theme's picture (the
+    // meadow's is the template's own).
     for (char theme : std::string("CRSNDTHB")) {
-      const std::string sprite = theme == 'C' ? "objects/backdrop" : std::string("objects/backdrop_") + theme;
-      tiles.push_back({t, "icons/" + t + "_" + theme + ".png", "SpriteRenderer.sprite", sprite});
+      const std::string image = "icons/" + t + "_" + theme + ".png";
+      if (theme == 'C') tiles.push_back({t, image, "", ""});
+      else tiles.push_back({t, image, "SpriteRenderer.sprite", std::string("objects/backdrop_") + theme});
     }
   }
   return tiles;

@@ -53,7 +53,7 @@ std::string placedProblem(const std::string& role, const std::string& layer, pl:
   if (!isEnemy) return {};
   std::string why = "an enemy on a layer the enemy counter does not count (" +
                     (role.empty() ? std::string("the layer has no role") : "its role is '" + role + "'") +
-                    "): its kill would count without it being in the level's total";
+                    "): a kill of it counts, but it is not in the level's total of enemies";
   if (role.empty() && layer == "enemies")
     why += "; the layer has lost its role: give it the layer property \"role\" = \"" + counter + "\"";
   return why;

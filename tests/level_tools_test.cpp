@@ -343,12 +343,17 @@ TEST(PaletteIcon, SmallGrowsByWholePixelsBigShrinks) {
 TEST(CheckedInArt, ThePaletteHasABackdropPerTheme) {
   const json ts = json::parse(readFile(kContent + "/art/" + pl::app::kIconTileset));
   std::set<std::string> sprites;
+  int tiles = 0;
   for (const json& t : ts["tiles"]) {
     if (t["type"] != "backGroundMove") continue;
-    ASSERT_TRUE(t.contains("properties")) << t.dump();
-    ASSERT_EQ(t["properties"].size(), 1u);
-    EXPECT_EQ(t["properties"][0]["name"], "SpriteRenderer.sprite");
-    const std::string sprite = t["properties"][0]["value"];
+    ++tiles;
+    // The meadow's tile leaves the template's own picture.
+    std::string sprite = "objects/backdrop";
+    if (t.contains("properties")) {
+      ASSERT_EQ(t["properties"].size(), 1u);
+      EXPECT_EQ(t["properties"][0]["name"], "SpriteRenderer.sprite");
+      sprite = t["properties"][0]["value"];
+    }
     sprites.insert(sprite);
     const Image* drawn = drawnArt().image(sprite);
     ASSERT_NE(drawn, nullptr) << sprite;
@@ -356,6 +361,7 @@ TEST(CheckedInArt, ThePaletteHasABackdropPerTheme) {
   }
   EXPECT_EQ(sprites, (std::set<std::string>{"objects/backdrop", "objects/backdrop_R", "objects/backdrop_S", "objects/backdrop_N",
                                             "objects/backdrop_D", "objects/backdrop_T", "objects/backdrop_H", "objects/backdrop_B"}));
+  EXPECT_EQ(tiles, 8);
 }
 
 // An icon is the object's main picture: its largest sprite, never a helper (particles, the ice

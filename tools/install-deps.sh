@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   python3
   xvfb xauth
+  tiled
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -23,25 +23,27 @@ ICON_TILESET = os.path.join(ROOT, "content", "art", "objects.tsj")
 
 
 def tile_for(tiles, o):
-    """The palette tile of object `o`: the tile of its class whose properties it has (the far
-    backdrop has one a theme, told apart by the picture it sets), else the first of its class."""
+    """The palette tile of object `o`: of the tiles of its class whose properties it has (the far
+    backdrop has one a theme, told apart by the picture it sets), the one setting the most."""
     cls = o.get("class") or o.get("type")
     own = {p["name"]: p.get("value") for p in o.get("properties", [])}
     best = None
     for t in tiles.get(cls, []):
         props = {p["name"]: p.get("value") for p in t.get("properties", [])}
-        if all(own.get(n, DEFAULTS.get(n)) == v for n, v in props.items()):
-            return t
-        best = best or t
+        if all(own.get(n) == v for n, v in props.items()) and (best is None or len(props) > len(best.get("properties", []))):
+            best = t
     return best
 
 
-# A field's value when a map does not set it (the template's own), for matching tiles.
-DEFAULTS = {"SpriteRenderer.sprite": "objects/backdrop"}
+def palette_of(map_path):
+    """The palette of the content folder the map is in (the folder above its own), else ours."""
+    own = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(map_path))), "art", "objects.tsj")
+    return own if os.path.exists(own) else ICON_TILESET
 
 
-def with_icons(m, map_path, tileset_path=ICON_TILESET):
+def with_icons(m, map_path, tileset_path=None):
     """The map `m` (a Tiled map dict, saved at map_path) with its class objects as icon tiles."""
+    tileset_path = tileset_path or palette_of(map_path)
     ts = json.load(open(tileset_path, encoding="utf-8"))
     tiles = {}
     for t in ts["tiles"]:
