@@ -104,27 +104,6 @@ std::vector<std::string> levelTilesets() {
   return out;
 }
 
-std::vector<std::string> placedTemplates(const std::string& levelsDir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(levelsDir, ec)) {
-    if (!e.is_regular_file() || e.path().extension() != ".tmj") continue;
-    std::ifstream in(e.path());
-    const json map = json::parse(in, nullptr, false);
-    if (!map.is_object() || !map.contains("layers") || !map["layers"].is_array()) continue;
-    for (const json& layer : map["layers"]) {
-      if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
-      for (const json& o : layer["objects"]) {
-        if (!o.is_object()) continue;
-        std::string cls = o.value("class", std::string());
-        if (cls.empty()) cls = o.value("type", std::string());
-        if (!cls.empty()) names.insert(cls);
-      }
-    }
-  }
-  return {names.begin(), names.end()};
-}
-
 namespace {
 
 // Sprites a template holds that are no picture of the object itself.

@@ -7,6 +7,7 @@
 
 #include "app/Art.h"
 #include "app/Options.h"
+#include "platform/data/TiledProject.h"
 
 namespace pl::app {
 
@@ -32,7 +33,7 @@ constexpr const char* kIconTileset = "objects.tsj";  // the image-collection til
 // The eight level tilesets' sprite names, tiles_C ... tiles_B.
 std::vector<std::string> levelTilesets();
 // The object templates (classes) the maps in `levelsDir` place, sorted, each once.
-std::vector<std::string> placedTemplates(const std::string& levelsDir);
+using pl::placedTemplates;
 // The icon of template `templ` (content/templates/NAME.json under `templatesDir`): the largest
 // sprite it shows (SpriteRenderer sprites, each Skeleton's first frame of its animation, those of
 // templates it holds; the first of equal ones), or a marker for templates drawn by nothing (turn

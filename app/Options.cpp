@@ -18,6 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/TiledProject.h"
 #include "platform/core/Random.h"
 
 namespace pl::app {
@@ -32,6 +33,7 @@ std::string usage() {
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
          "       pocketleap --export-art DIR              write the drawn tilesets and object icons as PNG (for Tiled)\n"
+         "       pocketleap --export-tiled-project DIR    write the Tiled project and its object types from the templates\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
          "         [--size WxH] (with --screenshot)\n"
          "         [--stats] [--no-vsync] (in the window: print frame and CPU figures at the end; present without vsync;\n"
@@ -87,7 +89,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.extra.push_back(a);
       o.extra.push_back(v);
     } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
-               a == "--remote-config" || a == "--export-art") {
+               a == "--remote-config" || a == "--export-art" || a == "--export-tiled-project") {
       // Read by the mode that uses them; here only checked for a value.
       if (!value(v)) return false;
       o.extra.push_back(a);
@@ -111,6 +113,8 @@ static int runMode(const Options& opt) {
     const FrontEndApi* fe = frontEndOrSay();
     return fe ? fe->runExportArt(opt, *(it + 1)) : 1;
   }
+  if (auto it = std::find(opt.extra.begin(), opt.extra.end(), "--export-tiled-project"); it != opt.extra.end() && it + 1 != opt.extra.end())
+    return pl::exportTiledProject(*(it + 1));
   if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
     const int failed = levelCheck::checkAll(std::cout);
     return failed == 0 ? 0 : 1;
