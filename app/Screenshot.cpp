@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,71 @@
 #include "platform/core/Paths.h"
 
 namespace pl::app {
+
+namespace {
+bool isNumber(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool startLevel(Engine& engine, const std::string& asked) {
+  // A map file (a level maker's "Play this level" from Tiled) plays as the level it is.
+  std::string level = asked;
+  if (level.size() > 4 && level.compare(level.size() - 4, 4, ".tmj") == 0) level = std::filesystem::path(level).stem().string();
+  if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
+  engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
+  // A level of the map order named by its template plays as its number, so the HUD shows
+  // that level's number and theme as the game would.
+  std::string number = level;
+  if (!isNumber(level) && gameControll::instance) {
+    std::istringstream order(gameControll::instance->configMapOder);
+    int i = 1;
+    for (std::string name; std::getline(order, name, '_'); ++i)
+      if (name == level) {
+        number = std::to_string(i);
+        break;
+      }
+  }
+  if (isNumber(number)) {
+    // Any campaign level, locked or not: campaign play, no unlock limit (in memory only;
+    // nothing unlocked is saved). A level past the configured level count plays as it does
+    // once the remote configuration raises the count (in memory only as well).
+    Data::TypePlay.set(1);
+    if (gameControll* gc = gameControll::instance) {
+      gc->ULL = false;
+      const auto names = std::count(gc->configMapOder.begin(), gc->configMapOder.end(), '_') + 1;
+      if (std::stof(number) > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
+    }
+    for (Behaviour* b : engine.findComponents("gameControll"))
+      if (b->classInfo().op("selectLevel1")) {
+        try {
+          b->callOp("selectLevel1", {number});
+          return true;
+        } catch (const std::exception& e) {
+          log::error(std::string("selectLevel1: ") + e.what());
+        }
+        break;
+      }
+    std::cerr << "pocketleap: no gameControll.selectLevel1 to load level " << level << "\n";
+    return false;
+  }
+  if (gameControll::instance && gameControll::instance->levelTam && gameControll::instance->levelTam->name() == level) return true;
+  const std::string name = "Levels/" + level;
+  if (!engine.templateExists(name)) {
+    std::cerr << "pocketleap: no level template " << name << (engine.lastLoadError().empty() ? "" : ": ") << engine.lastLoadError() << "\n";
+    return false;
+  }
+  // The named level replaces the one the gameplay scene loaded by itself, as a level change in
+  // the game does: never two levels (and two players) at once.
+  if (auto* gc = gameControll::instance) gc->destroyLevel();
+  GameObject* lv = engine.instantiate(name);
+  if (auto* gc = gameControll::instance) gc->levelTam.reset(lv);
+  return lv != nullptr;
+}
 
 const ArtLibrary& sharedArt() {
   static ArtLibrary* lib = [] {
@@ -60,12 +126,6 @@ bool saveScreenshot(Engine& engine, const std::string& file, int width, int heig
 
 namespace {
 
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -96,60 +156,7 @@ int runScreenshot(const Options& opt) {
     Engine engine;
     engine.loadSceneNow(0);
     const std::string level = extraValue(opt, "--level");
-    if (!level.empty()) {
-      if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
-      engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
-      // A level of the map order named by its template plays as its number, so the HUD shows
-      // that level's number and theme as the game would.
-      std::string number = level;
-      if (!isNumber(level) && gameControll::instance) {
-        std::istringstream order(gameControll::instance->configMapOder);
-        int i = 1;
-        for (std::string name; std::getline(order, name, '_'); ++i)
-          if (name == level) {
-            number = std::to_string(i);
-            break;
-          }
-      }
-      if (isNumber(number)) {
-        // A picture of any campaign level, locked or not: campaign play, no unlock limit (in
-        // memory only; nothing unlocked is saved).
-        // A level past the configured level count shows as it plays once the remote
-        // configuration raises the count (in memory only as well).
-        Data::TypePlay.set(1);
-        if (gameControll* gc = gameControll::instance) {
-          gc->ULL = false;
-          const auto names = std::count(gc->configMapOder.begin(), gc->configMapOder.end(), '_') + 1;
-          if (std::stof(number) > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
-        }
-        bool called = false;
-        for (Behaviour* b : engine.findComponents("gameControll"))
-          if (b->classInfo().op("selectLevel1")) {
-            try {
-              b->callOp("selectLevel1", {number});
-              called = true;
-            } catch (const std::exception& e) {
-              log::error(std::string("screenshot: selectLevel1: ") + e.what());
-            }
-            break;
-          }
-        if (!called) std::cerr << "pocketleap: no gameControll.selectLevel1 to load level " << level << "\n";
-      } else if (!(gameControll::instance && gameControll::instance->levelTam &&
-                   gameControll::instance->levelTam->name() == level)) {
-        const std::string name = "Levels/" + level;
-        if (engine.templateExists(name)) {
-          // The named level replaces the one the gameplay scene loaded by itself, as a level
-          // change in the game does: never two levels (and two players) at once.
-          if (auto* gc = gameControll::instance) gc->destroyLevel();
-          GameObject* lv = engine.instantiate(name);
-          if (auto* gc = gameControll::instance) gc->levelTam.reset(lv);
-        } else {
-          std::cerr << "pocketleap: no level template " << name << (engine.lastLoadError().empty() ? "" : ": ") << engine.lastLoadError()
-                    << "\n";
-          status = 1;
-        }
-      }
-    }
+    if (!level.empty() && !startLevel(engine, level)) status = 1;
     const double seconds = opt.seconds >= 0 ? opt.seconds : 1.0;
     const int frames = std::max(1, int(seconds * 60.0 + 0.5));
     for (int i = 0; i < frames; ++i) engine.step(Time::kHeadlessFrame);

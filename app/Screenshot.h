@@ -17,6 +17,13 @@ const ArtLibrary& sharedArt();
 inline constexpr int kScreenshotWidth = 1280, kScreenshotHeight = 720;
 bool saveScreenshot(Engine& engine, const std::string& file, int width = kScreenshotWidth, int height = kScreenshotHeight);
 
+// `--level`: enters the gameplay scene and starts level `level` there as the game would: a
+// number; a name of the map order (played as its number, so the HUD shows its number and theme);
+// a map file path (NAME.tmj, as Tiled's "Play this level" passes it: the level NAME); or any
+// other level template by name (a daily level, a new map not yet in the order). Any campaign
+// level plays, locked or not (in memory only). False after a line on stderr when there is none.
+bool startLevel(Engine& engine, const std::string& level);
+
 // `pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S] [--size WxH]`: starts the
 // game offscreen, optionally enters a level, runs S seconds (default 1) and writes the picture.
 // Returns the exit status.

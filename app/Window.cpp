@@ -206,24 +206,10 @@ int runWindow(const Options& opt) {
     if (recorder) input.onHandler = [&recorder](const std::string& op) { recorder->handler(op); };
     engine.loadSceneNow(0);
     stage("start scene loaded");
-    // --level N: straight into level N (for measuring a running level).
-    for (size_t i = 0; i + 1 < opt.extra.size(); ++i) {
-      if (opt.extra[i] != "--level") continue;
-      if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
-      engine.step(Time::kHeadlessFrame);  // the gameplay scene starts
-      bool called = false;
-      for (Behaviour* b : engine.findComponents("gameControll")) {
-        if (!b->classInfo().op("selectLevel1")) continue;
-        try {
-          b->callOp("selectLevel1", {opt.extra[i + 1]});
-          called = true;
-        } catch (const std::exception& e) {
-          log::error(std::string("window: selectLevel1: ") + e.what());
-        }
-        break;
-      }
-      if (!called) std::cerr << "pocketleap: cannot start level " << opt.extra[i + 1] << "\n";
-    }
+    // --level N|NAME|FILE.tmj: straight into that level (play-testing a map, measuring a
+    // running level).
+    if (const std::string level = extraValue(opt, "--level"); !level.empty() && !startLevel(engine, level))
+      std::cerr << "pocketleap: cannot start level " << level << "\n";
     log::info("window: started, scene " + engine.sceneName());
 
     const double frame = Time::kHeadlessFrame;
