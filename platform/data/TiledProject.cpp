@@ -159,8 +159,9 @@ std::string tiledProjectJson(const std::string& objectTypesFile) {
                 {"workingDirectory", "%projectpath/.."}};
   };
   const Json project{{"automappingRulesFile", ""},
-                     {"commands", Json::array({command("Check the levels", "--check-levels"),
-                                               command("Play this level", "--level %mapfile")})},
+                     // On the project's own content folder, wherever the game was built for.
+                     {"commands", Json::array({command("Check the levels", "--content %projectpath --check-levels"),
+                                               command("Play this level", "--content %projectpath --level %mapfile")})},
                      {"extensionsPath", "extensions"},
                      {"folders", Json::array({"."})},
                      {"objectTypesFile", objectTypesFile},
