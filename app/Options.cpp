@@ -10,6 +10,7 @@
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
+#include "platform/sdk/Analytics.h"
 #include "platform/sdk/AppServices.h"
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/core/Paths.h"
 #include "platform/data/TiledProject.h"
 #include "platform/core/Random.h"
+#include "platform/media/Video.h"
 
 namespace pl::app {
 
@@ -127,6 +129,8 @@ static int runMode(const Options& opt) {
   // In the window, --frames / --seconds close it after that much game time (smoke tests).
   const bool replay = std::find(opt.extra.begin(), opt.extra.end(), "--replay") != opt.extra.end();
   if (!opt.headless && opt.script.empty() && !replay) {
+    // A downloaded clip is opened off the frame in the window (headless runs stay in step).
+    VideoPlayer::setOpenInBackground(true);
     if (const FrontEndApi* fe = frontEndOrSay()) return fe->runWindow(opt);
     return 1;
   }
@@ -166,8 +170,9 @@ int run(const Options& opt) {
   if (opt.seedSet) Random::seed(opt.seed);
   remoteconfig::applyArgs(opt.extra);  // --remote-config URL
   const int status = runMode(opt);
-  // The web workers are stopped before the process exits: a worker still starting libcurl (or
-  // in a transfer) while exit handlers tear down the TLS library it loaded would crash.
+  // The analytics and web workers are stopped before the process exits: a worker still starting
+  // libcurl (or in a transfer) while exit handlers tear down the TLS library it loaded would crash.
+  analytics::shutdown();
   web::shutdown();
   log::close();
   return status;
