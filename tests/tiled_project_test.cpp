@@ -132,3 +132,28 @@ TEST_F(TiledProject, TheExportCommandWritesTheShippedFiles) {
   EXPECT_EQ(readFile(out + "/c/" + pl::kTiledProjectFile), readFile(kContent + "/" + pl::kTiledProjectFile));
   fs::remove_all(out);
 }
+
+// Two game components of one template with a field of the same name: the later one is named by
+// its class, as the map loader reads "Class.field".
+TEST(TiledProjectTypes, ASharedFieldNameIsNamedByItsClass) {
+  char pattern[] = "/tmp/pl-tiledtwin-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  fs::create_directories(dir + "/templates");
+  std::ofstream(dir + "/templates/twin.json")
+      << R"({"name": "twin", "components": [{"type": "mushroom", "speed": 1.5}, {"type": "angrypig", "speed": 2.25}]})";
+  const std::string before = pl::paths::contentDir();
+  pl::paths::setContentDir(dir);
+  {
+    pl::Engine engine;
+    std::string error;
+    const pl::TiledObjectType t = pl::tiledObjectType(engine, "twin", &error);
+    EXPECT_EQ(error, "");
+    std::map<std::string, std::string> fields;
+    for (const auto& f : t.fields) fields[f.name] = f.value;
+    EXPECT_EQ(fields["speed"], "1.5");
+    EXPECT_EQ(fields["angrypig.speed"], "2.25");
+  }
+  pl::paths::setContentDir(before);
+  fs::remove_all(dir);
+}
