@@ -1,5 +1,7 @@
 #include "app/Screenshot.h"
 
+#include "flow/LevelChoice.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -27,35 +29,23 @@
 
 namespace pl::app {
 
-namespace {
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
-
-bool startLevel(Engine& engine, const std::string& asked) {
+int startLevel(Engine& engine, const std::string& asked, const char* who) {
   // A map file (a level maker's "Play this level" from Tiled) plays as the level it is.
   std::string level = asked;
   if (level.size() > 4 && level.compare(level.size() - 4, 4, ".tmj") == 0) level = std::filesystem::path(level).stem().string();
   if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
   engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
   // A level of the map order named by its template plays as its number, so the HUD shows
-  // that level's number and theme as the game would.
-  std::string number = level;
-  if (!isNumber(level) && gameControll::instance) {
-    std::istringstream order(gameControll::instance->configMapOder);
-    int i = 1;
-    for (std::string name; std::getline(order, name, '_'); ++i)
-      if (name == level) {
-        number = std::to_string(i);
-        break;
-      }
+  // that level's number and theme as the game would; any other level template by name.
+  const levelChoice::Choice choice =
+      levelChoice::resolve(level, gameControll::instance ? gameControll::instance->configMapOder : std::string(),
+                           [&engine](const std::string& name) { return engine.templateExists("Levels/" + name); });
+  if (!choice.error.empty()) {
+    std::cerr << "pocketleap: " << choice.error << "\n";
+    log::error(std::string(who) + ": " + choice.error);
+    return 2;
   }
-  if (isNumber(number)) {
+  if (choice.number > 0) {
     // Any campaign level, locked or not: campaign play, no unlock limit (in memory only;
     // nothing unlocked is saved). A level past the configured level count plays as it does
     // once the remote configuration raises the count (in memory only as well).
@@ -63,33 +53,31 @@ bool startLevel(Engine& engine, const std::string& asked) {
     if (gameControll* gc = gameControll::instance) {
       gc->ULL = false;
       const auto names = std::count(gc->configMapOder.begin(), gc->configMapOder.end(), '_') + 1;
-      if (std::stof(number) > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
+      if (choice.number > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
     }
     for (Behaviour* b : engine.findComponents("gameControll"))
       if (b->classInfo().op("selectLevel1")) {
         try {
-          b->callOp("selectLevel1", {number});
-          return true;
+          b->callOp("selectLevel1", {std::to_string(choice.number)});
+          return 0;
         } catch (const std::exception& e) {
-          log::error(std::string("selectLevel1: ") + e.what());
+          log::error(std::string(who) + ": selectLevel1: " + e.what());
         }
         break;
       }
-    std::cerr << "pocketleap: no gameControll.selectLevel1 to load level " << level << "\n";
-    return false;
+    std::cerr << "pocketleap: cannot start level " << asked << "\n";
+    log::error(std::string(who) + ": cannot start level " + asked);
+    return 2;
   }
-  if (gameControll::instance && gameControll::instance->levelTam && gameControll::instance->levelTam->name() == level) return true;
-  const std::string name = "Levels/" + level;
-  if (!engine.templateExists(name)) {
-    std::cerr << "pocketleap: no level template " << name << (engine.lastLoadError().empty() ? "" : ": ") << engine.lastLoadError() << "\n";
-    return false;
-  }
+  if (gameControll::instance && gameControll::instance->levelTam && gameControll::instance->levelTam->name() == choice.name) return 0;
   // The named level replaces the one the gameplay scene loaded by itself, as a level change in
   // the game does: never two levels (and two players) at once.
   if (auto* gc = gameControll::instance) gc->destroyLevel();
-  GameObject* lv = engine.instantiate(name);
+  GameObject* lv = engine.instantiate("Levels/" + choice.name);
   if (auto* gc = gameControll::instance) gc->levelTam.reset(lv);
-  return lv != nullptr;
+  if (lv) return 0;
+  std::cerr << "pocketleap: level " << choice.name << " not created: " << engine.lastLoadError() << "\n";
+  return 1;
 }
 
 const ArtLibrary& sharedArt() {
@@ -177,6 +165,9 @@ int runScreenshot(const Options& opt) {
       return 2;
     }
   }
+  // A picture asked for in a folder not made yet gets its folder.
+  std::error_code ec;
+  if (const auto parent = std::filesystem::path(file).parent_path(); !parent.empty()) std::filesystem::create_directories(parent, ec);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -191,12 +182,16 @@ int runScreenshot(const Options& opt) {
     Engine engine;
     engine.loadSceneNow(0);
     const std::string level = extraValue(opt, "--level");
-    if (!level.empty() && !startLevel(engine, level)) status = 1;
+    if (!level.empty()) status = startLevel(engine, level, "screenshot");
     const double seconds = opt.seconds >= 0 ? opt.seconds : 1.0;
     const int frames = std::max(1, int(seconds * 60.0 + 0.5));
-    for (int i = 0; i < frames; ++i) engine.step(Time::kHeadlessFrame);
-    if (!saveScreenshot(engine, file, w, h)) status = 1;
-    else std::cerr << "pocketleap: screenshot " << file << " (" << w << "x" << h << "), scene " << engine.sceneName() << "\n";
+    if (status == 0)
+      for (int i = 0; i < frames; ++i) engine.step(Time::kHeadlessFrame);
+    if (status != 0) {
+    } else if (!saveScreenshot(engine, file, w, h)) {
+      std::cerr << "pocketleap: cannot write the screenshot " << file << " (see the log)\n";
+      status = 1;
+    } else std::cerr << "pocketleap: screenshot " << file << " (" << w << "x" << h << "), scene " << engine.sceneName() << "\n";
   }
   IMG_Quit();
   TTF_Quit();

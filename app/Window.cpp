@@ -21,11 +21,15 @@
 #include <unistd.h>
 
 #include "app/Art.h"
+#include "app/ArtIcon.h"
+#include "flow/LevelChoice.h"
+#include "flow/gameControll.h"
 #include "app/Input.h"
 #include "app/Renderer.h"
 #include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "app/SoundSynth.h"
+#include "flow/touchControls.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/media/Audio.h"
@@ -191,10 +195,21 @@ int runWindow(const Options& opt) {
   {
     const ArtLibrary& drawn = *art.get();
     stage("art drawn");
+    if (SDL_Surface* icon = imageToSurface(gameIcon(drawn, 64))) {  // the title bar's and task bar's picture
+      SDL_SetWindowIcon(win, icon);
+      SDL_FreeSurface(icon);
+    }
     Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
+    // A touch screen starts with the on-screen controls shown.
+    touchControls::lastInputTouch = SDL_GetNumTouchDevices() > 0;
     AppServices::setVibrateHook([&input] { input.rumble(); });
+    // The controls page names a key bound by position as this keyboard's layout labels it.
+    input::setPositionLabeler([](const std::string& scancode) {
+      const SDL_Keycode k = SDL_GetKeyFromScancode(SDL_GetScancodeFromName(scancode.c_str()));
+      return std::string(k == SDLK_UNKNOWN ? "" : SDL_GetKeyName(k));
+    });
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
 
     Engine engine;
@@ -208,8 +223,13 @@ int runWindow(const Options& opt) {
     stage("start scene loaded");
     // --level N|NAME|FILE.tmj: straight into that level (play-testing a map, measuring a
     // running level).
-    if (const std::string level = extraValue(opt, "--level"); !level.empty() && !startLevel(engine, level))
-      std::cerr << "pocketleap: cannot start level " << level << "\n";
+    bool levelFailed = false;
+    if (const std::string level = extraValue(opt, "--level"); !level.empty()) {
+      if (const int failed = startLevel(engine, level, "window")) {
+        levelFailed = true;
+        status = failed;
+      }
+    }
     log::info("window: started, scene " + engine.sceneName());
 
     const double frame = Time::kHeadlessFrame;
@@ -223,7 +243,7 @@ int runWindow(const Options& opt) {
     const double freq = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double acc = 0;
-    bool running = true, fullscreen = false;
+    bool running = !levelFailed, fullscreen = false;
     // --frames / --seconds: close after that many game frames.
     const long long limit = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60.0 + 0.5) : -1;
     long long stepped = 0;
@@ -279,6 +299,7 @@ int runWindow(const Options& opt) {
     if (wantStats) std::printf("%s\n", stats.report().c_str());
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
+    input::setPositionLabeler(nullptr);
     AudioOut::install(nullptr);
   }
   IMG_Quit();
