@@ -12,6 +12,7 @@
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
+#include "platform/sdk/Analytics.h"
 #include "platform/sdk/AppServices.h"
 
 #include <cstdlib>
@@ -281,8 +282,9 @@ int run(const Options& opt) {
   if (opt.seedSet) Random::seed(opt.seed);
   remoteconfig::applyArgs(opt.extra);  // --remote-config URL
   const int status = runMode(opt);
-  // The web workers are stopped before the process exits: a worker still starting libcurl (or
-  // in a transfer) while exit handlers tear down the TLS library it loaded would crash.
+  // The analytics and web workers are stopped before the process exits: a worker still starting
+  // libcurl (or in a transfer) while exit handlers tear down the TLS library it loaded would crash.
+  analytics::shutdown();
   web::shutdown();
   log::close();
   return status;

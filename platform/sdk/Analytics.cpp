@@ -221,6 +221,10 @@ std::shared_ptr<ClickHouseDelivery> delivery() {
   return gDelivery.lock();
 }
 
+void shutdown() {
+  if (auto d = delivery()) d->stop();
+}
+
 }  // namespace analytics
 
 }  // namespace pl
