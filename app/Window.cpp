@@ -29,6 +29,7 @@
 #include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "app/SoundSynth.h"
+#include "flow/touchControls.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/media/Audio.h"
@@ -201,7 +202,14 @@ int runWindow(const Options& opt) {
     Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
+    // A touch screen starts with the on-screen controls shown.
+    touchControls::lastInputTouch = SDL_GetNumTouchDevices() > 0;
     AppServices::setVibrateHook([&input] { input.rumble(); });
+    // The controls page names a key bound by position as this keyboard's layout labels it.
+    input::setPositionLabeler([](const std::string& scancode) {
+      const SDL_Keycode k = SDL_GetKeyFromScancode(SDL_GetScancodeFromName(scancode.c_str()));
+      return std::string(k == SDLK_UNKNOWN ? "" : SDL_GetKeyName(k));
+    });
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
 
     Engine engine;
@@ -310,6 +318,7 @@ int runWindow(const Options& opt) {
     if (wantStats) std::printf("%s\n", stats.report().c_str());
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
+    input::setPositionLabeler(nullptr);
     AudioOut::install(nullptr);
   }
   IMG_Quit();
