@@ -357,7 +357,9 @@ TEST(RuntimeLibraries, EachOpensAndIsInThePackageDepends) {
   for (const std::string& soname : pl::libs::all()) {
     SCOPED_TRACE(soname);
     EXPECT_NE(soname.find(".so."), std::string::npos);
-    void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the close, as the game keeps them: what a library allocates for itself
+    // stays reachable (LeakSanitizer would otherwise report it from an unloaded module).
+    void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     EXPECT_NE(h, nullptr) << dlerror();
     if (h) dlclose(h);
     ASSERT_TRUE(packageOf.count(soname)) << listing;
