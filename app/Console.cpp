@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/RunKeeper.h"
 
 
 #include <charconv>
@@ -368,6 +369,7 @@ CommandResult Console::gameButton(const std::string& op) {
   Behaviour* gc = liveObject("gameControll", err);
   if (!gc) return CommandResult::failure(err);
   gc->callOp(op);
+  if (onButton) onButton(op);
   return CommandResult::success();
 }
 
@@ -662,8 +664,11 @@ int runScript(const Options& opt) {
   int errors = 0;
   {
     Engine engine;
+    // Won attempts the script plays are kept as best runs, as in the window.
+    RunKeeper keeper(engine);
     engine.loadSceneNow(0);
     Console console(engine);
+    console.onButton = [&keeper](const std::string& op) { keeper.input(op); };
     std::string line;
     while (!console.quitRequested() && std::getline(*in, line)) {
       const auto result = console.executeLine(line);

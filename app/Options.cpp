@@ -7,6 +7,7 @@
 
 #include "app/Console.h"
 #include "app/Replay.h"
+#include "app/RunKeeper.h"
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
@@ -29,6 +30,8 @@ std::string usage() {
          "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
          "       pocketleap --headless --replay FILE [--replay-trace OUT]\n"
          "                                         play a replay back (OUT: the player's state each frame)\n"
+         "       pocketleap --export-run LEVEL FILE       write the best run of a level as a replay\n"
+         "       pocketleap --import-run FILE             make a run the ghost to race (checked headless first)\n"
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
          "       pocketleap --export-art DIR              write the drawn tilesets and object icons as PNG (for Tiled)\n"
@@ -86,8 +89,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (v != "auto" && v != "gpu" && v != "software") return error = "--renderer needs auto, gpu or software", false;
       o.extra.push_back(a);
       o.extra.push_back(v);
+    } else if (a == "--export-run") {
+      std::string file;
+      if (!value(v) || !value(file)) return error = "--export-run needs LEVEL FILE", false;
+      o.extra.insert(o.extra.end(), {a, v, file});
     } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
-               a == "--remote-config" || a == "--export-art") {
+               a == "--remote-config" || a == "--export-art" || a == "--import-run" || a == "--run-track") {
       // Read by the mode that uses them; here only checked for a value.
       if (!value(v)) return false;
       o.extra.push_back(a);
@@ -111,6 +118,7 @@ static int runMode(const Options& opt) {
     const FrontEndApi* fe = frontEndOrSay();
     return fe ? fe->runExportArt(opt, *(it + 1)) : 1;
   }
+  if (const auto status = runShareIfAsked(opt)) return *status;
   if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
     const int failed = levelCheck::checkAll(std::cout);
     return failed == 0 ? 0 : 1;
@@ -161,6 +169,7 @@ int run(const Options& opt) {
   log::setEchoToStderr(opt.logToStderr);
   if (opt.seedSet) Random::seed(opt.seed);
   remoteconfig::applyArgs(opt.extra);  // --remote-config URL
+  installRunCheck(selfExecutable());   // won attempts are checked in a copy of this program
   const int status = runMode(opt);
   // The web workers are stopped before the process exits: a worker still starting libcurl (or
   // in a transfer) while exit handlers tear down the TLS library it loaded would crash.

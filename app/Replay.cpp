@@ -7,6 +7,7 @@
 
 #include "app/Console.h"
 #include "app/Options.h"
+#include "flow/bestRuns.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -184,6 +185,9 @@ int runReplay(const Options& opt, const std::string& path) {
   int64_t frames = 0;
   std::string loaded;  // the level template that really loaded; empty when none did
   ReplayTrace trace(opt);
+  // --run-track OUT: the character's look each frame, for the ghost of a kept run.
+  const std::string trackPath = extraValue(opt, "--run-track");
+  bestRuns::TrackRecorder track;
   Json coins = nullptr, hearts = nullptr;
   {
     Engine engine;
@@ -211,6 +215,8 @@ int runReplay(const Options& opt, const std::string& path) {
       } else {
         unlockForReplay(n, flow);
       }
+      // A recorded attempt's chance draws start where the attempt's did.
+      if (replay.random) Random::setState(*replay.random);
       flow->callOp("selectLevel1", {std::to_string(n)});
       loaded = loadedLevel(flow);
     } else {
@@ -243,6 +249,7 @@ int runReplay(const Options& opt, const std::string& path) {
       engine.step(Time::kHeadlessFrame);
       ++frames;
       trace.frame(frames);
+      if (!trackPath.empty()) track.frame();
       if (won()) {
         result = ReplayResult::Won;
         break;
@@ -257,6 +264,11 @@ int runReplay(const Options& opt, const std::string& path) {
     if (const Json h = fieldOf(console.liveObject("gameControll", why), "countHeart"); h.is_number()) hearts = h;
   }
 
+  if (!trackPath.empty()) {
+    std::ofstream out(trackPath, std::ios::binary | std::ios::trunc);
+    if (out) out << track.json();
+    if (!out) log::error("cannot write run track " + trackPath);
+  }
   nlohmann::ordered_json outcome;
   if (loaded.empty()) outcome["level"] = nullptr;
   else outcome["level"] = loaded;
