@@ -313,7 +313,7 @@ Offer offer(const std::string& level, const std::string& replayText, int64_t fra
 bool importRun(const std::string& replayText, Run& out, std::string& why) {
   Run run;
   if (!check(replayText, "", run, why)) return false;
-  if (!validLevelName(run.level)) return why = "the run played no level of its own", false;
+  if (!validLevelName(run.level) || run.level == "L00") return why = "the run played no level of its own", false;
   run.replay = replayText;
   run.date = nowUtc();
   run.version = buildVersion();
@@ -375,6 +375,7 @@ void levelCreated(gameControll&, pl::GameObject* level) {
   if (!level || !validLevelName(s_level) || !ghostsOn()) return;
   auto run = forRace(s_level);
   if (!run) return;
+  pl::log::info("bestRunGhost: racing " + s_level + " (" + formatTime(run->seconds()) + ")");
   pl::GameObject* go = pl::engine().createObject("bestRunGhost", level);
   go->addComponent<pl::Skeleton>();
   go->addComponent<bestRunGhost>()->setRun(std::move(run));
