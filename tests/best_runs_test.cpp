@@ -78,11 +78,11 @@ Ran runGame(const std::string& dataDir, const std::string& args) {
 
 // A console script that plays a replay's inputs as a player would, from the gameplay scene:
 // the level is chosen as playback chooses it, then each input after its frames.
-std::string scriptFor(const std::string& replayText, int levelNumber, int shift = 0, const std::string& before = "") {
+std::string scriptFor(const std::string& replayText, int levelNumber, int shift = 0, const std::string& after = "") {
   pl::app::Replay r;
   std::string err;
   EXPECT_TRUE(pl::app::parseReplay(replayText, r, err)) << err;
-  std::string s = before + "load 1\nframes 1\nsetpref lU int " + std::to_string(levelNumber) +
+  std::string s = "load 1\nframes 1\nsetpref lU int " + std::to_string(levelNumber) +
                   "\ncall gameControll.selectLevel1 " + std::to_string(levelNumber) + "\n";
   int64_t at = 0;
   for (const auto& in : r.inputs) {
@@ -91,7 +91,7 @@ std::string scriptFor(const std::string& replayText, int levelNumber, int shift 
     at = std::max(at, f);
     s += std::string(pl::app::replayActionName(in.action)) + " " + pl::app::replayControlName(in.control) + "\n";
   }
-  return s + "until active panelBonus 20\n";
+  return s + "until active panelBonus 20\n" + after;
 }
 
 Json meta(const std::string& dataDir, const std::string& level) {
@@ -123,11 +123,23 @@ TEST_F(BestRuns, AWonAttemptIsKeptAndASlowerOneDoesNotReplaceIt) {
   EXPECT_EQ(slow["date"].get<std::string>().size(), 20u) << slow["date"];
   EXPECT_TRUE(fs::exists(data() + "/runs/C00.replay"));
 
-  ASSERT_EQ(script(scriptFor(c00, 1)).status, 0);
+  // At the door the HUD says by how much it beat the best; the level-complete panel shows both times.
+  const std::string panel = "call gameControll.btNoBonus\nuntil active panelLevelComplete 5\n";
+  const Ran faster = script(scriptFor(c00, 1, 0,
+                                      "expect text textBestRunDelta = -0.10 s  BEST BEATEN\n" + panel +
+                                          "expect text textRunTimeLC = TIME 0:40.55   BEST 0:40.55   NEW BEST\n"));
+  EXPECT_EQ(faster.status, 0) << faster.out;
   EXPECT_EQ(meta(data(), "C00")["frames"], 2433) << "a faster win replaces it";
 
-  ASSERT_EQ(script(scriptFor(c00, 1, 6)).status, 0);
+  const Ran slower = script(scriptFor(c00, 1, 6,
+                                      "expect text textBestRunDelta = +0.10 s  BEST MISSED\n" + panel +
+                                          "expect text textRunTimeLC = TIME 0:40.65   BEST 0:40.55\n"));
+  EXPECT_EQ(slower.status, 0) << slower.out;
   EXPECT_EQ(meta(data(), "C00")["frames"], 2433) << "a slower win does not";
+  // The level grid shows the best time under the level's stars.
+  EXPECT_EQ(script("setpref select_level_in_start int 1\nload 1\nframes 3\nexpect text 1/textBestTime = 0:40.55\n"
+                   "expect text 2/textBestTime = error no object 2/textBestTime\n").status,
+            0);
   EXPECT_NE(readFile(data() + "/pocketleap.log").find("best run C00 not replaced"), std::string::npos);
   // No temp file is left beside the kept ones.
   for (const auto& e : fs::directory_iterator(data() + "/runs")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
