@@ -175,9 +175,15 @@ TEST_F(BestRuns, TheKeptRunReproducesItsResultAndIsRacedNextTime) {
 
 TEST_F(BestRuns, GhostsOffShowsNone) {
   ASSERT_EQ(script(scriptFor(readFile(kContent + "/replays/C03.replay"), 4)).status, 0);
-  const Ran off = script("setpref ghosts int 0\nload 1\nframes 1\nsetpref lU int 4\ncall gameControll.selectLevel1 4\nframes 30\n"
+  // The settings panel's ghost button turns them off (the pref "ghosts"), and on again.
+  const Ran off = script("load 1\nframes 2\ncall gameControll.btSetting\nframes 30\nexpect text btGhosts = ON\n"
+                         "click btGhosts\nexpect pref ghosts = int 0\nexpect text btGhosts = OFF\n"
+                         "setpref lU int 4\ncall gameControll.selectLevel1 4\nframes 30\n"
                          "expect find bestRunGhost = error no object bestRunGhost\n");
   EXPECT_EQ(off.status, 0) << off.out;
+  const Ran on = script("setpref ghosts int 1\nload 1\nframes 1\nsetpref lU int 4\ncall gameControll.selectLevel1 4\nframes 30\n"
+                        "expect get bestRunGhost.shown = true\n");
+  EXPECT_EQ(on.status, 0) << on.out;
 }
 
 TEST_F(BestRuns, ExportAndImportRoundTrip) {
