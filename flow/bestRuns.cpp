@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "flow/gameControll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -82,7 +84,8 @@ bool readFile(const std::string& path, std::string& out) {
 // Writes `text` beside `path` and renames it into place, so a reader sees the old file or the
 // new one, never half of one.
 bool writeAtomically(const std::string& path, const std::string& text, std::string& why) {
-  const std::string tmp = path + ".tmp";
+  // A temp name of this process's own, so two games writing at once never share one.
+  const std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (out) out << text;
