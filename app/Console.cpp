@@ -68,6 +68,10 @@ bool parseDouble(const std::string& s, double& v) {
   return end == s.c_str() + s.size() && std::isfinite(v);
 }
 
+// The longest a single run, frames or until may go: a week of game time, far past any level's
+// timer (a larger number would be a typo, and past about 1e17 s it no longer counts frames).
+constexpr int kMaxScriptSeconds = 7 * 24 * 3600;
+
 // Whole frames of 1/60 s in `seconds`.
 long long framesIn(double seconds) { return std::llround(seconds / Time::kHeadlessFrame); }
 
@@ -241,11 +245,14 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "run") {
       double s = 0;
       if (!parseDouble(args, s) || s < 0) return CommandResult::failure("run needs SECONDS");
+      if (s > kMaxScriptSeconds) return CommandResult::failure("run takes 0 to " + std::to_string(kMaxScriptSeconds) + " seconds");
       return advance(framesIn(s));
     }
     if (name == "frames") {
       long long n = 0;
       if (!parseLong(args, n) || n < 0) return CommandResult::failure("frames needs a whole number");
+      if (n > framesIn(kMaxScriptSeconds))
+        return CommandResult::failure("frames takes 0 to " + std::to_string(framesIn(kMaxScriptSeconds)));
       return advance(n);
     }
     if (name == "until") return until(args);
@@ -319,6 +326,8 @@ CommandResult Console::until(const std::string& args) {
   double timeout = 0;
   if (last == std::string::npos || !parseDouble(args.substr(last + 1), timeout) || timeout < 0)
     return CommandResult::failure("until needs CONDITION TIMEOUT");
+  if (timeout > kMaxScriptSeconds)
+    return CommandResult::failure("until takes a TIMEOUT of 0 to " + std::to_string(kMaxScriptSeconds) + " seconds");
   const auto [kind, rest] = head(args.substr(0, last));
   std::function<bool()> holds;
   if (kind == "active" || kind == "inactive") {

@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
+#include "platform/media/Video.h"
 
 namespace pl::app {
 
@@ -131,6 +132,8 @@ static int runMode(const Options& opt) {
   // In the window, --frames / --seconds close it after that much game time (smoke tests).
   const bool replay = std::find(opt.extra.begin(), opt.extra.end(), "--replay") != opt.extra.end();
   if (!opt.headless && opt.script.empty() && !replay) {
+    // A downloaded clip is opened off the frame in the window (headless runs stay in step).
+    VideoPlayer::setOpenInBackground(true);
     if (const FrontEndApi* fe = frontEndOrSay()) return fe->runWindow(opt);
     return 1;
   }

@@ -4,7 +4,13 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -29,6 +35,36 @@ const ArtLibrary& sharedArt() {
   return *lib;
 }
 
+// SDL_image does not report a failed flush or close (a full disk, /dev/full), so the picture is
+// encoded into a scratch file first and copied to `file` with every write checked.
+namespace {
+bool writePng(SDL_Surface* surf, const std::string& file) {
+  std::error_code ec;
+  std::string scratch = (std::filesystem::temp_directory_path(ec) / "pl-shot-XXXXXX").string();
+  const int fd = ec ? -1 : mkstemp(scratch.data());
+  if (fd < 0) {
+    log::error("screenshot: no scratch file for " + file);
+    return false;
+  }
+  ::close(fd);
+  bool ok = IMG_SavePNG(surf, scratch.c_str()) == 0;
+  std::string why = ok ? "" : IMG_GetError();
+  if (ok) {
+    std::FILE* in = std::fopen(scratch.c_str(), "rb");
+    std::FILE* out = in ? std::fopen(file.c_str(), "wb") : nullptr;
+    ok = in && out;
+    char buf[1 << 16];
+    for (size_t n = 0; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, out) == n;
+    if (out && std::fclose(out) != 0) ok = false;
+    if (in) std::fclose(in);
+    if (!ok) why = std::strerror(errno);
+  }
+  std::filesystem::remove(scratch, ec);
+  if (!ok) log::error("screenshot: cannot write " + file + ": " + why);
+  return ok;
+}
+}  // namespace
+
 bool saveScreenshot(Engine& engine, const std::string& file, int width, int height) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
     log::error("screenshot: bad size " + std::to_string(width) + "x" + std::to_string(height));
@@ -48,8 +84,7 @@ bool saveScreenshot(Engine& engine, const std::string& file, int width, int heig
       SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surf, file.c_str()) == 0;
-    if (!ok) log::error("screenshot: cannot write " + file + ": " + IMG_GetError());
+    ok = writePng(surf, file);
   } else {
     log::error(std::string("screenshot: no software renderer: ") + SDL_GetError());
   }

@@ -55,7 +55,7 @@ PL_REGISTER(gameControll) {
   c.field("txtLevel", &gameControll::txtLevel);
   c.field("txtNameLevel", &gameControll::txtNameLevel);
   c.field("txtCoinInLevel", &gameControll::txtCoinInLevel);
-  c.op("selectLevel1", &gameControll::selectLevel1);
+  c.op("selectLevel1", &gameControll::selectLevel1).argsIn(1, 100);
   c.op("destroyLevel", &gameControll::destroyLevel);
   c.op("updateHeart", &gameControll::updateHeart);
   c.op("copyConfig", &gameControll::copyConfig);
@@ -320,6 +320,13 @@ void gameControll::getDataFire() {
   if (text.empty() || text == "_") pl::log::info("shot price: no record received yet; using the built-in values");
   if (text.empty() || text == "_" || !pl::json::tryParse(text, rec, "shot price")) {
     gia = priceOfBullets;  // the current price and growth stay
+    return;
+  }
+  // A shot never pays the player: a negative price or growth is refused.
+  if (rec.priceBullet < 0 || rec.increase < 0) {
+    pl::log::info("shot price: refused a negative price (" + std::to_string(rec.priceBullet) + ", growth " +
+                  std::to_string(rec.increase) + "); the current values stay");
+    gia = priceOfBullets;
     return;
   }
   priceOfBullets = static_cast<float>(rec.priceBullet);

@@ -107,7 +107,8 @@ void gameControll::unlockLevel() {
       label(i, false);
       if (i > 0 && i % 10 == 0) picture(i - 1, bossPicture(i, false));
     }
-    for (int i = 0; i < levelUnlock; ++i) {
+    // A stored level past the map order lights every button, no more (it may be anything).
+    for (int i = 0, lit = std::min(levelUnlock, M); i < lit; ++i) {
       picture(i, afterBtLevel);
       label(i, true);
       if (i > 0 && i % 10 == 0) picture(i - 1, bossPicture(i, true));
@@ -122,7 +123,7 @@ void gameControll::unlockLevel() {
       label(j, false);
       if ((j + 1) % 10 == 0) picture(j, bossPicture(j + 1, false));
     }
-    for (int i = 0; i < levelUnlock; ++i) {
+    for (int i = 0, lit = std::min(levelUnlock, count); i < lit; ++i) {
       picture(i, afterBtLevel);
       label(i, true);
       if ((i + 1) % 10 == 0) {

@@ -2,6 +2,7 @@
 // coin roulette (take the drawn amount, or triple it with a video), the gift box (coins for a
 // video), the ice-bullet refill and the princess panel's close. Videos and banners go through
 // the ad scheduler when there is one; without it every video takes its not-ready path.
+#include <algorithm>
 #include <string>
 
 #include "flow/gameControll.h"
@@ -363,7 +364,7 @@ void gameControll::btCloseBunusBullectIce() {
 }
 
 void gameControll::activeGiveBullectIce() {
-  const int n = pl::Prefs::GetInt("bullectIce", 0) + Data::Give_ice_bullets.get();
+  const int n = pl::addSaturated(pl::Prefs::GetInt("bullectIce", 0), std::max(Data::Give_ice_bullets.get(), 0));
   pl::Prefs::SetInt("bullectIce", n);
   setText(textBtFireIce, std::to_string(n));
   if (txtBulletIce != textBtFireIce) setText(txtBulletIce, std::to_string(n));

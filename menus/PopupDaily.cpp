@@ -88,6 +88,7 @@ int PopupDaily::starsOfAllDays() {
 }
 
 void PopupDaily::SetStarBar() {
+  pl::Prefs::Transaction saveTogether;  // a gift marked taken is a gift paid
   if (textCoin) textCoin->text = std::to_string(pl::Prefs::GetInt("coin", 0));
   const int stars = starsOfAllDays();
   value = std::min(static_cast<float>(stars), 30.0f);
@@ -124,7 +125,7 @@ void PopupDaily::moveNotification(int type) {
   } else if (type == 3) {
     // Bullet 3 rented for 10000 sessions and put in use.
     pl::Prefs::SetInt("boughtBullet3", 1);
-    pl::Prefs::SetInt("bullet3_RentalTerm", pl::Prefs::GetInt("session", 0) + 10000);
+    pl::Prefs::SetInt("bullet3_RentalTerm", pl::addSaturated(pl::Prefs::GetInt("session", 0), 10000));
     pl::Prefs::SetInt("idBullet", 2);
   }
   showRisingNotice(Notification, notificationY_);

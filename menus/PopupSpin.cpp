@@ -323,6 +323,7 @@ bool PopupSpin::LuckySpinRotation(int targetId) {
 }
 
 void PopupSpin::OnSpinCompleted() {
+  pl::Prefs::Transaction saveTogether;  // the payout with the countdown it starts
   ShowReward();
   if (btnFree) btnFree->interactable = true;
   pl::Time::setTimeScale(1);

@@ -1,6 +1,10 @@
 #include "menus/shop.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 #include "ads/ads.h"
 #include "ads/controllEvent.h"
@@ -193,7 +197,14 @@ std::string num(float v) {
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
 }
-int whole(float v) { return static_cast<int>(std::lround(v)); }
+// Rounded to a whole count, clamped to the int range (a served value may be anything).
+int whole(float v) {
+  if (!std::isfinite(v)) return v > 0 ? std::numeric_limits<int>::max() : (v < 0 ? std::numeric_limits<int>::min() : 0);
+  return static_cast<int>(std::clamp<double>(std::round(static_cast<double>(v)), std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()));
+}
+// The balance after paying `price` (never below what saturation allows, never wrapping).
+int paid(int coin, float price) { return pl::addSaturated(coin, -std::max(whole(price), 0)); }
 void clickSound() {
   if (auto* m = musicBackGround::instance) m->playbtClickSound();
 }
@@ -251,6 +262,15 @@ void shop::awake() {
   readConfig(config_shop);
 }
 
+// The fields a record may not set below zero (see refuseNegative).
+namespace {
+float shop::*const kNonNegative[] = {&shop::coinBt1, &shop::coinBt2, &shop::coinBt3, &shop::adsBt1, &shop::adsBt2,
+                                     &shop::adsBt3, &shop::BcoinBt2, &shop::BcoinBt3, &shop::BadsBt2, &shop::BadsBt3,
+                                     &shop::ScoinBt2, &shop::ScoinBt3, &shop::SadsBt2, &shop::SadsBt3,
+                                     &shop::session_skin1, &shop::session_skin2, &shop::session_skin3,
+                                     &shop::Bsession_skin2, &shop::Bsession_skin3, &shop::amount_ball_free};
+}  // namespace
+
 bool shop::readConfig(const std::string& text) {
   dataShop d;
   try {
@@ -260,6 +280,8 @@ bool shop::readConfig(const std::string& text) {
     if (!text.empty() && text != "_") pl::log::info(std::string("shop: record unreadable, shop defaults kept: ") + e.what());
     return false;
   }
+  std::vector<float> prior;
+  for (auto field : kNonNegative) prior.push_back(this->*field);
   coinBt1 = d.coin_buy_skin1;
   coinBt2 = d.coin_buy_skin2;
   coinBt3 = d.coin_buy_skin_3;
@@ -285,7 +307,21 @@ bool shop::readConfig(const std::string& text) {
   levelUnlockBullet2 = d.levelUnlockBullet2;
   levelUnlockBullet3 = d.levelUnlockBullet3;
   amount_ball_free = d.amount_ball_free_inShop;
+  refuseNegative(prior);
   return true;
+}
+
+// A served price, count or length below zero would pay the player for buying or take goods
+// away: each such field keeps the value it had before the record, with a log line.
+
+void shop::refuseNegative(const std::vector<float>& prior) {
+  for (std::size_t i = 0; i < std::size(kNonNegative) && i < prior.size(); ++i) {
+    float& value = this->*kNonNegative[i];
+    if (value >= 0) continue;
+    pl::log::info("shop: refused the negative value " + num(value) + " from the record; " + num(prior[i]) +
+                  " stays");
+    value = prior[i];
+  }
 }
 
 std::string shop::rentalNote(float length) {
@@ -413,17 +449,19 @@ void shop::BbtBuyByAds2() { buyByAds(3); }
 void shop::BbtBuyByAds3() { buyByAds(4); }
 
 void shop::buyByCoin(int index) {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const Good g = good(index);
   const int coin = pl::Prefs::GetInt("coin", 0);
   // The price must be below the balance: exactly the price is not enough.
   if (!(g.price < static_cast<float>(coin))) return;
-  pl::Prefs::SetInt("coin", whole(static_cast<float>(coin) - g.price));
+  pl::Prefs::SetInt("coin", paid(coin, g.price));
   upDateCoin();
   claim(g);
   if (auto* f = controllEvent::instance; f && g.skin) f->LogEvent1ParamValueString("buy_item_coin", "skin_name", g.skinName);
 }
 
 void shop::buyByAds(int index) {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const Good g = good(index);
   const int v = pl::Prefs::GetInt(g.viewKey, 0);
   if (g.views > static_cast<float>(v)) {
@@ -453,7 +491,7 @@ void shop::claim(const Good& g) {
   show(g.btAds, false);
   show(g.btUse, true);
   pl::Prefs::SetInt(g.boughtKey, 1);
-  const int end = pl::Prefs::GetInt("session", 0) + whole(g.length);
+  const int end = pl::addSaturated(pl::Prefs::GetInt("session", 0), std::max(whole(g.length), 0));
   pl::Prefs::SetInt(g.rentalKey, end);
   *g.rentalTerm = end;
 }
@@ -511,17 +549,19 @@ void shop::offBtUseBullet(int n) {
 // ---------------------------------------------------------------- skills
 
 void shop::SbtBuyByCoin2() {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const int coin = pl::Prefs::GetInt("coin", 0);
   if (!(ScoinBt2 < static_cast<float>(coin))) return;
-  pl::Prefs::SetInt("coin", whole(static_cast<float>(coin) - ScoinBt2));
+  pl::Prefs::SetInt("coin", paid(coin, ScoinBt2));
   grantSkill(true);
   upDateCoin();
 }
 
 void shop::SbtBuyByCoin3() {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const int coin = pl::Prefs::GetInt("coin", 0);
   if (!(ScoinBt3 < static_cast<float>(coin))) return;
-  pl::Prefs::SetInt("coin", whole(static_cast<float>(coin) - ScoinBt3));
+  pl::Prefs::SetInt("coin", paid(coin, ScoinBt3));
   grantSkill(false);
   upDateCoin();
 }
@@ -531,17 +571,18 @@ void shop::SbtBuyByAds3() { buySkillByAds(false); }
 
 void shop::grantSkill(bool energy) {
   if (energy) {
-    const int n = pl::Prefs::GetInt("count_enegry", 0) + 1;
+    const int n = pl::addSaturated(pl::Prefs::GetInt("count_enegry", 0), 1);
     pl::Prefs::SetInt("count_enegry", n);
     setText(textImgenegry, "x" + std::to_string(n));
   } else {
-    const int n = pl::Prefs::GetInt("count_infinite", 0) + whole(amount_ball_free);
+    const int n = pl::addSaturated(pl::Prefs::GetInt("count_infinite", 0), std::max(whole(amount_ball_free), 0));
     pl::Prefs::SetInt("count_infinite", n);
     setText(textImgInfinite, "x" + std::to_string(n));
   }
 }
 
 void shop::buySkillByAds(bool energy) {
+  pl::Prefs::Transaction saveTogether;  // pay and own, or neither
   const char* key = energy ? "count_view_ads_enegry" : "count_view_ads_infinite";
   const char* item = energy ? "buy_enegry" : "buy_infinite";
   const float needed = energy ? SadsBt2 : SadsBt3;

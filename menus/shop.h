@@ -5,6 +5,7 @@
 // counts, rental lengths and unlock levels come from the shop record `dataShop`, read once when
 // the shop is created. Ownership lives only in saved values ("boughtSkin1", "skin1_RentalTerm"...).
 #include <string>
+#include <vector>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
@@ -105,6 +106,7 @@ class shop : public pl::Registered<shop> {
 
   // Copies the record in `text` into the shop fields; false (shop defaults kept) when unreadable.
   bool readConfig(const std::string& text);
+  void refuseNegative(const std::vector<float>& prior);
 
   void openShop();
   void off();

@@ -332,6 +332,10 @@ void player::finishLevel() {
   startRoutine(waitRate());
   // 8.
   if (auto* cb = countBot::instance) cb->saveStartOfLevel();
+  // The next level opens with the win, in the same store transaction as its first-win mark and
+  // stars (this frame's), so a crash never keeps the stars without the unlock. The unlock after
+  // the level-complete wait then finds nothing left to do.
+  unlockNextLevel(true);
 }
 
 pl::Routine player::waitOffVistory() {

@@ -3,6 +3,7 @@
 #include "player/playerWeapons.h"
 
 #include <cfenv>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -37,9 +38,10 @@ std::string coinText(int coins) { return coins >= 1000000 ? std::string("99999")
 int wholePrice(float price) {
   const int mode = std::fegetround();
   std::fesetround(FE_TONEAREST);
-  const int p = static_cast<int>(std::nearbyint(price));
+  // A served price may be anything: clamped to the int range, and never below zero.
+  const double p = std::isfinite(price) ? std::clamp<double>(std::nearbyint(price), 0.0, 2147483647.0) : 0.0;
   std::fesetround(mode);
-  return p;
+  return static_cast<int>(p);
 }
 
 // The fire button's picture for bullet type `type` (anything but 0 and 1 is the triple shot).
@@ -126,7 +128,7 @@ void player::fire() {
       if (cv) setShown(cv->btFire, false);
       return;
     }
-    coins -= price;
+    coins = pl::addSaturated(coins, -price);
     pl::Prefs::SetInt("coin", coins);
     gc->countCoin = coins;
     if (gc->textCoin) gc->textCoin->text = coinText(coins);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <set>
 
 #include "ads/ads.h"
 #include "platform/sdk/Analytics.h"
@@ -327,6 +328,7 @@ void musicBackGround::startFirstCountryLookup() {
 
 struct musicBackGround::PromoRecords {
   ListDataMoreGame current, old;
+  std::set<std::string> queued;  // cache files asked for in this refresh: each is fetched once
 };
 
 void musicBackGround::OnLoadImageFromWeb() {
@@ -361,27 +363,22 @@ void musicBackGround::OnLoadImageFromWeb() {
   auto changed = [&](int i) { return old->MoreGame[i].version != current->MoreGame[i].version; };
   if (m < n) {
     for (int i = 0; i < m; ++i)
-      if (changed(i)) {
-        DeleteFile(i);
-        Downloader(i);
-      }
+      if (changed(i)) Downloader(i);
     for (int i = m; i < n; ++i) Downloader(i);
     Data::Old_config_show_more_game.set(strConfigMoreGame);
   } else if (m == n) {
+    // The old record takes the new version once the file has arrived (see Downloader), so the
+    // panel keeps the old file until then and a failed download is tried again.
     for (int i = 0; i < n; ++i)
-      if (changed(i)) {
-        // The old record takes the new version once the file has arrived (see Downloader), so
-        // the panel waits for the file and a failed download is tried again.
-        DeleteFile(i);
-        Downloader(i);
-      }
+      if (changed(i)) Downloader(i);
   } else {
     for (int i = 0; i < n; ++i)
-      if (changed(i)) {
-        DeleteFile(i);
-        Downloader(i);
-      }
-    for (int i = n; i < m; ++i) DeleteFile(i);
+      if (changed(i)) Downloader(i);
+    // Entries gone from the record lose their files, unless a current entry uses the same file.
+    std::set<std::string> inUse;
+    for (const auto& e : current->MoreGame) inUse.insert(e.nameImage);
+    for (int i = n; i < m; ++i)
+      if (!inUse.count(old->MoreGame[i].nameImage)) DeleteFile(i);
     Data::Old_config_show_more_game.set(strConfigMoreGame);
   }
 }
@@ -394,6 +391,10 @@ void musicBackGround::Downloader(int i) {
   const DataMoreGame& e = promo_->current.MoreGame[i];
   const std::string path = moreGames::cachedFile(e.nameImage);
   if (path.empty()) return;  // refused name: logged, skipped
+  // A record naming one file twice fetches it once (two downloads would share one ".part").
+  if (!promo_->queued.insert(path).second) return;
+  // The download lands in "<file>.part" and replaces the cached file only once complete, so the
+  // old version stays on show until the new one is here.
   const std::string url = promo_->current.linkSaveImage + e.nameImage;
   const int version = e.version;
   pl::web::download(

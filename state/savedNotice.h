@@ -1,9 +1,9 @@
 #pragma once
-// The on-screen line that tells the player their progress is not being saved (the preferences
-// store fell back to read-only: locked by a second copy of the game, a read-only folder, a
-// store of an unknown layout). Shown once per launch for `showSeconds` of real time from the
-// moment a scene first sees the store in that state; a scene change does not cut it short (the
-// next scene's copy shows the time left). The log line comes from the store.
+// The on-screen line that tells the player their progress is not being saved: the preferences
+// store cannot be written (a full disk, a folder in the way, locked by a second copy of the game,
+// read-only, a store of an unknown layout). It stays on screen for as long as that lasts and
+// goes once writes succeed again; the store retries meanwhile (Prefs::Poll) and keeps what it
+// could not write in a fallback file at quit. The log lines come from the store.
 #include <string>
 
 #include "platform/core/Behaviour.h"
@@ -16,19 +16,13 @@ class savedNotice : public pl::Behaviour {
  public:
   pl::Ref<pl::GameObject> panelNotSaved;
   pl::Ref<pl::UIText> textNotSaved;
-  float showSeconds = 6;
 
   void awake() override;
   void update() override;
   // True while the notice is on screen.
-  static bool showing() { return left_ > 0; }
-
-  // Forgets that the notice was shown in this process (a new launch, in tests).
-  static void resetShown() { shown_ = false, left_ = 0; }
+  bool showing() const { return !notice_.empty(); }
 
  private:
   void show(bool on);
-  static inline bool shown_ = false;
-  static inline float left_ = 0;  // real seconds the notice stays on screen
-  static inline std::string notice_;
+  std::string notice_;
 };

@@ -132,7 +132,11 @@ TEST_F(ClickHouseTest, EventsArriveOnceEachInOrderAndWaitOutAStoppedServer) {
   auto post = [&](const std::string& u, const std::string& body, const pl::AnalyticsSettings& s,
                   const std::atomic<bool>& cancel) {
     pl::PostResult r = pl::ClickHouseDelivery::curlPost(u, body, s, cancel);
-    if (++posts == 1 && r.ok()) return pl::PostResult{0, "answer lost"};
+    if (++posts == 1 && r.ok()) {
+      pl::PostResult lost;
+      lost.error = "answer lost";
+      return lost;
+    }
     return r;
   };
   pl::ClickHouseDelivery delivery(outbox, settings(4), {}, post);

@@ -594,10 +594,68 @@ TEST_F(OutboxTest, QuittingAbortsARequestThatHangsAndKeepsItsEvents) {
   const auto before = std::chrono::steady_clock::now();
   d.reset();
   const auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_LT(took, std::chrono::seconds(2)) << "a grace of half a second, then the socket is shut";
   EXPECT_EQ(box->size(), 1u);
   EXPECT_EQ(pl::log::captured().find("failed"), std::string::npos) << pl::log::captured();
   release = true;
+}
+
+// Only ClickHouse's own answer to an INSERT means the rows are stored: 200 with its summary
+// header, or 200 with an empty body; any other answer keeps them.
+TEST_F(OutboxTest, RowsLeaveTheOutboxOnlyOnAnInsertsAnswer) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* body;
+    bool summary;
+    bool delivered;
+  } cases[] = {
+      {"summary header", 200, "", true, true},
+      {"empty 200", 200, "", false, true},
+      {"summary header with a body", 200, "{}", true, true},
+      {"200 with another page", 200, "<html>welcome to the hotel wifi</html>", false, false},
+      {"201", 201, "", false, false},
+      {"204", 204, "", false, false},
+      {"500", 500, "Code: 60. Table does not exist", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InsertServer server([&](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (c.summary) res.set_header("X-ClickHouse-Summary", R"({"written_rows":"1"})");
+      if (*c.body) res.set_content(c.body, "text/plain");
+    });
+    FakeClock clock;
+    pl::AnalyticsSettings s;
+    s.url = server.url();
+    s.batch = 1;
+    auto box = open();
+    pl::ClickHouseDelivery d(box, s, clock.fn());
+    d.record("analytics", "level_start", "{}", 1);
+    EXPECT_EQ(d.pump(), c.delivered ? pl::ClickHouseDelivery::Step::Sent : pl::ClickHouseDelivery::Step::Failed);
+    EXPECT_EQ(box->size(), c.delivered ? 0u : 1u);
+    box.reset();
+    std::filesystem::remove(path());
+  }
+}
+
+// A collector's words reach the log escaped and cut: it cannot write log lines of its own.
+TEST_F(OutboxTest, TheCollectorsTextIsEscapedAndCutInTheLog) {
+  InsertServer server([](const httplib::Request&, httplib::Response& res) {
+    res.status = 500;
+    res.set_content("bad\nerror: FAKE LOG LINE injected\r\n\x1b[31m" + std::string(500, 'z'), "text/plain");
+  });
+  FakeClock clock;
+  pl::AnalyticsSettings s;
+  s.url = server.url();
+  s.batch = 1;
+  pl::ClickHouseDelivery d(open(), s, clock.fn());
+  d.record("analytics", "level_start", "{}", 1);
+  EXPECT_EQ(d.pump(), pl::ClickHouseDelivery::Step::Failed);
+  const std::string log = pl::log::captured();
+  EXPECT_EQ(log.find("\nerror: FAKE"), std::string::npos) << log;
+  EXPECT_NE(log.find("bad\\nerror: FAKE LOG LINE injected\\r\\n\\x1b[31m"), std::string::npos) << log;
+  EXPECT_EQ(log.find(std::string(201, 'z')), std::string::npos) << "cut";
 }
 
 // ---- settings

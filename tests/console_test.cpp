@@ -563,10 +563,10 @@ void writeForeignStore(const std::string& dataDir) {
 }
 }  // namespace
 
-// A store that cannot be written is said on screen once per launch: the notice outlives the
-// switch from the start screen to the level, goes after its time, and does not come back in the
-// next scene; a healthy store shows nothing.
-TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenOnce) {
+// A store that cannot be written is said on screen for as long as that lasts: the notice
+// outlives the switch from the start screen to the level and its timers, and is there again in
+// the next scene; a healthy store shows nothing.
+TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenWhileItLasts) {
   writeForeignStore(dir_ + "/locked");
   const Outcome r = launch("--script " + quoted(write("script.txt",
                                                       "frames 2\n"
@@ -576,10 +576,10 @@ TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenOnce) {
                                                       "frames 2\n"
                                                       "expect active panelNotSaved = true\n"
                                                       "run 7\n"
-                                                      "expect active panelNotSaved = false\n"
+                                                      "expect active panelNotSaved = true\n"
                                                       "load 1\n"
                                                       "frames 2\n"
-                                                      "expect active panelNotSaved = false\n")),
+                                                      "expect active panelNotSaved = true\n")),
                            "locked");
   const std::vector<std::string> want = {"ok", "ok", "ok Progress cannot be saved right now", "ok", "ok", "ok",
                                          "ok", "ok", "ok", "ok", "ok"};
@@ -588,4 +588,19 @@ TEST_F(PlaythroughTest, StoreThatCannotBeWrittenIsSaidOnScreenOnce) {
 
   const Outcome healthy = script("frames 2\nexpect active panelNotSaved = false\n");
   EXPECT_EQ(healthy.lines, (std::vector<std::string>{"ok", "ok"}));
+}
+
+// Numbers a script may not mean: an error, never a silent "ok" that did nothing.
+TEST_F(PlaythroughTest, NumbersOutOfRangeAreErrors) {
+  const Outcome r = expectLines({
+      {"run 1e308", "error run takes 0 to 604800 seconds"},
+      {"frames 99999999999", "error frames takes 0 to 36288000"},
+      {"until scene 1 1e308", "error until takes a TIMEOUT of 0 to 604800 seconds"},
+      {"screenshot /dev/full", "error cannot write screenshot /dev/full"},
+      {"until scene 1 10", "ok"},
+      {"call gameControll.selectLevel1 -2147483648", "error argument 1 must lie in 1..100, got -2147483648"},
+      {"call gameControll.selectLevel1 101", "error argument 1 must lie in 1..100, got 101"},
+      {"call gameControll.selectLevel1 1", "ok"},
+  });
+  EXPECT_EQ(r.status, 1) << "a script with a failed line exits 1";
 }

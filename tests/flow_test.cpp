@@ -233,6 +233,17 @@ TEST(FlowPreparation, LoadingEndIsANumberAndRecordsFallBack) {
     EXPECT_FLOAT_EQ(gc->increase, 5);
     EXPECT_FLOAT_EQ(gc->gia, 15);
     EXPECT_NE(log::captured().find("shot price"), std::string::npos);
+
+    // A served negative price (or growth) would pay the player for every shot: refused.
+    for (const char* record : {R"({"priceBullet": -2147483648, "increase": 1})", R"({"priceBullet": 3, "increase": -4})"}) {
+      SCOPED_TRACE(record);
+      Prefs::SetString("price_of_bullet", record);
+      log::clearCaptured();
+      gc->getDataFire();
+      EXPECT_FLOAT_EQ(gc->priceOfBullets, 15);
+      EXPECT_FLOAT_EQ(gc->increase, 5);
+      EXPECT_NE(log::captured().find("shot price: refused a negative price"), std::string::npos) << log::captured();
+    }
   }
   Prefs::close();
   log::setCapture(false);

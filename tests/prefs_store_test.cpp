@@ -290,7 +290,7 @@ TEST_F(PrefsStoreTest, TruncatedStoreSalvagesItsReadableRows) {
     EXPECT_GT(salvaged, 50u) << "a file cut in half still holds many readable rows";
     EXPECT_LT(salvaged, 402u);
     EXPECT_EQ(store.getString("key1000"), std::string(60, 'v')) << "the first page is intact";
-    EXPECT_NE(pl::log::captured().find("readable value(s) from the damaged file"), std::string::npos)
+    EXPECT_NE(pl::log::captured().find("value(s) from the damaged file"), std::string::npos)
         << pl::log::captured();
   }
   ASSERT_EQ(asideFiles().size(), 1u);
@@ -404,8 +404,10 @@ TEST_F(PrefsStoreTest, SecondUnreadableFileGetsItsOwnAsideName) {
 TEST_F(PrefsStoreTest, UnopenablePathKeepsValuesInMemoryOnly) {
   writeFile(dir_ + "/notadir", "x");
   const std::string path = dir_ + "/notadir/prefs.sqlite3";
+  std::string tempFallback;
   {
     pl::PrefsStore store(path);
+    tempFallback = store.tempFallbackPath();
     EXPECT_FALSE(store.persistent());
     store.setInt("coin", 5);
     store.setString("dateQuit", "now");
@@ -417,6 +419,9 @@ TEST_F(PrefsStoreTest, UnopenablePathKeepsValuesInMemoryOnly) {
   EXPECT_NE(log.find("error: prefs: cannot open store '" + path + "'"), std::string::npos) << log;
   EXPECT_EQ(readFile(dir_ + "/notadir"), "x");
   EXPECT_TRUE(asideFiles().empty());
+  // Nothing can be written beside it: the values went to the temporary folder.
+  EXPECT_NE(readFile(tempFallback).find("\"coin\":[\"int\",5]"), std::string::npos) << readFile(tempFallback);
+  fs::remove(tempFallback);
 
   // A folder where the file should be is not moved aside either.
   fs::create_directory(file_);
@@ -530,3 +535,179 @@ TEST_F(PrefsTest, FirstAccessWithoutOpenUsesTheDataFolder) {
 }
 
 }  // namespace
+
+// ---- progress never lost in silence ---------------------------------------------------------
+
+// A full disk (the file size limit stands in for it; it binds root too): the notice shows while
+// writes fail and goes once a retry succeeds; what was never stored by the quit is kept in the
+// fallback file and merged in by the next open, which then removes the file.
+TEST_F(PrefsStoreTest, FullDiskShowsTheNoticeUntilWritesWorkAndKeepsTheRestForTheNextLaunch) {
+  enum : int { kNoNotice = 1, kNoticeStayed = 2, kLoggedTwice = 4, kNotRetried = 8 };
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    int result = 0;
+    {
+      pl::PrefsStore store(file_);
+      store.setInt("coin", 1000);
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit tight = old;
+      tight.rlim_cur = static_cast<rlim_t>(fs::file_size(file_ + "-wal"));
+      setrlimit(RLIMIT_FSIZE, &tight);
+      pl::log::clearCaptured();
+      store.begin();
+      store.setInt("coin", 5555);
+      store.setInt("lU", 9);
+      store.commit();
+      store.setInt("coin", 5556);
+      store.poll();
+      if (store.notice().empty()) result |= kNoNotice;
+      const std::string log = pl::log::captured();
+      if (log.find("error: prefs: writing") == std::string::npos ||
+          log.find("error: prefs: writing", log.find("error: prefs: writing") + 1) != std::string::npos)
+        result |= kLoggedTwice;
+      setrlimit(RLIMIT_FSIZE, &old);
+      sleep(4);  // past the retry interval
+      store.poll();
+      if (!store.notice().empty()) result |= kNoticeStayed;
+      if (store.pendingWrites() != 0) result |= kNotRetried;
+      // Full again until the quit: this value only reaches the fallback file.
+      setrlimit(RLIMIT_FSIZE, &tight);
+      store.setInt("energy", 4);
+    }
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits (see enum): " << WEXITSTATUS(status);
+  pl::PrefsStore store(file_);
+  EXPECT_EQ(store.getInt("coin"), 5556);
+  EXPECT_EQ(store.getInt("lU"), 9);
+  EXPECT_EQ(store.getInt("energy"), 4);
+  EXPECT_TRUE(store.notice().empty());
+  EXPECT_FALSE(fs::exists(store.fallbackPath())) << "merged and removed";
+}
+
+// Stores that cannot be written at all this session: every value set goes to the fallback file
+// at quit, and the next launch that can write the store takes them in.
+TEST_F(PrefsStoreTest, UnwritableSessionKeepsItsValuesForTheNextLaunch) {
+  struct Case {
+    const char* name;
+    std::function<void()> block, unblock;
+  };
+  const Case cases[] = {
+      {"a folder where the store should be", [&] { fs::create_directory(file_); },
+       [&] { fs::remove_all(file_); }},
+      {"a store of another layout",
+       [&] {
+         sqlite3* db = nullptr;
+         sqlite3_open(file_.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE prefs(k TEXT, v)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       [&] { fs::remove(file_); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.block();
+    {
+      pl::PrefsStore store(file_);
+      EXPECT_FALSE(store.persistent());
+      EXPECT_FALSE(store.notice().empty());
+      store.setInt("coin", 4321);
+      store.setString("name", "Ann");
+    }
+    {
+      pl::PrefsStore again(file_);
+      EXPECT_EQ(again.getInt("coin"), 4321) << "taken in while still blocked";
+    }
+    c.unblock();
+    {
+      pl::PrefsStore store(file_);
+      ASSERT_TRUE(store.persistent());
+      EXPECT_EQ(store.getInt("coin"), 4321);
+      EXPECT_EQ(store.getString("name"), "Ann");
+      EXPECT_FALSE(fs::exists(store.fallbackPath()));
+    }
+    EXPECT_EQ(pl::PrefsStore(file_).getInt("coin"), 4321) << "stored, not only read from the fallback";
+    fs::remove(file_);
+    fs::remove(file_ + "-wal");
+  }
+}
+
+// ---- salvage and checksums -------------------------------------------------------------------
+
+// A store whose tree is lost (every interior page wiped, as when a file is cut short before them)
+// gives its rows back from the leaf pages that survive.
+TEST_F(PrefsStoreTest, LostTreePagesGiveTheirRowsBackFromTheLeafPages) {
+  {
+    pl::PrefsStore store(file_);
+    for (int i = 0; i < 400; ++i) store.setInt("key" + std::to_string(1000 + i), i);
+    store.setString("name", "Ann");
+  }
+  std::string bytes = readFile(file_);
+  const std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  int wiped = 0;
+  for (std::size_t at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+    if (bytes[at] == 0x02) {  // an interior page of the table's tree
+      std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + pageSize), '\0');
+      ++wiped;
+    }
+  }
+  ASSERT_GT(wiped, 0) << "400 rows need a tree of more than one level";
+  writeFile(file_, bytes);
+  pl::PrefsStore store(file_);
+  // The rows kept on the wiped pages themselves are gone; every other one is back, unchanged.
+  EXPECT_GE(store.salvagedRows(), 380u);
+  for (int i = 0; i < 400; ++i) {
+    const std::string key = "key" + std::to_string(1000 + i);
+    if (store.hasKey(key)) EXPECT_EQ(store.getInt(key), i) << key;
+  }
+  EXPECT_NE(pl::log::captured().find("(0 read through its tree, "), std::string::npos) << pl::log::captured();
+}
+
+// A changed byte inside a value passes SQLite's page checks; its checksum does not: that value
+// reads as the caller's default (with a log line naming it) and the others are untouched.
+TEST_F(PrefsStoreTest, AChangedValueFailsItsChecksumAndReadsAsTheDefault) {
+  {
+    pl::PrefsStore store(file_);
+    store.setString("name", "Annabelle");
+    store.setInt("coin", 300);
+  }
+  std::string bytes = readFile(file_);
+  const std::size_t at = bytes.find("Annabelle");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = 'X';
+  writeFile(file_, bytes);
+  pl::PrefsStore store(file_);
+  EXPECT_TRUE(store.persistent());
+  EXPECT_FALSE(store.hasKey("name"));
+  EXPECT_EQ(store.getString("name", "default"), "default");
+  EXPECT_EQ(store.getInt("coin"), 300);
+  EXPECT_EQ(store.damagedRows(), 1u);
+  EXPECT_NE(pl::log::captured().find("'name'"), std::string::npos) << pl::log::captured();
+}
+
+// A store written before rows had checksums opens as it is: its rows are taken, and the next
+// write of each gives it one.
+TEST_F(PrefsStoreTest, AStoreFromBeforeChecksumsKeepsItsValues) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+               "INSERT INTO prefs VALUES('coin', 1, 750), ('name', 3, 'Bo')",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  {
+    pl::PrefsStore store(file_);
+    EXPECT_EQ(store.getInt("coin"), 750);
+    EXPECT_EQ(store.getString("name"), "Bo");
+    store.setInt("coin", 751);
+  }
+  pl::PrefsStore store(file_);
+  EXPECT_EQ(store.getInt("coin"), 751);
+  EXPECT_EQ(store.damagedRows(), 0u);
+}

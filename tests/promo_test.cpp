@@ -131,7 +131,7 @@ TEST_F(PromoTest, ARaisedVersionRefetchesOnlyThatEntryAndAFailureIsRetried) {
   refresh();
   EXPECT_EQ(server_.count("/promo/c"), 2);
   EXPECT_EQ(server_.total(), 5);
-  EXPECT_FALSE(has("c"));  // the old file went, the new one did not come
+  EXPECT_EQ(cached("c"), "v1 c");  // the old file stays until the new one has come
   EXPECT_NE(oldVersion(2), 2);
   EXPECT_FALSE(music_->isDownloaded);  // the next goal tries again
 
@@ -144,6 +144,21 @@ TEST_F(PromoTest, ARaisedVersionRefetchesOnlyThatEntryAndAFailureIsRetried) {
   EXPECT_EQ(cached("a"), "v1 a");
   EXPECT_EQ(oldVersion(2), 2);
   EXPECT_EQ(oldVersion(0), 1);
+}
+
+// A record that names one file many times fetches it once; a shorter record keeps a file that a
+// remaining entry still names.
+TEST_F(PromoTest, AFileNamedTwiceIsFetchedOnceAndKeptWhileNamed) {
+  setRecord({"a", "a", "b", "a", "b"}, {1, 1, 1, 1, 1});
+  for (const char* n : {"a", "b"}) serve(n, std::string("clip ") + n);
+  refresh();
+  EXPECT_EQ(server_.count("/promo/a"), 1);
+  EXPECT_EQ(server_.count("/promo/b"), 1);
+  EXPECT_EQ(filesUnder(cache_), (std::set<std::string>{"a", "b"})) << "no .part left behind";
+  setRecord({"a", "b"}, {1, 1});
+  refresh();
+  EXPECT_EQ(cached("a"), "clip a");
+  EXPECT_EQ(cached("b"), "clip b");
 }
 
 TEST_F(PromoTest, AShorterListDeletesTheDroppedFilesAndALongerOneFetchesTheNewOnes) {

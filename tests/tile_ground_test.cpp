@@ -13,29 +13,14 @@
 #include "platform/data/TiledMap.h"
 #include "platform/physics/Physics2D.h"
 #include "player/player.h"
-#include "tests/EngineTest.h"
+#include "tests/TileLevelTest.h"
 
 using namespace pl;
+using tilegrid::Grid;
+using tilegrid::gridOf;
+using tilegrid::mapJson;
 
 namespace {
-
-// A grid written as text rows from the top: '#' solid, '.' empty.
-struct Grid {
-  int w = 0, h = 0;
-  std::vector<uint32_t> gids;  // row by row from the top
-  bool solid(int col, int rowFromTop) const {
-    return col >= 0 && rowFromTop >= 0 && col < w && rowFromTop < h && gids[static_cast<size_t>(rowFromTop * w + col)] != 0;
-  }
-};
-
-Grid gridOf(const std::vector<std::string>& rows) {
-  Grid g;
-  g.h = static_cast<int>(rows.size());
-  g.w = g.h ? static_cast<int>(rows[0].size()) : 0;
-  for (const auto& r : rows)
-    for (char ch : r) g.gids.push_back(ch == '#' ? 1u : 0u);
-  return g;
-}
 
 Grid randomGrid(uint32_t seed) {
   Random::seed(seed);
@@ -191,15 +176,6 @@ TEST(TileShapesRandom, ManySeededGridsAreCoveredExactly) {
 
 // ---- through the map converter and the engine -------------------------------------------------
 
-Json mapJson(const Grid& g, const std::string& props = "[]") {
-  Json data = Json::array();
-  for (uint32_t v : g.gids) data.push_back(v);
-  Json layer{{"name", "ground"}, {"type", "tilelayer"}, {"width", g.w}, {"height", g.h}, {"data", data},
-             {"properties", Json::parse(props)}};
-  return Json{{"type", "map"}, {"width", g.w}, {"height", g.h}, {"tilewidth", 32}, {"tileheight", 32},
-              {"layers", Json::array({layer})}};
-}
-
 class TileGround : public EngineTest {
  protected:
   std::string contentDir() const override { return std::string(PL_SOURCE_DIR) + "/content"; }
@@ -240,7 +216,7 @@ TEST_F(TileGround, ConvertedLayerIsSolidExactlyWhereItsTilesAre) {
 
 // ---- the shipped player on tile ground --------------------------------------------------------
 
-class TileGroundRun : public TileGround {
+class TileGroundRun : public TileLevelTest {
  protected:
   // Ground tiles: a floor two tiles deep from column 0 to `cols`, with a one-tile step up over
   // [stepUp, stepDown). Built through the map converter as a level layer tagged like the game's.
@@ -252,26 +228,9 @@ class TileGroundRun : public TileGround {
     }
     buildRows(rows);
   }
-  // Ground rows from the top, the top of the second row from the bottom at y = 0.
-  void buildRows(const std::vector<std::string>& rows) {
-    const Grid g = gridOf(rows);
-    Json map = mapJson(g, R"([{"name":"tag","type":"string","value":"boderDown"},{"name":"layer","type":"int","value":16}])");
-    // The top of the second row from the bottom at y = 0.
-    map["properties"] = Json::parse("[{\"name\":\"originY\",\"type\":\"int\",\"value\":" + std::to_string((g.h - 2) * 32) + "}]");
-    level_ = engine_->build(tiledMapToNode(map, "run.tmj", "R01"), "run.tmj", nullptr);
-    ASSERT_NE(level_, nullptr);
-  }
-  player* spawn(float x, float y = 0.2f) {
-    GameObject* go = engine_->instantiate("player", Vec3(x, y, 0), identityRotation());
-    EXPECT_NE(go, nullptr) << engine_->lastLoadError();
-    if (!go) return nullptr;
-    engine_->runFrames(40);
-    return go->getComponent<player>();
-  }
-  GameObject* level_ = nullptr;
 };
 
-constexpr float kTile = 0.32f;
+using tilegrid::kTile;
 
 TEST_F(TileGroundRun, FullSpeedAlongAFloorOfTilesAndOverStepsLandingResetsJumps) {
   const int stepUp = 30, stepDown = 42;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTest.h"
@@ -165,6 +167,46 @@ TEST_F(VideoTest, PlayerFollowsTheEngineClockAndLoops) {
   EXPECT_FALSE(pl::runtimeTextures::has("test/clip"));
 }
 
+// In the window a clip is opened on a worker: the frame goes on, the clip appears in a later
+// update (playing if play() came meanwhile), and a bad file fails there, showing nothing.
+TEST_F(VideoTest, OpeningInTheBackgroundLeavesTheFrameFree) {
+  VideoPlayer::setOpenInBackground(true);
+  struct Reset {
+    ~Reset() { VideoPlayer::setOpenInBackground(false); }
+  } reset;
+  VideoPlayer* p = makePlayer(clip_, "test/bg");
+  ASSERT_TRUE(p->prepare());
+  p->play();
+  for (int i = 0; i < 500 && !p->isPrepared(); ++i) {
+    engine_->step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(p->isPrepared()) << p->error();
+  EXPECT_FALSE(p->isOpening());
+  EXPECT_TRUE(p->isPlaying());
+  EXPECT_TRUE(pl::runtimeTextures::has("test/bg"));
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(0)));
+
+  const std::string bad = dir_ + "/words.mp4";
+  std::ofstream(bad) << "not a clip";
+  VideoPlayer* q = makePlayer(bad, "test/bad-bg");
+  EXPECT_TRUE(q->prepare()) << "the answer comes later";
+  for (int i = 0; i < 500 && q->isOpening(); ++i) {
+    engine_->step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(q->isOpening());
+  EXPECT_FALSE(q->isPrepared());
+  EXPECT_FALSE(q->error().empty());
+  EXPECT_FALSE(pl::runtimeTextures::has("test/bad-bg"));
+  // A player destroyed while its worker runs waits for it.
+  VideoPlayer* r = makePlayer(clip_, "test/gone");
+  ASSERT_TRUE(r->prepare());
+  pl::destroy(r->gameObject());
+  engine_->step();
+  EXPECT_FALSE(pl::runtimeTextures::has("test/gone"));
+}
+
 TEST_F(VideoTest, ALongFrameDecodesOnlyABudgetAndCatchesUpAfter) {
   VideoPlayer* p = makePlayer(clip_, "");
   ASSERT_TRUE(p->prepare());
@@ -228,6 +270,38 @@ std::string bytesOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A PNG that says it is 16000x16000 (a few hundred bytes that would decode to a gigabyte).
+void pixelBomb(const std::string&, const std::string& path) {
+  auto crc = [](const std::string& bytes) {
+    uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+  };
+  const std::string ihdr = be32(16000) + be32(16000) + std::string{8, 6, 0, 0, 0};
+  const std::string idat = std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
+  std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", ihdr)
+                                        << chunk("IDAT", idat) << chunk("IEND", "");
+}
+
+// A real clip whose pictures are larger than any the game shows.
+void oversizedClip(const std::string&, const std::string& path) {
+  VideoWriter w;
+  const int width = 2048, height = 1152;
+  if (!w.open(path, width, height, 10)) return;
+  const std::vector<uint8_t> px = picture(0, width, height);
+  w.write(px.data());
+  w.finish();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Clips, VideoBadClipTest,
     ::testing::Values(BadClip{"missing", [](const std::string&, const std::string&) {}},
@@ -240,7 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const std::string&, const std::string& path) {
                                 std::ofstream(path) << "this is not a video, only some words\n";
                               }},
-                      BadClip{"empty_file", [](const std::string&, const std::string& path) { std::ofstream{path}; }}),
+                      BadClip{"empty_file", [](const std::string&, const std::string& path) { std::ofstream{path}; }},
+                      BadClip{"picture_of_16000_pixels_a_side", pixelBomb},
+                      BadClip{"clip_of_2048x1152", oversizedClip}),
     [](const ::testing::TestParamInfo<BadClip>& info) { return std::string(info.param.name); });
 
 TEST(VideoWriterTest, RefusesBadSizes) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/data/PrefsStore.h"
 
 namespace pl {
 
@@ -221,6 +222,9 @@ void Engine::callEach(std::vector<Behaviour*>& list, std::unordered_set<std::typ
 }
 
 void Engine::step(double realDelta) {
+  // What a frame saves is stored together at its end: an action whose values change in one frame
+  // (a win with its stars and unlock, a reward with its count) is on disk wholly or not at all.
+  Prefs::Transaction saveTogether;
   mainThread::drain();
   auto& t = Time::state();
   ++t.frame;

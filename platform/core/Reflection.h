@@ -337,6 +337,22 @@ class ClassBuilder {
     return *this;
   }
 
+  // The last op's whole-number arguments must lie in lo..hi: anything else is refused before the
+  // op runs (the console says why; a stored call logs it).
+  ClassBuilder& argsIn(long long lo, long long hi) {
+    OpInfo& op = info_.ops.back();
+    op.invoke = [lo, hi, run = std::move(op.invoke)](Behaviour& b, const std::vector<std::string>& args) {
+      for (size_t i = 0; i < args.size(); ++i) {
+        const double v = detail::parseArg<double>(args[i]);
+        if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi)))
+          throw ReflectError("argument " + std::to_string(i + 1) + " must lie in " + std::to_string(lo) + ".." +
+                             std::to_string(hi) + ", got " + args[i]);
+      }
+      return run(b, args);
+    };
+    return *this;
+  }
+
   template <class R, class C, class... A>
   ClassBuilder& op(const std::string& name, R (C::*method)(A...)) {
     info_.ops.push_back(OpInfo{name, static_cast<int>(sizeof...(A)),

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <algorithm>
@@ -11,25 +12,62 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <fstream>
+#include <mutex>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/PrefsRows.h"
 
 namespace pl {
 namespace fs = std::filesystem;
 namespace {
 
-// Stored kind codes. Never renumber: they are in players' files.
-constexpr int kKindInt = 1;
-constexpr int kKindFloat = 2;
-constexpr int kKindString = 3;
+using prefsrows::kKindFloat;
+using prefsrows::kKindInt;
+using prefsrows::kKindString;
 
+// "sum" is each row's checksum (prefsrows::checksum); stores made before it have the column
+// added at open, and their rows without one are taken as they are.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs("
-    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
+    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value, sum INTEGER) WITHOUT ROWID";
 constexpr const char* kUpsert =
-    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+    "INSERT INTO prefs(key, kind, value, sum) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value, sum = excluded.sum";
+
+enum class RowRead { Ok, UnknownKind, BadSum };
+
+// The value of a row selected as (key, kind, value[, sum]); a sum that does not match means a
+// byte of the row changed since it was written.
+RowRead readRow(sqlite3_stmt* stmt, bool withSum, std::string& key, prefsrows::Value& value) {
+  const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  key.assign(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+  switch (sqlite3_column_int(stmt, 1)) {
+    case kKindInt: value = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2)); break;
+    case kKindFloat: value = static_cast<float>(sqlite3_column_double(stmt, 2)); break;
+    case kKindString: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+      value = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+      break;
+    }
+    default: return RowRead::UnknownKind;
+  }
+  if (withSum && sqlite3_column_type(stmt, 3) != SQLITE_NULL &&
+      sqlite3_column_int64(stmt, 3) != prefsrows::checksum(key, value))
+    return RowRead::BadSum;
+  return RowRead::Ok;
+}
+
+bool hasSumColumn(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  const bool has = sqlite3_prepare_v2(db, "SELECT sum FROM prefs LIMIT 0", -1, &stmt, nullptr) == SQLITE_OK;
+  sqlite3_finalize(stmt);
+  return has;
+}
 
 std::string errorText(sqlite3* db, int rc) {
   std::string text = sqlite3_errstr(rc);
@@ -66,6 +104,25 @@ constexpr std::int64_t kRetryWritableMs = 3000;
 
 constexpr const char* kNotSavedNotice = "Progress cannot be saved right now";
 
+// The kill-at-write test hook: -1 when off.
+std::atomic<long> gKillAtWrite{-1};
+std::atomic<long> gWritesSeen{0};
+std::once_flag gKillFromEnv;
+
+void countWrite() {
+  const long at = gKillAtWrite.load();
+  if (at < 0) return;
+  if (gWritesSeen.fetch_add(1) + 1 == at) raise(SIGKILL);
+}
+
+std::string fnvHex(const std::string& text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
 // Reads every row of `db`'s prefs table that can be read into `out`. A damaged table stops a scan
 // at the first bad page, so the keys are scanned from both ends. Returns the rows of unknown
 // kind; `complete` tells whether a scan reached its end without an error.
@@ -73,28 +130,26 @@ int readRows(sqlite3* db, std::unordered_map<std::string, std::variant<std::int3
              bool& complete) {
   int skipped = 0;
   complete = false;
-  for (const char* sql : {"SELECT key, kind, value FROM prefs ORDER BY key ASC",
+  const bool withSum = hasSumColumn(db);
+  for (const char* sql : {"SELECT key, kind, value, sum FROM prefs ORDER BY key ASC",
+                          "SELECT key, kind, value, sum FROM prefs ORDER BY key DESC",
+                          "SELECT key, kind, value FROM prefs ORDER BY key ASC",
                           "SELECT key, kind, value FROM prefs ORDER BY key DESC"}) {
+    if (withSum != (std::strstr(sql, "sum") != nullptr)) continue;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt);
       return skipped;
     }
     int rc = SQLITE_OK;
+    std::string key;
+    prefsrows::Value value;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-      if (out.count(key)) continue;
-      switch (sqlite3_column_int(stmt, 1)) {
-        case kKindInt: out[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2)); break;
-        case kKindFloat: out[key] = static_cast<float>(sqlite3_column_double(stmt, 2)); break;
-        case kKindString: {
-          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-          out[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
-          break;
-        }
-        default: ++skipped; break;
+      if (readRow(stmt, withSum, key, value) != RowRead::Ok) {
+        ++skipped;
+        continue;
       }
+      out.emplace(key, std::move(value));
     }
     sqlite3_finalize(stmt);
     if (rc == SQLITE_DONE) {
@@ -187,6 +242,9 @@ std::unordered_map<std::string, std::variant<std::int32_t, float, std::string>> 
 }  // namespace
 
 PrefsStore::PrefsStore(const std::string& filePath) : path_(filePath) {
+  std::call_once(gKillFromEnv, [] {
+    if (const char* at = std::getenv("PL_TEST_KILL_AT_WRITE"); at && *at) setKillAtWrite(std::atol(at));
+  });
   std::string why;
   OpenResult result = openAndLoad(why, values_);
   if (result == OpenResult::Unreadable) {
@@ -201,8 +259,11 @@ PrefsStore::PrefsStore(const std::string& filePath) : path_(filePath) {
     }
   }
   if (result == OpenResult::Ok) {
-    std::lock_guard lock(gOpenMutex);
-    gOpenStores[canonicalKey(path_)] = &values_;
+    {
+      std::lock_guard lock(gOpenMutex);
+      gOpenStores[canonicalKey(path_)] = &values_;
+    }
+    mergeFallback();
     return;
   }
   closeDb();
@@ -211,10 +272,101 @@ PrefsStore::PrefsStore(const std::string& filePath) : path_(filePath) {
   if (fs::is_regular_file(path_, ec)) {
     // The saved values exist: show them, and say once that progress is not saved.
     openReadOnly(why, result == OpenResult::CannotOpen);
+    if (!sameProcessCopy_) mergeFallback();
     return;
   }
+  notice_ = kNotSavedNotice;
   log::error("prefs: cannot open store '" + path_ + "' (" + why +
-             "); values will be kept in memory for this session only");
+             "); values are kept in memory and written to '" + fallbackPath() + "' at quit");
+  mergeFallback();
+}
+
+void PrefsStore::setKillAtWrite(long n) {
+  gWritesSeen = 0;
+  gKillAtWrite = n > 0 ? n : -1;
+}
+
+std::string PrefsStore::tempFallbackPath() const {
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  return ((ec ? fs::path("/tmp") : tmp) / ("pocketleap-unsaved-" + fnvHex(canonicalKey(path_)) + ".json")).string();
+}
+
+// Values a session could not store, kept at its quit: taken in now, and the file removed once
+// they are in the store.
+void PrefsStore::mergeFallback() {
+  for (const std::string& file : {fallbackPath(), tempFallbackPath()}) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    std::ifstream in(file, std::ios::binary);
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
+      log::error("prefs: unsaved values file '" + file + "' is unreadable; left as it is");
+      continue;
+    }
+    std::size_t taken = 0;
+    begin();
+    for (const auto& [key, entry] : doc["values"].items()) {
+      if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string()) continue;
+      const std::string kind = entry[0].get<std::string>();
+      const auto& v = entry[1];
+      if (kind == "int" && v.is_number_integer() && v.get<long long>() >= std::numeric_limits<std::int32_t>::min() &&
+          v.get<long long>() <= std::numeric_limits<std::int32_t>::max()) {
+        set(key, static_cast<std::int32_t>(v.get<long long>()));
+      } else if (kind == "float" && v.is_number()) {
+        set(key, v.get<float>());
+      } else if (kind == "string" && v.is_string()) {
+        set(key, v.get<std::string>());
+      } else {
+        continue;
+      }
+      ++taken;
+    }
+    commit();
+    if (db_ && !readOnly_ && pending_.empty()) {
+      fs::remove(file, ec);
+      log::info("prefs: stored " + std::to_string(taken) + " value(s) an earlier session could not save, from '" +
+                file + "'");
+    } else {
+      log::info("prefs: took " + std::to_string(taken) + " unsaved value(s) from '" + file +
+                "'; they are kept until the store can be written");
+    }
+  }
+}
+
+// Writes every value not on disk to the fallback file (atomically: a temporary file renamed).
+void PrefsStore::writeFallback() {
+  nlohmann::json values = nlohmann::json::object();
+  for (const auto& key : pending_) {
+    auto it = values_.find(key);
+    if (it == values_.end()) continue;
+    if (const auto* i = std::get_if<std::int32_t>(&it->second)) values[key] = {"int", *i};
+    else if (const auto* f = std::get_if<float>(&it->second)) values[key] = {"float", std::isfinite(*f) ? *f : 0.0f};
+    else values[key] = {"string", std::get<std::string>(it->second)};
+  }
+  if (values.empty()) return;
+  const std::string text = nlohmann::json{{"store", path_}, {"values", values}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  for (const std::string& file : {fallbackPath(), tempFallbackPath()}) {
+    const std::string part = file + ".part";
+    bool ok = false;
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.flush();
+      ok = static_cast<bool>(out);
+    }
+    std::error_code ec;
+    if (ok) fs::rename(part, file, ec);
+    if (ok && !ec) {
+      log::info("prefs: " + std::to_string(values.size()) + " value(s) could not be stored in '" + path_ +
+                "'; kept in '" + file + "' for the next launch");
+      return;
+    }
+    fs::remove(part, ec);
+  }
+  log::error("prefs: " + std::to_string(values.size()) + " value(s) could not be stored in '" + path_ +
+             "' nor kept in a fallback file: they are lost");
 }
 
 PrefsStore::~PrefsStore() {
@@ -223,18 +375,18 @@ PrefsStore::~PrefsStore() {
     if (auto it = gOpenStores.find(canonicalKey(path_)); it != gOpenStores.end() && it->second == &values_)
       gOpenStores.erase(it);
   }
-  if (db_ && !pending_.empty()) {
-    retryPending();
-    if (!pending_.empty()) {
-      log::error("prefs: " + std::to_string(pending_.size()) +
-                 " value(s) could not be written to '" + path_ + "' before closing");
-    }
-  }
+  while (depth_ > 0) commit();
+  if (db_ && !readOnly_ && !pending_.empty()) retryPending();
+  if (!pending_.empty() && !sameProcessCopy_) writeFallback();
   closeDb();
 }
 
 void PrefsStore::openReadOnly(const std::string& why, bool retry) {
   std::string copyWhy;
+  {
+    std::lock_guard lock(gOpenMutex);
+    sameProcessCopy_ = gOpenStores.count(canonicalKey(path_)) != 0;
+  }
   values_ = readCopy(path_, copyWhy);
   readOnly_ = true;
   retryWrites_ = retry;
@@ -260,19 +412,33 @@ void PrefsStore::retryWritable() {
     if (!pending_.count(key)) values_[key] = std::move(value);
   readOnly_ = false;
   retryWrites_ = false;
-  notice_.clear();
+  sameProcessCopy_ = false;
   {
     std::lock_guard lock(gOpenMutex);
     gOpenStores[canonicalKey(path_)] = &values_;
   }
   retryPending();
+  updateNotice();
   log::info("prefs: store '" + path_ + "' can be written again; values set meanwhile are saved");
+  if (pending_.empty()) {
+    std::error_code ec;
+    fs::remove(fallbackPath(), ec);
+    fs::remove(tempFallbackPath(), ec);
+  }
 }
 
+// Takes what survives of a damaged file: the rows its tree still reaches, then the rows on leaf
+// pages the tree no longer reaches (a file cut short loses the pages that lead to them).
 void PrefsStore::salvage(const std::string& asidePath) {
   std::string why;
   Values rows = readCopy(asidePath, why);
-  if (rows.empty()) return;
+  const std::size_t fromTree = rows.size();
+  const prefsrows::LeafScan leaves = prefsrows::scanLeafPages(asidePath);
+  for (const auto& [key, value] : leaves.rows) rows.emplace(key, value);
+  if (rows.empty()) {
+    log::error("prefs: nothing could be recovered from the damaged file '" + asidePath + "'");
+    return;
+  }
   sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   for (const auto& [key, value] : rows) {
     std::string writeWhy;
@@ -282,8 +448,10 @@ void PrefsStore::salvage(const std::string& asidePath) {
     }
   }
   sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  log::error("prefs: copied " + std::to_string(salvaged_) + " readable value(s) from the damaged file '" +
-             asidePath + "' into the fresh store");
+  log::error("prefs: recovered " + std::to_string(salvaged_) + " value(s) from the damaged file '" + asidePath +
+             "' into the fresh store (" + std::to_string(fromTree) + " read through its tree, " +
+             std::to_string(rows.size() - fromTree) + " more from " + std::to_string(leaves.pages) +
+             " leaf page(s); " + std::to_string(leaves.rejected) + " unreadable row(s) left out)");
 }
 
 PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
@@ -360,24 +528,25 @@ PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
     why = "unexpected table layout: " + errorText(db_, rc);
     return OpenResult::Foreign;  // perhaps a later version's store: left as it is
   }
-  int skipped = 0;
+  sqlite3_finalize(stmt);
+  if (!hasSumColumn(db_)) {
+    rc = sqlite3_exec(db_, "ALTER TABLE prefs ADD COLUMN sum INTEGER", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+  }
+  stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value, sum FROM prefs", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  int skipped = 0, badSums = 0;
+  std::string key;
+  prefsrows::Value value;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-    switch (sqlite3_column_int(stmt, 1)) {
-      case kKindInt:
-        into[key] = static_cast<std::int32_t>(sqlite3_column_int(stmt, 2));
-        break;
-      case kKindFloat:
-        into[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
-        break;
-      case kKindString: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-        into[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
-        break;
-      }
-      default:
-        ++skipped;
+    switch (readRow(stmt, true, key, value)) {
+      case RowRead::Ok: into[key] = std::move(value); break;
+      case RowRead::UnknownKind: ++skipped; break;
+      case RowRead::BadSum:
+        ++badSums;
+        log::error("prefs: the saved value of '" + key + "' in '" + path_ +
+                   "' fails its checksum (the file was changed or damaged); its default is used");
         break;
     }
   }
@@ -386,6 +555,7 @@ PrefsStore::OpenResult PrefsStore::openAndLoad(std::string& why, Values& into) {
   if (skipped > 0) {
     log::error("prefs: ignored " + std::to_string(skipped) + " row(s) of unknown kind in '" + path_ + "'");
   }
+  damagedRows_ = static_cast<std::size_t>(badSums);
 
   rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
@@ -485,8 +655,28 @@ void PrefsStore::set(const std::string& key, Value value) {
     retryWritable();
     return;
   }
-  if (!db_) return;
+  if (!db_) {
+    pending_.insert(key);  // memory only: kept for the fallback file at quit
+    return;
+  }
   std::string why;
+  if (depth_ > 0) {
+    group_.insert(key);
+    if (groupFailed_) return;  // rolled back at commit; the whole group is retried later
+    if (!inSqlTxn_) {
+      if (!exec("BEGIN", why)) {
+        groupFailed_ = true;
+        writesFailed("'" + key + "'", why);
+        return;
+      }
+      inSqlTxn_ = true;
+    }
+    if (!writeThrough(key, slot, why)) {
+      groupFailed_ = true;
+      writesFailed("'" + key + "'", why);
+    }
+    return;
+  }
   if (writeThrough(key, slot, why)) {
     if (!pending_.empty()) {
       pending_.erase(key);
@@ -494,9 +684,71 @@ void PrefsStore::set(const std::string& key, Value value) {
     }
   } else {
     pending_.insert(key);
-    log::error("prefs: writing '" + key + "' to '" + path_ + "' failed (" + why +
-               "); the new value is kept in memory and will be retried");
+    writesFailed("'" + key + "'", why);
   }
+}
+
+void PrefsStore::begin() { ++depth_; }
+
+void PrefsStore::commit() {
+  if (depth_ == 0) return;
+  if (--depth_ > 0) return;
+  std::string why;
+  const bool ok = !groupFailed_ && (!inSqlTxn_ || commitGroup(why));
+  if (!ok && inSqlTxn_ && db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!ok) {
+    pending_.insert(group_.begin(), group_.end());
+    if (!why.empty()) writesFailed(std::to_string(group_.size()) + " value(s)", why);
+  } else {
+    for (const auto& key : group_) pending_.erase(key);
+  }
+  inSqlTxn_ = false;
+  groupFailed_ = false;
+  group_.clear();
+  if (ok && !pending_.empty()) retryPending();
+}
+
+bool PrefsStore::commitGroup(std::string& why) { return exec("COMMIT", why); }
+
+bool PrefsStore::exec(const char* sql, std::string& why) {
+  countWrite();
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  why = errorText(db_, rc);
+  return false;
+}
+
+void PrefsStore::writesFailed(const std::string& what, const std::string& why) {
+  lastPendingRetryMs_ = nowMs();
+  updateNotice();
+  if (failing_) return;
+  failing_ = true;
+  log::error("prefs: writing " + what + " to '" + path_ + "' failed (" + why +
+             "); progress is kept in memory, retried every few seconds, and kept in a fallback file at quit");
+}
+
+void PrefsStore::writesWork() {
+  if (failing_) {
+    failing_ = false;
+    log::info("prefs: earlier failed writes to '" + path_ + "' are now stored");
+  }
+  updateNotice();
+}
+
+void PrefsStore::updateNotice() {
+  const bool saved = db_ && !readOnly_ && pending_.empty();
+  notice_ = saved ? std::string() : std::string(kNotSavedNotice);
+}
+
+void PrefsStore::poll() {
+  if (readOnly_) {
+    retryWritable();
+    return;
+  }
+  if (!db_ || pending_.empty() || depth_ > 0) return;
+  if (nowMs() - lastPendingRetryMs_ < kRetryWritableMs) return;
+  lastPendingRetryMs_ = nowMs();
+  retryPending();
 }
 
 bool PrefsStore::writeThrough(const std::string& key, const Value& value, std::string& why) {
@@ -513,6 +765,8 @@ bool PrefsStore::writeThrough(const std::string& key, const Value& value, std::s
     sqlite3_bind_int(st, 2, kKindString);
     sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
   }
+  countWrite();
+  sqlite3_bind_int64(st, 4, prefsrows::checksum(key, value));
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
@@ -521,19 +775,22 @@ bool PrefsStore::writeThrough(const std::string& key, const Value& value, std::s
   return false;
 }
 
+// Writes every failed value again in one transaction: a group that failed is stored whole or not.
 void PrefsStore::retryPending() {
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    auto value = values_.find(*it);
-    std::string why;
-    if (value == values_.end()) {
-      it = pending_.erase(it);
-    } else if (writeThrough(value->first, value->second, why)) {
-      it = pending_.erase(it);
-    } else {
-      return;  // still failing: keep them all for the next successful write
-    }
+  if (!db_ || readOnly_ || pending_.empty() || depth_ > 0) return;
+  std::string why;
+  bool ok = exec("BEGIN", why);
+  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+    if (auto value = values_.find(*it); value != values_.end()) ok = writeThrough(value->first, value->second, why);
   }
-  log::info("prefs: earlier failed writes to '" + path_ + "' are now stored");
+  if (ok) ok = exec("COMMIT", why);
+  if (!ok) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    writesFailed(std::to_string(pending_.size()) + " value(s)", why);
+    return;
+  }
+  pending_.clear();
+  writesWork();
 }
 
 // ---- Prefs ------------------------------------------------------------------------------------
@@ -598,6 +855,21 @@ int Prefs::AddInt(const std::string& key, int delta, int def) {
 std::string Prefs::Notice() {
   std::lock_guard lock(mutex_);
   return current().notice();
+}
+std::string Prefs::Poll() {
+  std::lock_guard lock(mutex_);
+  current().poll();
+  return current().notice();
+}
+Prefs::Transaction::Transaction() {
+  std::lock_guard lock(mutex_);
+  current().begin();
+}
+Prefs::Transaction::~Transaction() {
+  std::lock_guard lock(mutex_);
+  // The store may have been replaced meanwhile (a test reopening it): commit() on a store with
+  // no open group does nothing.
+  current().commit();
 }
 bool Prefs::HasKey(const std::string& key) {
   std::lock_guard lock(mutex_);

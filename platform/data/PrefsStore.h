@@ -3,7 +3,9 @@
 // text keys to a 32-bit int, a 32-bit float or a string.
 //
 // Backed by one SQLite file (WAL journal, synchronous=NORMAL). Every set is written through at
-// once in its own autocommit statement. What that promises:
+// once in its own autocommit statement, or, between begin() and commit() (Prefs::Transaction),
+// with the other sets of the same player action in one transaction, so a crash leaves the action
+// wholly done or not at all. What that promises:
 // - process crash (kill -9, abort): every set that has returned is kept; the file stays sound.
 // - power loss or OS crash: the file stays sound (WAL with checksummed frames), but the sets of
 //   the last moments (those since the OS last flushed the journal, typically up to a few
@@ -22,8 +24,13 @@
 //   for the screen. A locked store is tried again for writing at most every few seconds on a
 //   set; once it opens, the values set meanwhile are written;
 // - a path that cannot be opened at all leaves the store working in memory only.
-// A write that fails at runtime is logged, the new value stays readable, and the write is
-// retried after the next successful one.
+// A write that fails at runtime (a full disk) is logged once, the new value stays readable,
+// notice() says progress is not saved until writes work again, and the failed values are
+// retried every few seconds (poll()) and with every later set, all in one transaction.
+// Whatever could not be written by the time the store closes (failed writes, or every value set
+// in a read-only or memory-only session) goes to a fallback file, "<file>.unsaved.json" beside
+// the store or, where that cannot be written, "pocketleap-unsaved-<hash>.json" in the system's
+// temporary folder; the next open merges it in and removes it once its values are stored.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +68,18 @@ class PrefsStore {
   void setFloat(const std::string& key, float value);
   void setString(const std::string& key, const std::string& value);
 
+  // Groups the sets until the matching commit() into one transaction (calls nest; the outermost
+  // commit writes). A group whose commit fails is kept in memory and retried as a whole.
+  void begin();
+  void commit();
+  // Retries failed writes (and a locked store) when the retry interval has passed; cheap to call
+  // every frame.
+  void poll();
+
+  // Test hook: the process kills itself (SIGKILL) just before its N-th write statement (each
+  // upsert and each COMMIT counts), N read from $PL_TEST_KILL_AT_WRITE when the first store opens.
+  static void setKillAtWrite(long n);
+
   const std::string& path() const { return path_; }
   // False when the file could not be opened for writing: sets then live for this session only.
   bool persistent() const { return db_ != nullptr; }
@@ -70,8 +89,13 @@ class PrefsStore {
   const std::string& notice() const { return notice_; }
   // Rows copied from a damaged file into the fresh store at open.
   std::size_t salvagedRows() const { return salvaged_; }
+  // Rows whose checksum failed at open (read as absent: the caller's default).
+  std::size_t damagedRows() const { return damagedRows_; }
   // Keys whose last write failed and has not been retried successfully yet.
   std::size_t pendingWrites() const { return pending_.size(); }
+  // The fallback files this store writes unsaved values to and merges in at open.
+  std::string fallbackPath() const { return path_ + ".unsaved.json"; }
+  std::string tempFallbackPath() const;
 
  private:
   using Value = std::variant<std::int32_t, float, std::string>;
@@ -86,7 +110,14 @@ class PrefsStore {
   bool moveAside(const std::string& why, std::string& asidePath);
   void set(const std::string& key, Value value);
   bool writeThrough(const std::string& key, const Value& value, std::string& why);
+  bool exec(const char* sql, std::string& why);
+  bool commitGroup(std::string& why);
+  void writesFailed(const std::string& what, const std::string& why);
+  void writesWork();
   void retryPending();
+  void mergeFallback();
+  void writeFallback();
+  void updateNotice();
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -98,6 +129,14 @@ class PrefsStore {
   std::int64_t lastRetryMs_ = 0;
   std::string notice_;
   std::size_t salvaged_ = 0;
+  std::size_t damagedRows_ = 0;
+  int depth_ = 0;             // begin() calls not yet committed
+  bool inSqlTxn_ = false;     // a BEGIN has been sent for the current group
+  bool groupFailed_ = false;  // a write of the current group failed: it is rolled back at commit
+  std::unordered_set<std::string> group_;  // keys set in the current group
+  bool failing_ = false;      // writes are failing (logged once per change of state)
+  bool sameProcessCopy_ = false;  // read-only view of a store this process holds open
+  std::int64_t lastPendingRetryMs_ = 0;
 };
 
 // a + b clamped to the int range: counts that come from the store, the network or a map
@@ -132,6 +171,19 @@ class Prefs {
   static int AddInt(const std::string& key, int delta, int def = 0);
   // The open store's notice() (empty while progress is saved).
   static std::string Notice();
+  // The open store's poll() (retries failed writes now and then), then its notice().
+  static std::string Poll();
+
+  // Every set made while one is alive is part of one store transaction: a player action that
+  // changes several values (pay and own, take a gift and mark it taken) is wholly on disk or not
+  // at all. Nests; main thread only.
+  class Transaction {
+   public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+  };
   static PrefsStore::Kind KindOf(const std::string& key);
 
  private:

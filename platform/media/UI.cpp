@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/data/PrefsStore.h"
 
 namespace pl {
 
@@ -112,6 +113,8 @@ bool UIButton::usable() const {
 bool UIButton::click() {
   if (!usable()) return false;
   ++clicks_;
+  // A button's action (a purchase: pay and own) is saved as one store transaction.
+  Prefs::Transaction saveTogether;
   if (!onClick.empty()) onClick.invoke();
   return true;
 }

@@ -7,6 +7,7 @@ extern "C" {
 }
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -191,6 +192,24 @@ bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
   auto im = std::make_unique<Impl>();
   int ret = avformat_open_input(&im->fmt, path.c_str(), nullptr, nullptr);
   if (ret < 0) return fail("cannot open " + path + ": " + avError(ret));
+  // Clips come from the network: only video containers, and only pictures of a size we show,
+  // are decoded at all (a small file can hold a huge picture that takes seconds per frame).
+  // The container's header gives the type and size without decoding anything.
+  const std::string container = im->fmt->iformat && im->fmt->iformat->name ? im->fmt->iformat->name : "";
+  if (container.find("mp4") == std::string::npos && container.find("matroska") == std::string::npos)
+    return fail(path + " is not a video clip (" + (container.empty() ? "unknown" : container) + " data)");
+  for (unsigned i = 0; i < im->fmt->nb_streams; ++i) {
+    const AVCodecParameters* par = im->fmt->streams[i]->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (par->width > kMaxClipSide || par->height > kMaxClipSide ||
+        static_cast<long long>(par->width) * par->height > kMaxClipPixels)
+      return fail(path + ": a picture of " + std::to_string(par->width) + "x" + std::to_string(par->height) +
+                  " is larger than a clip may be (" + std::to_string(kMaxClipSide) + " a side, " +
+                  std::to_string(kMaxClipPixels) + " pixels)");
+  }
+  if (im->fmt->duration > static_cast<int64_t>(kMaxClipSeconds) * AV_TIME_BASE)
+    return fail(path + ": " + std::to_string(im->fmt->duration / AV_TIME_BASE) + " s is longer than a clip may be (" +
+                std::to_string(kMaxClipSeconds) + " s)");
   ret = avformat_find_stream_info(im->fmt, nullptr);
   if (ret < 0) return fail("cannot read " + path + ": " + avError(ret));
   const AVCodec* codec = nullptr;
@@ -203,6 +222,10 @@ bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
   im->dec->thread_count = 1;  // the same frames on every run and machine
   if ((ret = avcodec_open2(im->dec, codec, nullptr)) < 0) return fail(path + ": cannot start the decoder: " + avError(ret));
   if (im->dec->width <= 0 || im->dec->height <= 0) return fail(path + ": the video has no size");
+  if (im->dec->width > kMaxClipSide || im->dec->height > kMaxClipSide ||
+      static_cast<long long>(im->dec->width) * im->dec->height > kMaxClipPixels)
+    return fail(path + ": a picture of " + std::to_string(im->dec->width) + "x" + std::to_string(im->dec->height) +
+                " is larger than a clip may be");
   im->timeBase = st->time_base;
   im->startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
   const AVRational rate = av_guess_frame_rate(im->fmt, st, nullptr);
@@ -503,32 +526,69 @@ constexpr int kDecodeBudget = 6;  // frames one update may decode
 }
 
 bool VideoPlayer::prepare() {
+  finishOpening();
   prepared_ = false;
   playing_ = false;
+  playWhenReady_ = false;
   time_ = 0;
   frameCount_ = 0;
   loops_ = 0;
   error_.clear();
   frame_ = std::make_shared<VideoFrame>();
-  if (!decoder_.open(url, width, height)) {
-    error_ = decoder_.error();
-    log::error("video: cannot play \"" + url + "\": " + error_);
-    if (!published_.empty()) runtimeTextures::remove(published_);
-    published_.clear();
-    return false;
+  if (openInBackground()) {
+    // The decoder and the first frame are the worker's until it is done; update() takes them.
+    auto opening = std::make_shared<Opening>();
+    opening_ = opening;
+    openThread_ = std::thread([this, opening, path = url, w = width, h = height] {
+      if (!decoder_.open(path, w, h)) opening->error = decoder_.error();
+      else if (!decoder_.next(opening->first))
+        opening->error = decoder_.error().empty() ? "the clip has no pictures" : decoder_.error();
+      opening->done = true;
+    });
+    return true;
   }
-  if (!decoder_.next(*frame_)) {
-    error_ = decoder_.error().empty() ? "the clip has no pictures" : decoder_.error();
-    log::error("video: cannot play \"" + url + "\": " + error_);
-    decoder_.close();
-    return false;
-  }
+  if (!decoder_.open(url, width, height)) return failedToOpen(decoder_.error());
+  if (!decoder_.next(*frame_))
+    return failedToOpen(decoder_.error().empty() ? "the clip has no pictures" : decoder_.error());
   prepared_ = true;
   publish();
   return true;
 }
 
+bool VideoPlayer::failedToOpen(const std::string& why) {
+  error_ = why;
+  log::error("video: cannot play \"" + url + "\": " + error_);
+  decoder_.close();
+  if (!published_.empty()) runtimeTextures::remove(published_);
+  published_.clear();
+  return false;
+}
+
+// Takes the worker's result once it is done (with `wait`, waits for it).
+void VideoPlayer::finishOpening(bool wait) {
+  if (!opening_ || (!wait && !opening_->done)) return;
+  openThread_.join();
+  const std::shared_ptr<Opening> opening = std::move(opening_);
+  opening_.reset();
+  if (!opening->error.empty()) {
+    failedToOpen(opening->error);
+    return;
+  }
+  *frame_ = std::move(opening->first);
+  prepared_ = true;
+  publish();
+  if (playWhenReady_) playing_ = true;
+  playWhenReady_ = false;
+}
+
+namespace {
+std::atomic<bool> gOpenInBackground{false};
+}
+void VideoPlayer::setOpenInBackground(bool on) { gOpenInBackground = on; }
+bool VideoPlayer::openInBackground() { return gOpenInBackground; }
+
 void VideoPlayer::play() {
+  if (opening_) playWhenReady_ = true;
   if (!prepared_) return;
   playing_ = true;
 }
@@ -554,6 +614,7 @@ void VideoPlayer::setTime(double seconds) {
 }
 
 void VideoPlayer::update() {
+  finishOpening(false);
   if (!prepared_ || !playing_) return;
   time_ += Time::unscaledDeltaTime();
   showFrameAt(time_);
@@ -623,6 +684,10 @@ void VideoPlayer::publish() {
 }
 
 void VideoPlayer::onDestroy() {
+  if (opening_) {
+    openThread_.join();
+    opening_.reset();
+  }
   if (!published_.empty()) runtimeTextures::remove(published_);
   published_.clear();
   decoder_.close();

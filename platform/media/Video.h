@@ -11,9 +11,11 @@
 //   player->url = path; player->targetTexture = "promo/0";
 //   if (player->prepare()) player->play();          // frames appear under "promo/0"
 //   raw->texture = "promo/0";                        // a UIRawImage shows them
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -33,6 +35,13 @@ struct VideoFrame {
 // Reads a clip frame by frame. Every failure leaves it closed with error() saying why.
 class VideoDecoder {
  public:
+  // What open() accepts: an MP4 or Matroska/WebM clip of at most 1920 pixels a side and
+  // 1920x1080 pixels in all, at most ten minutes long. Anything else is refused before a frame is
+  // decoded.
+  static constexpr int kMaxClipSide = 1920;
+  static constexpr long long kMaxClipPixels = 1920LL * 1080;
+  static constexpr int kMaxClipSeconds = 600;
+
   VideoDecoder();
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
@@ -114,7 +123,14 @@ class VideoPlayer : public Behaviour {
   int width = 0, height = 0;  // output size; 0: the clip's own
 
   // Opens `url`. False (and error()) for a missing or damaged file; the player then shows nothing.
+  // With openInBackground() (the window sets it), the file is opened and its first frame decoded
+  // on a worker: prepare() returns true at once, isPrepared() turns true in a later update() (or
+  // it fails then, with error()), and play() meanwhile starts it once ready. Headless runs open
+  // in place, so every run shows the same frame at the same step.
   bool prepare();
+  static void setOpenInBackground(bool on);
+  static bool openInBackground();
+  bool isOpening() const { return opening_ != nullptr; }
   bool isPrepared() const { return prepared_; }
   // Plays from the current time (from frame 0 right after prepare()).
   void play();
@@ -139,6 +155,17 @@ class VideoPlayer : public Behaviour {
  private:
   void publish();
   void showFrameAt(double seconds);
+  bool failedToOpen(const std::string& why);
+  void finishOpening(bool wait = true);
+
+  struct Opening {
+    std::atomic<bool> done{false};
+    std::string error;
+    VideoFrame first;
+  };
+  std::shared_ptr<Opening> opening_;  // a worker opening the clip (see prepare())
+  std::thread openThread_;
+  bool playWhenReady_ = false;
 
   VideoDecoder decoder_;
   std::shared_ptr<VideoFrame> frame_ = std::make_shared<VideoFrame>();

@@ -3,7 +3,14 @@
 #include "platform/net/Curl.h"
 #include <sqlite3.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -416,9 +423,10 @@ ClickHouseDelivery::Step ClickHouseDelivery::pump(bool flush) {
   nextTryMs_ = now + wait;
   // One line per kind of failure, not one per try.
   if (r.status != lastLoggedStatus_) {
-    std::string why = r.error.substr(0, 200);
+    std::string why = r.error;
     if (!settings_.password.empty())
       for (size_t p; (p = why.find(settings_.password)) != std::string::npos;) why.replace(p, settings_.password.size(), "***");
+    why = peerText(why);
     log::error("analytics: sending " + std::to_string(batch.size()) + " events to " + redacted(settings_.url) +
                " failed (" + (r.status ? "HTTP " + std::to_string(r.status) + ": " : std::string()) + why +
                "); they wait in the outbox, next try in " + std::to_string(wait / 1000) + " s");
@@ -457,9 +465,12 @@ void ClickHouseDelivery::stop() {
     stop_ = true;
   }
   wake_.notify_all();
-  for (int waited = 0; !finished_ && waited < kStopGraceMs; waited += 5)
+  // A collector that failed last time gets no grace: the rows wait for the next launch.
+  const int grace = failures_ == 0 ? kStopGraceMs : 0;
+  for (int waited = 0; !finished_ && waited < grace; waited += 5)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   cancel_ = true;
+  abortConnections(&cancel_);
   worker_.join();
 }
 
@@ -481,7 +492,73 @@ void ClickHouseDelivery::run() {
 
 // ---- curl transport
 
+bool PostResult::ok() const {
+  if (status != 200) return false;
+  if (summary) return true;
+  return std::all_of(body.begin(), body.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+// A server's words for a log line: control characters and non-ASCII bytes escaped (no forged
+// lines), at most 200 characters.
+std::string peerText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (out.size() >= 200) {
+      out += "...";
+      break;
+    }
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\') out += "\\\\";
+    else if (c < 0x20 || c >= 0x7f) {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 namespace {
+// The sockets of requests in flight, by the cancel flag of their delivery: stop() shuts them
+// down so a request waiting on a silent collector ends at once instead of at its next progress
+// check.
+std::mutex gSocketsMutex;
+std::unordered_multimap<const std::atomic<bool>*, curl_socket_t> gSockets;
+
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  std::lock_guard lock(gSocketsMutex);
+  if (cancel->load()) return CURL_SOCKET_BAD;
+  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd != CURL_SOCKET_BAD) gSockets.emplace(cancel, fd);
+  return fd;
+}
+
+int closeSocket(void*, curl_socket_t fd) {
+  std::lock_guard lock(gSocketsMutex);
+  for (auto it = gSockets.begin(); it != gSockets.end(); ++it)
+    if (it->second == fd) {
+      gSockets.erase(it);
+      break;
+    }
+  return ::close(fd);
+}
+
+size_t headerLine(char* data, size_t size, size_t n, void* user) {
+  static constexpr char kSummary[] = "x-clickhouse-summary:";
+  const size_t len = size * n;
+  if (len >= sizeof kSummary - 1) {
+    bool match = true;
+    for (size_t i = 0; i + 1 < sizeof kSummary && match; ++i)
+      match = std::tolower(static_cast<unsigned char>(data[i])) == kSummary[i];
+    if (match) *static_cast<bool*>(user) = true;
+  }
+  return len;
+}
+
 size_t collect(char* data, size_t size, size_t n, void* user) {
   auto* out = static_cast<std::string*>(user);
   if (out->size() < 4096) out->append(data, std::min(size * n, 4096 - out->size()));
@@ -514,6 +591,11 @@ PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::strin
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, const_cast<std::atomic<bool>*>(&cancel));
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerLine);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &r.summary);
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-ndjson");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (!settings.user.empty()) {
@@ -524,7 +606,11 @@ PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::strin
   const CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-    if (!r.ok()) r.error = answer.empty() ? "no message" : answer;
+    r.body = answer;
+    if (!r.ok()) {
+      r.error = answer.empty() ? "no message" : answer;
+      if (r.status == 200) r.error = "not an insert's answer: " + r.error;
+    }
   } else {
     r.error = rc == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : curl_easy_strerror(rc);
   }
@@ -532,6 +618,12 @@ PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::strin
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   return r;
+}
+
+void ClickHouseDelivery::abortConnections(const std::atomic<bool>* cancel) {
+  std::lock_guard lock(gSocketsMutex);
+  auto [from, to] = gSockets.equal_range(cancel);
+  for (auto it = from; it != to; ++it) ::shutdown(it->second, SHUT_RDWR);
 }
 
 }  // namespace pl

@@ -113,10 +113,17 @@ class AnalyticsOutbox {
 
 // The answer to one request.
 struct PostResult {
-  long status = 0;     // HTTP status; 0 when no answer arrived
-  std::string error;   // transport error or the server's message; empty on success
-  bool ok() const { return status >= 200 && status < 300; }
+  long status = 0;       // HTTP status; 0 when no answer arrived
+  std::string error;     // transport error or the server's message; empty on success
+  std::string body;      // what the server answered (at most 4 KB)
+  bool summary = false;  // the answer carried ClickHouse's X-ClickHouse-Summary header
+  // What ClickHouse answers a successful INSERT: 200 with its summary header, or (older servers)
+  // 200 with an empty body. Any other answer, a 2xx included, leaves the rows in the outbox.
+  bool ok() const;
 };
+
+// A server's text made safe for a log line: escaped, at most 200 characters.
+std::string peerText(const std::string& text);
 
 // Sends the outbox to the server; pump() does one step, start() runs pump() on a worker thread.
 class ClickHouseDelivery {
@@ -146,9 +153,9 @@ class ClickHouseDelivery {
   void record(const std::string& client, const std::string& name, const std::string& params, int session);
 
   // The worker thread. stop() lets it make one last try with what waits (the game is quitting),
-  // gives a request in flight up to kStopGraceMs, then aborts it; unsent events stay in the
-  // outbox for the next launch.
-  static constexpr int kStopGraceMs = 1000;
+  // gives a request in flight up to kStopGraceMs while delivery works (none after a failure),
+  // then aborts it at once; unsent events stay in the outbox for the next launch.
+  static constexpr int kStopGraceMs = 500;
   void start();
   void stop();
   bool running() const { return worker_.joinable(); }
@@ -172,6 +179,8 @@ class ClickHouseDelivery {
 
  private:
   void run();
+  // Shuts down the sockets of this delivery's requests in flight (see stop()).
+  static void abortConnections(const std::atomic<bool>* cancel);
 
   std::shared_ptr<AnalyticsOutbox> outbox_;
   AnalyticsSettings settings_;
