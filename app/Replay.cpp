@@ -193,13 +193,38 @@ int runReplay(const Options& opt, const std::string& path) {
     Engine engine;
     Console console(engine);
     prepareStore(replay);
-    // The gameplay scene starts as it does in play; loading the replay's level afterwards
-    // replaces whatever level the scene start opened.
+    // A recorded attempt's chance draws start where the attempt's did: the state goes back in
+    // place as the level is created.
+    // `start scene`: the gameplay scene's own start opens the level, as it does after a launch.
+    // The unlocked level is the replay's for that start, and a higher one is put back after it.
+    int unlockedBefore = 0, sceneStartLevel = 0;
+    if (replay.sceneStart) {
+      std::string why;
+      const int day = dailyNumber(replay.level);
+      const int n = day ? day : levelNumber(replay.level, nullptr, engine, why);
+      if (n <= 0) {
+        std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
+        log::error("replay " + path + ": " + why);
+        return 2;
+      }
+      if (day) {
+        Data::TypePlay.set(2);
+        Data::LevelSelectInDaily.set(day);
+      } else {
+        unlockedBefore = Prefs::GetInt("lU", 1);
+        Prefs::SetInt("lU", n);
+        unlockForReplay(n, nullptr);
+      }
+      sceneStartLevel = n;
+      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
+    }
     engine.loadSceneNow(engine.sceneIndexOf("gamePlay"));
-    engine.step(Time::kHeadlessFrame);
+    if (!replay.sceneStart) engine.step(Time::kHeadlessFrame);
 
     std::string err;
-    if (Behaviour* flow = console.liveObject("gameControll", err)) {
+    if (replay.sceneStart) {
+      // The level comes with the first frame.
+    } else if (Behaviour* flow = console.liveObject("gameControll", err)) {
       std::string why;
       const int day = dailyNumber(replay.level);
       const int n = day ? day : levelNumber(replay.level, flow, engine, why);
@@ -215,8 +240,7 @@ int runReplay(const Options& opt, const std::string& path) {
       } else {
         unlockForReplay(n, flow);
       }
-      // A recorded attempt's chance draws start where the attempt's did.
-      if (replay.random) Random::setState(*replay.random);
+      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
       flow->callOp("selectLevel1", {std::to_string(n)});
       loaded = loadedLevel(flow);
     } else {
@@ -250,6 +274,11 @@ int runReplay(const Options& opt, const std::string& path) {
       ++frames;
       trace.frame(frames);
       if (!trackPath.empty()) track.frame();
+      if (replay.sceneStart && frames == 1) {
+        if (unlockedBefore > sceneStartLevel) Prefs::SetInt("lU", unlockedBefore);
+        std::string why;
+        loaded = loadedLevel(console.liveObject("gameControll", why));
+      }
       if (won()) {
         result = ReplayResult::Won;
         break;

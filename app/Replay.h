@@ -10,6 +10,7 @@
 //   frame 12 hold right    hold/release left|right|jump, press fire|ice
 //   random N N ...         the random source's state when the level was created (optional; a
 //                          recorded attempt carries it so chance draws play back the same)
+//   start scene            the level is the one the gameplay scene opens as it starts (optional)
 //
 // Frame F counts the frames run since the level was loaded: an input of frame F is applied
 // after F frames have run, before the next one. Inputs of one frame keep their file order.
@@ -62,6 +63,7 @@ struct Replay {
   std::optional<uint32_t> seed;
   std::optional<ReplayResult> expect;
   std::optional<std::string> random;  // the random source's state at the level load
+  bool sceneStart = false;            // the gameplay scene's start opens the level
   std::vector<ReplayPref> prefs;    // in file order
   std::vector<ReplayInput> inputs;  // by frame; one frame's inputs in recording order
 };
@@ -217,6 +219,10 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
       if (haveExpect) return error = at + "a second expect line", false;
       r.expect = replayResultFromName(w[1]);
       haveExpect = true;
+    } else if (w[0] == "start") {
+      if (w.size() != 2 || w[1] != "scene") return error = at + "expected: start scene", false;
+      if (r.sceneStart) return error = at + "a second start line", false;
+      r.sceneStart = true;
     } else if (w[0] == "random") {
       const std::string state = restAfter(line, 1);
       if (!Random::validState(state)) return error = at + "random needs a random source state", false;
@@ -265,6 +271,7 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
 
 inline std::string formatReplay(const Replay& r) {
   std::string s = "level " + r.level + "\n";
+  if (r.sceneStart) s += "start scene\n";
   if (r.seed) s += "seed " + std::to_string(*r.seed) + "\n";
   for (const auto& p : r.prefs) s += "pref " + p.key + " " + p.kind + " " + p.value + "\n";
   if (r.random) s += "random " + *r.random + "\n";

@@ -142,6 +142,7 @@ void RunKeeper::levelCreated(const std::string& level) {
   r.level = level;
   r.prefs = attemptPrefs();
   r.random = bestRuns::randomAtCreation();
+  r.sceneStart = bestRuns::levelMadeAtSceneStart();
   rec_ = std::move(r);
 }
 

@@ -365,14 +365,24 @@ void setLevelHook(std::function<void(const std::string& level)> hook) { s_levelH
 
 std::string s_random;
 
-void levelCreating() { s_random = pl::Random::state(); }
+std::optional<std::string> s_restoreRandom;
+bool s_sceneStart = false;
+
+void levelCreating() {
+  if (s_restoreRandom) pl::Random::setState(*s_restoreRandom);
+  s_restoreRandom.reset();
+  s_random = pl::Random::state();
+}
+void restoreRandomAtNextLevel(const std::string& state) { s_restoreRandom = state; }
+bool levelMadeAtSceneStart() { return s_sceneStart; }
 const std::string& randomAtCreation() { return s_random; }
 
 void levelCreated(gameControll&, pl::GameObject* level) {
   s_level = level ? level->name() : "";
   // Frames count from the level load as replays count them: a level made at the start of a
   // frame plays that whole frame, as a replay's level plays its first.
-  s_start = pl::Time::frameCount() - (pl::engine().startingFrame() ? 1 : 0);
+  s_sceneStart = pl::engine().startingFrame();
+  s_start = pl::Time::frameCount() - (s_sceneStart ? 1 : 0);
   showText("textBestRunDelta", "", false);
   if (s_levelHook) s_levelHook(s_level);
   if (!level || !validLevelName(s_level) || !ghostsOn()) return;

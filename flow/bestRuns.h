@@ -104,6 +104,10 @@ bool ghostsOn();
 // source's state is noted, as a recorded run carries it), then it was created (frame count now).
 void levelCreating();
 const std::string& randomAtCreation();
+// Playback: the random source takes this state as the next level is created.
+void restoreRandomAtNextLevel(const std::string& state);
+// The level was made as a frame started (by the gameplay scene's own start).
+bool levelMadeAtSceneStart();
 void levelCreated(gameControll& flow, pl::GameObject* level);
 // Called with the level's template name each time a level is created (the app's recorder).
 void setLevelHook(std::function<void(const std::string& level)> hook);

@@ -291,6 +291,58 @@ TEST(BestRunReplays, TheRandomLineRestoresTheSourceAndRefusesJunk) {
   EXPECT_FALSE(pl::app::parseReplay("level C00\nrandom " + state + "\nrandom " + state + "\n", r, err));
 }
 
+// A level the gameplay scene opens as it starts (after a launch, or Play on the start screen) is
+// recorded with `start scene`; playback then lets the scene's start open it, and the player moves
+// there exactly as in the attempt.
+TEST_F(BestRuns, ASceneStartLevelPlaysBackAsItWasPlayed) {
+  struct Case {
+    const char* name;
+    std::string launch, reach;  // an earlier launch (none when empty); up to the level's frame
+  } cases[] = {
+      {"gameplay scene loaded", "", "setpref lU int 4\nload 1\n"},
+      // The first launch opens the gameplay scene by itself; the second one shows the start screen.
+      {"play on the start screen", "until scene 1 10\nframes 5\n", "setpref lU int 4\nframes 5\nclick btPlay\nuntil scene 1 5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (!c.launch.empty()) {
+      writeFile(dir.path + "/first.txt", c.launch);
+      ASSERT_EQ(runGame(dir.path + "/data", "--script " + quoted(dir.path + "/first.txt")).status, 0);
+    }
+    writeFile(dir.path + "/s.txt", c.reach + "frames 2\nhold right\nframes 60\nhold jump\nframes 1\nrelease jump\nframes 99\nplayer\n");
+    const Ran live = runGame(dir.path + "/data", "--script " + quoted(dir.path + "/s.txt"));
+    ASSERT_EQ(live.status, 0) << live.out;
+    writeFile(dir.path + "/r.replay", "level C03\nstart scene\nframe 2 hold right\nframe 62 hold jump\nframe 63 release jump\n");
+    TempDir fresh;
+    const Ran back = runGame(fresh.path + "/data", "--replay " + quoted(dir.path + "/r.replay") + " --replay-trace " + quoted(fresh.path + "/t"));
+    EXPECT_EQ(back.line["level"], "C03") << back.out;
+    std::istringstream trace(readFile(fresh.path + "/t"));
+    std::string line;
+    while (std::getline(trace, line) && line.rfind("162 ", 0) != 0) {
+    }
+    std::istringstream w(line);
+    int64_t f = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(w >> f >> x >> y) << line;
+    const size_t at = live.out.rfind("ok {");
+    ASSERT_NE(at, std::string::npos) << live.out;
+    const Json p = Json::parse(live.out.substr(at + 3), nullptr, false);
+    ASSERT_TRUE(p.is_object()) << live.out;
+    EXPECT_NEAR(p["x"].get<double>(), x, 1e-4);
+    EXPECT_NEAR(p["y"].get<double>(), y, 1e-4);
+    EXPECT_GT(x, 1.0) << "the player ran";
+  }
+  // The line itself: one `start scene`, written back as read.
+  pl::app::Replay r;
+  std::string err;
+  ASSERT_TRUE(pl::app::parseReplay("level C03\nstart scene\nexpect won\n", r, err)) << err;
+  EXPECT_TRUE(r.sceneStart);
+  EXPECT_EQ(pl::app::formatReplay(r), "level C03\nstart scene\nexpect won\n");
+  EXPECT_FALSE(pl::app::parseReplay("level C03\nstart scene\nstart scene\n", r, err));
+  EXPECT_FALSE(pl::app::parseReplay("level C03\nstart level\n", r, err));
+}
+
 // ---- the ghost never changes the real game --------------------------------------------------------
 
 std::vector<std::string> shippedReplays() {
