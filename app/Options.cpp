@@ -29,7 +29,7 @@ std::string usage() {
          "                                         play in a window (closing after N frames; recording replays)\n"
          "       pocketleap --headless --frames N | --seconds S\n"
          "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
-         "       pocketleap --headless --replay FILE [--replay-trace OUT]\n"
+         "       pocketleap --headless --replay FILE [--replay-trace OUT] [--run-track OUT]\n"
          "                                         play a replay back (OUT: the player's state each frame)\n"
          "       pocketleap --export-run LEVEL FILE       write the best run of a level as a replay\n"
          "       pocketleap --import-run FILE             make a run the ghost to race (checked headless first)\n"
