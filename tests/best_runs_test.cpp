@@ -225,13 +225,16 @@ TEST_F(BestRuns, AnOlderBuildsRunIsCheckedAgain) {
   EXPECT_EQ(meta(data(), "C03")["version"], bestRuns::buildVersion()) << "it still wins: kept for this build";
 
   // The same run whose inputs no longer win (its replay edited, its hash made to match).
+  const std::string dataBefore = pl::paths::dataDir();
   pl::paths::setDataDir(data());
   auto run = bestRuns::load("C03");
   ASSERT_TRUE(run);
   run->version = "an-older-build";
   run->replay = "level C03\nframe 0 hold right\nexpect won\n";
   std::string why;
-  ASSERT_TRUE(bestRuns::save(*run, why)) << why;
+  const bool saved = bestRuns::save(*run, why);
+  if (!dataBefore.empty()) pl::paths::setDataDir(dataBefore);
+  ASSERT_TRUE(saved) << why;
   const Ran raced = script("load 1\nframes 1\nsetpref lU int 4\ncall gameControll.selectLevel1 4\nframes 5\n"
                            "expect find bestRunGhost = error no object bestRunGhost\n");
   EXPECT_EQ(raced.status, 0) << raced.out;
