@@ -25,6 +25,30 @@
 #include "state/ConfigRecords.h"
 #include "state/Data.h"
 
+// A paid value as an operation argument (the console's `call ads.SubmitEventRevenue`):
+// {"valueMicros": 1500, "currencyCode": "USD", "precision": 3, "adSourceName": "net"}.
+namespace pl {
+template <>
+struct Codec<AdValue> {
+  static Json write(const AdValue& v, WriteContext&) {
+    return Json{{"valueMicros", v.valueMicros}, {"currencyCode", v.currencyCode}, {"precision", v.precision},
+                {"adSourceName", v.adSourceName}};
+  }
+  static void read(AdValue& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_object()) detail::typeError(ctx, "paid value", j);
+    AdValue out;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "valueMicros") Codec<int64_t>::read(out.valueMicros, it.value(), ctx);
+      else if (it.key() == "currencyCode") Codec<std::string>::read(out.currencyCode, it.value(), ctx);
+      else if (it.key() == "precision") Codec<int>::read(out.precision, it.value(), ctx);
+      else if (it.key() == "adSourceName") Codec<std::string>::read(out.adSourceName, it.value(), ctx);
+      else throw ReflectError(ctx.where() + ": unknown paid value key '" + it.key() + "'");
+    }
+    v = out;
+  }
+};
+}  // namespace pl
+
 PL_REGISTER(ads) {
   c.field("banner_ID", &ads::banner_ID);
   c.field("banner_ID_core_game", &ads::banner_ID_core_game);
@@ -85,6 +109,7 @@ PL_REGISTER(ads) {
   c.field("video_buy_enegry", &ads::video_buy_enegry);
   c.field("video_buy_infinite", &ads::video_buy_infinite);
   c.op("SetID", &ads::SetID);
+  c.op("SubmitEventRevenue", &ads::SubmitEventRevenue);
   c.op("InitAds", &ads::InitAds);
   c.op("DelayGetConfig", &ads::DelayGetConfig);
   c.op("show", &ads::show);
@@ -247,9 +272,13 @@ void ads::InitAds() {
 }
 
 void ads::DelayGetConfig() {
-  time_before_show_inter = static_cast<float>(Data::Time_before_show_inter.get());
-  timeBetweenTwoShowsInter = static_cast<float>(Data::TimeBetweenTwoShowsInter.get());
-  timeBetweenTwoShowsVideoAndInter = static_cast<float>(Data::TimeBetweenTwoShowsVideoAndInter.get());
+  // Gaps no configuration gave keep the scheduler's own values.
+  auto copy = [](const Data::IntValue& v, float& field) {
+    if (pl::Prefs::HasKey(v.key)) field = static_cast<float>(v.get());
+  };
+  copy(Data::Time_before_show_inter, time_before_show_inter);
+  copy(Data::TimeBetweenTwoShowsInter, timeBetweenTwoShowsInter);
+  copy(Data::TimeBetweenTwoShowsVideoAndInter, timeBetweenTwoShowsVideoAndInter);
 }
 
 void ads::show() {
@@ -316,6 +345,22 @@ void ads::RequestBanner1() {
   bannerView_ingame->load();
   bannerTop = true;
   bannerTopIsShowing = true;
+}
+
+std::vector<pl::ScreenBox> ads::shownBanners(int screenW, int screenH) const {
+  std::vector<pl::ScreenBox> out;
+  for (const auto* b : {&bannerView, &bannerView_ingame})
+    if (*b && (*b)->isLoaded() && (*b)->isVisible()) out.push_back(pl::bannerBox((*b)->size(), (*b)->position(), screenW, screenH));
+  return out;
+}
+
+pl::ScreenBox ads::safeAreaOn(int screenW, int screenH) const {
+  return pl::clearOfBanners(shownBanners(screenW, screenH), screenW, screenH);
+}
+
+pl::ScreenBox ads::safeArea(int screenW, int screenH) {
+  if (const ads* a = instance) return a->safeAreaOn(screenW, screenH);
+  return {0, 0, float(std::max(screenW, 0)), float(std::max(screenH, 0))};
 }
 
 void ads::hideBanner() {
@@ -646,6 +691,8 @@ void ads::RequestRewarded(const std::string& position) {
   if (!connected()) return;
   position_request = position;
   if (rewardedAd) rewardedAd->destroy();
+  // The old video (loaded or not) is gone with its object: nothing is loaded until the new one is.
+  videoLoadEd = false;
   rewardedAd = pl::ads::sdk().createRewarded(video_ID);
   const std::string id = video_ID;
   pl::Ref<ads> self(this);
@@ -654,8 +701,12 @@ void ads::RequestRewarded(const std::string& position) {
     if (ads* a = self.get()) a->videoLoadEd = true;
     send1("ad_video_load_success", "ad_video_position", position);
   };
-  l.onFailedToLoad = [position](int code) {
+  l.onFailedToLoad = [self, position](int code) {
+    if (ads* a = self.get()) a->videoLoadEd = false;
     send2("ad_video_load_failed", "ad_video_position", "error_code", position, std::to_string(code));
+  };
+  l.onFailedToShow = [self](int code) {
+    if (ads* a = self.get()) a->videoShowFailed(code);
   };
   l.onOpened = [position] { send1("ad_video_show", "ad_video_position", position); };
   l.onRewardEarned = [self](const std::string&, int) {
@@ -670,15 +721,30 @@ void ads::RequestRewarded(const std::string& position) {
   rewardedAd->load();
 }
 
-void ads::showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType) {
+bool ads::showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType) {
   checkAction("showVideo", callBackVideo);
   onRewarded = callBackVideo;
   position_VD = position;
   rewardType_VD = rewardType;
-  if (rewardedAd && rewardedAd->isLoaded()) {
-    afterCloseADS = true;
-    rewardedAd->show();
+  if (!rewardedAd || !rewardedAd->isLoaded()) {
+    pl::log::info("ads: no rewarded video loaded for " + position);
+    videoLoadEd = false;
+    return false;
   }
+  afterCloseADS = true;
+  rewardedAd->show();
+  return true;
+}
+
+void ads::videoShowFailed(int code) {
+  // The network refused to show the video it said was loaded: the offer ends as a video closed
+  // without its reward does, so each feature's fallback brings the player back to a panel.
+  pl::log::info("ads: rewarded video failed to show (code " + std::to_string(code) + ")");
+  afterCloseADS = false;
+  videoLoadEd = false;
+  RequestRewarded(position_VD.empty() ? position_request : position_VD);
+  stopRoutine(videoCo_);
+  videoCo_ = startRoutine(waitVideoCheck(pl::Time::timeScale() == 0));
 }
 
 void ads::resetBool() {
@@ -727,6 +793,9 @@ pl::Routine ads::waitVideoCheck(bool realTime) {
     if (gameControll* gc = gameControll::instance) gc->videoBonusClosed();
   } else if (videoAddHeart) {
     if (addHeart* h = addHeart::instance) h->actionAfterAddH1();
+  } else if (videoBonusBullectIce) {
+    // The ice offer paused the game and its panel is gone: play goes on without the refill.
+    if (pl::Time::timeScale() == 0) pl::Time::setTimeScale(1);
   } else {
     userEarnedReward = false;
   }

@@ -20,6 +20,7 @@ namespace pl {
 class Ad;
 class BannerAd;
 struct AdValue;
+struct ScreenBox;
 }  // namespace pl
 
 class ads : public pl::Registered<ads> {
@@ -99,6 +100,14 @@ class ads : public pl::Registered<ads> {
   void showBannerIngameNow();
   void hideBannerIngame();
 
+  // The part of a screen of w x h pixels that no shown banner covers (the bottom and the
+  // in-game banner, each while it is loaded and visible): the game's HUD and panels are laid
+  // out inside it. The whole screen when no scheduler is live.
+  pl::ScreenBox safeAreaOn(int screenW, int screenH) const;
+  static pl::ScreenBox safeArea(int screenW, int screenH);
+  // The rectangles of the shown banners on that screen.
+  std::vector<pl::ScreenBox> shownBanners(int screenW, int screenH) const;
+
   // ---- general interstitial; the close action runs only after a shown ad closes
   void RequestInterstitial();
   void showInter(const std::string& callbackInter);
@@ -117,8 +126,11 @@ class ads : public pl::Registered<ads> {
   void SubmitEventRevenue(const std::string& id_ads, const std::string& network, const pl::AdValue& adValue);
 
   // ---- rewarded video
+  // Replaces the rewarded video with a new one for `position`: until it loads, none is loaded.
   void RequestRewarded(const std::string& position);
-  void showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType);
+  // Shows the loaded video; false (and nothing shown) when none is loaded. A caller that hid its
+  // panel first runs its not-ready fallback then, so the player is never left without a panel.
+  bool showVideo(const std::string& callBackVideo, const std::string& position, const std::string& rewardType);
   void resetBool();
 
   // ---- reward actions run after a granted video
@@ -161,6 +173,7 @@ class ads : public pl::Registered<ads> {
   void inter1Closed();
   void videoRewarded();
   void videoClosed();
+  void videoShowFailed(int code);
   void appOpenClosed();
 
   pl::Routine waitShowAfterDialog(std::shared_ptr<pl::Ad> which, double seconds);

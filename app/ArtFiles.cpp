@@ -1,5 +1,7 @@
 #include "app/ArtFiles.h"
 
+#include "app/ArtIcon.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -68,7 +70,7 @@ int applyPngOverrides(ArtLibrary& lib, const std::string& artDir) {
   if (!fs::is_directory(artDir, ec)) return 0;
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(artDir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory() && it->path().filename() == "icons" && it.depth() == 0) {
+    if (it->is_directory() && (it->path().filename() == "icons" || it->path().filename() == "appicon") && it.depth() == 0) {
       it.disable_recursion_pending();
       continue;
     }
@@ -254,6 +256,7 @@ int exportArt(const ArtLibrary& lib, const std::string& contentDir, const std::s
   const std::string templatesDir = contentDir + "/templates";
   const auto templates = placedTemplates(contentDir + "/levels");
   for (const std::string& t : templates) save(iconFile(t), templateIcon(lib, templatesDir, t));
+  for (int size : gameIconSizes()) save(gameIconFile(size), gameIcon(lib, size));
   std::ofstream out(fs::path(dir) / kIconTileset, std::ios::binary);
   out << iconTilesetJson(lib, templatesDir, templates);
   if (out) ++written;
@@ -269,6 +272,7 @@ int runExportArt(const Options&, const std::string& dir) {
   const int written = exportArt(lib, paths::contentDir(), dir, failed);
   std::cout << "export-art: wrote " << written << " file(s) under " << dir << (failed ? ", " + std::to_string(failed) + " failed" : "")
             << "\n";
+  if (failed) std::cerr << "pocketleap: " << failed << " art file(s) could not be written under " << dir << " (see the log)\n";
   return failed ? 1 : 0;
 }
 

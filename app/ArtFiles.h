@@ -20,7 +20,7 @@ bool writePng(const std::string& path, const Image& img, std::string& error);
 // ("objects/door.png" is "objects/door"), or else the sprite of its file name ("tiles/tiles_C.png"
 // is "tiles_C"); a name no sprite has adds a new sprite REL. A file that does not read, or whose
 // size differs from the drawn sprite's, is logged and the drawn art kept. The icons folder holds
-// the Tiled icons (pictures of whole objects, not sprites) and is skipped. Returns the number of
+// the Tiled icons (pictures of whole objects, not sprites) and appicon/ the game's icon; both are skipped. Returns the number of
 // sprites replaced or added.
 int applyPngOverrides(ArtLibrary& lib, const std::string& artDir);
 
@@ -41,7 +41,7 @@ Image templateIcon(const ArtLibrary& lib, const std::string& templatesDir, const
 // The Tiled image-collection tileset (JSON) listing one tile per template: its icon and its class.
 std::string iconTilesetJson(const ArtLibrary& lib, const std::string& templatesDir, const std::vector<std::string>& templates);
 
-// Writes the tilesets, the icons and the icon tileset under `dir`; `lib` is the drawn art (no PNG
+// Writes the tilesets, the icons, the icon tileset and the game's own icon (appicon/) under `dir`; `lib` is the drawn art (no PNG
 // overrides). Returns the number of files written; failures are logged and counted in `failed`.
 int exportArt(const ArtLibrary& lib, const std::string& contentDir, const std::string& dir, int& failed);
 

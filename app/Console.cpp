@@ -13,6 +13,9 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Screenshot.h"  // its picture size only: the drawing is in the front-end
+#include "ads/ads.h"
+#include "flow/KeyRouter.h"
+#include "flow/screenLayout.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/media/Animator.h"
@@ -23,6 +26,7 @@
 #include "platform/data/JsonLimits.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/media/UI.h"
+#include "platform/media/UINav.h"
 #include "platform/net/Web.h"
 
 namespace pl::app {
@@ -271,6 +275,12 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "call") return call(args);
     if (name == "spawn") return spawn(args);
     if (name == "click") return click(args);
+    if (name == "key" || name == "pad") return keyOrPad(name == "pad", args);
+    if (name == "focus") {
+      if (!args.empty()) return CommandResult::failure("focus takes no arguments");
+      UIButton* f = ui::focused(engine_);
+      return CommandResult::success(f ? jsonLine(Json(f->gameObject()->name())) : "null");
+    }
     if (name == "get") return getField(args);
     if (name == "set") return setField(args);
     if (name == "pref") return pref(args);
@@ -282,6 +292,7 @@ CommandResult Console::execute(const std::string& command) {
     }
     if (name == "text") return text(args);
     if (name == "find") return findObject(args);
+    if (name == "rect") return rect(args);
     // Queries without arguments refuse extra words rather than ignore them.
     const bool bare = name == "player" || name == "events" || name == "time" || name == "background" ||
                       name == "foreground";
@@ -299,10 +310,21 @@ CommandResult Console::execute(const std::string& command) {
     if (name == "time") return time();
     if (name == "screenshot") {
       if (args.empty()) return CommandResult::failure("screenshot needs FILE");
+      // FILE [WxH]: a last word WxH draws at that window size instead of the default.
+      std::string file = args;
+      int w = kScreenshotWidth, h = kScreenshotHeight;
+      if (const size_t sp = args.rfind(' '); sp != std::string::npos) {
+        int sw = 0, sh = 0;
+        char rest = 0;
+        if (std::sscanf(args.c_str() + sp + 1, "%dx%d%c", &sw, &sh, &rest) == 2) {
+          if (sw < 16 || sh < 16 || sw > 8192 || sh > 8192) return CommandResult::failure("screenshot size must be 16 to 8192 each way");
+          file = args.substr(0, sp), w = sw, h = sh;
+        }
+      }
       // Drawn with SDL's software renderer, so it works without a display.
       const FrontEndApi* fe = frontEnd();
       if (!fe) return CommandResult::failure("cannot draw screenshots: the front-end library is missing (see the log)");
-      if (!fe->saveScreenshot(engine_, args, kScreenshotWidth, kScreenshotHeight)) return CommandResult::failure("cannot write screenshot " + args);
+      if (!fe->saveScreenshot(engine_, file, w, h)) return CommandResult::failure("cannot write screenshot " + file);
       return CommandResult::success();
     }
     if (name == "quit") {
@@ -464,6 +486,35 @@ CommandResult Console::click(const std::string& name) {
   return CommandResult::success();
 }
 
+// `key NAME [down|up]` / `pad BUTTON [down|up]`: through the window's key router; without down
+// or up, a press and a release. NAME is an SDL key name, or LABEL@POSITION for a key whose
+// label differs from its QWERTY position (the AZERTY Z sits at W: `key Z@W`).
+CommandResult Console::keyOrPad(bool pad, const std::string& args) {
+  std::string name = args;
+  bool down = true, up = true;
+  if (const size_t sp = name.rfind(' '); sp != std::string::npos) {
+    const std::string last = name.substr(sp + 1);
+    if (last == "down" || last == "up") {
+      down = last == "down", up = last == "up";
+      name.resize(sp);
+    }
+  }
+  if (name.empty() || name.size() > 64) return CommandResult::failure(pad ? "pad needs BUTTON [down|up]" : "key needs NAME [down|up]");
+  std::string scancode;
+  if (const size_t at = name.rfind('@'); !pad && at != std::string::npos && at > 0) {
+    scancode = name.substr(at + 1);
+    name.resize(at);
+  }
+  auto& router = input::keyRouter();
+  std::string clicked;
+  auto note = [&](const input::KeyRouter::Result& r) {
+    if (r.clicked && clicked.empty()) clicked = r.clicked->gameObject()->name();
+  };
+  if (down) note(pad ? router.pad(engine_, name, true) : router.key(engine_, name, scancode, true));
+  if (up) note(pad ? router.pad(engine_, name, false) : router.key(engine_, name, scancode, false));
+  return clicked.empty() ? CommandResult::success() : CommandResult::success(clicked);
+}
+
 CommandResult Console::getField(const std::string& args) {
   Behaviour* b = nullptr;
   std::string cls, field;
@@ -544,6 +595,27 @@ CommandResult Console::findObject(const std::string& name) {
   return CommandResult::success(jsonLine(j));
 }
 
+namespace {
+nlohmann::ordered_json boxJson(const ScreenBox& b) {
+  nlohmann::ordered_json j;
+  j["x"] = b.x;
+  j["y"] = b.y;
+  j["w"] = b.w;
+  j["h"] = b.h;
+  return j;
+}
+}  // namespace
+
+CommandResult Console::rect(const std::string& name) {
+  GameObject* go = name.empty() ? nullptr : engine_.find(name);
+  if (!go) return CommandResult::failure("no object " + name);
+  const auto box = screenLayout::uiBox(*go, AppServices::screenWidth(), AppServices::screenHeight());
+  if (!box) return CommandResult::failure(name + " has no screen rectangle");
+  nlohmann::ordered_json j = boxJson(*box);
+  j["active"] = go->activeInHierarchy();
+  return CommandResult::success(jsonLine(j));
+}
+
 CommandResult Console::player() {
   std::string err;
   Behaviour* pb = liveObject("player", err);
@@ -609,6 +681,14 @@ CommandResult Console::ads(const std::string& args) {
     return CommandResult::success();
   }
   if (!value.empty()) return CommandResult::failure("ads " + what + " takes no argument");
+  if (what == "safearea")
+    return CommandResult::success(jsonLine(boxJson(::ads::safeArea(AppServices::screenWidth(), AppServices::screenHeight()))));
+  if (what == "banners") {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    if (const ::ads* a = ::ads::instance)
+      for (const ScreenBox& b : a->shownBanners(AppServices::screenWidth(), AppServices::screenHeight())) list.push_back(boxJson(b));
+    return CommandResult::success(jsonLine(list));
+  }
   if (what == "showing") {
     std::string s = net->showing();
     if (s == "none" && !net->visibleBanners().empty()) s = "banner";

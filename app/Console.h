@@ -58,12 +58,15 @@ class Console {
   CommandResult call(const std::string& args);
   CommandResult spawn(const std::string& args);
   CommandResult click(const std::string& name);
+  CommandResult keyOrPad(bool pad, const std::string& args);
   CommandResult getField(const std::string& args);
   CommandResult setField(const std::string& args);
   CommandResult pref(const std::string& key);
   CommandResult setPref(const std::string& args);
   CommandResult text(const std::string& name);
   CommandResult findObject(const std::string& name);
+  // A UI object's rectangle on the screen, in pixels from the top-left.
+  CommandResult rect(const std::string& name);
   CommandResult player();
   CommandResult events();
   CommandResult ads(const std::string& args);

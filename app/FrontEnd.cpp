@@ -1,13 +1,12 @@
 #include "app/FrontEnd.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SharedLibrary.h"
 
 // Defined only where the front-end is linked into the executable itself.
@@ -18,20 +17,17 @@ namespace {
 
 constexpr const char* kLibraryName = "pocketleap-frontend.so";
 
-// The folder of the running executable ("" when /proc does not say).
-std::string executableDir() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = 0;
-  return std::filesystem::path(buf).parent_path().string();
-}
-
 const FrontEndApi* open() {
   if (pocketleap_front_end) return pocketleap_front_end();
-  // Only the copy beside the executable: never one found through a search path.
-  const std::string dir = executableDir();
-  const std::string file = (dir.empty() ? std::string(".") : dir) + "/" + kLibraryName;
+  // Only the copy beside the executable (a build tree) or in the installed prefix's
+  // lib/pocketleap: never one found through a search path.
+  std::string dir = paths::executableDir();
+  if (dir.empty()) dir = ".";
+  std::string file = dir + "/" + kLibraryName;
+  const std::string installed =
+      (std::filesystem::path(dir).parent_path() / PL_FRONTEND_INSTALL_DIR / kLibraryName).lexically_normal().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && std::filesystem::exists(installed, ec)) file = installed;
   std::string why;
   void* h = openSharedLibrary(file, why);
   if (!h) {

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "app/Renderer.h"
+#include "flow/touchControls.h"
+#include "platform/media/UINav.h"
 #include "platform/sdk/Ads.h"
 #include "platform/core/Log.h"
 
@@ -27,30 +31,37 @@ void Input::notifyButton(const std::string& op, const std::string& className) {
   if (onHandler && !op.empty() && className == input::kControllerClass) onHandler(op);
 }
 
-void Input::press(Engine& engine, input::Action a) {
-  auto ops = held_.press(a);
-  if (a == input::Action::Pause) ops = pauseOrResume(std::move(ops));
-  input::callHandlers(engine, ops);
-  notify(ops);
+void Input::route(const input::KeyRouter::Result& r) {
+  notify(r.ops);
+  if (r.clicked) notifyButton(r.clicked->onClick.op, r.clicked->onClick.className);
 }
-void Input::release(Engine& engine, input::Action a) {
-  const auto ops = held_.release(a);
-  input::callHandlers(engine, ops);
-  notify(ops);
+
+void Input::pad(Engine& engine, const char* button, bool down) {
+  route(input::keyRouter().pad(engine, button, down));
+}
+
+// The left stick past its dead zone, with a little hysteresis so a resting stick does not chatter.
+void Input::stick(Engine& engine, int& state, int value, const char* negative, const char* positive) {
+  int dir = state;
+  if (value < -16000) dir = -1;
+  else if (value > 16000) dir = 1;
+  else if (value > -8000 && value < 8000) dir = 0;
+  if (dir == state) return;
+  if (state != 0) pad(engine, state < 0 ? negative : positive, false);
+  state = dir;
+  if (dir != 0) pad(engine, dir < 0 ? negative : positive, true);
 }
 
 void Input::toBackground(Engine& engine) {
   if (background_) return;
   background_ = true;
-  const auto ops = held_.releaseAll();
-  input::callHandlers(engine, ops);
-  notify(ops);
+  notify(input::keyRouter().releaseAll(engine));
   std::vector<Ref<UIButton>> buttons;
   for (UIButton* b : pointers_.heldButtons()) buttons.emplace_back(b);
   pointers_.releaseAll();
   for (const auto& b : buttons)
     if (b) notifyButton(b->onUp.op, b->onUp.className);
-  stick_ = 0;
+  stickX_ = stickY_ = 0;
   input::applicationPause(engine, true);
 }
 
@@ -71,6 +82,7 @@ void Input::pointerDown(Engine& engine, Renderer& renderer, long id, float x, fl
       }
     return;
   }
+  ui::focus().visible = false;  // the focus ring is for keys and pads
   if (UIButton* b = pointers_.down(engine, id, renderer.canvas().toCanvas({x, y})))
     notifyButton(b->onDown.op, b->onDown.className);
 }
@@ -87,16 +99,21 @@ void Input::pointerUp(Engine& engine, Renderer& renderer, long id, float x, floa
 }
 
 void Input::handle(Engine& engine, Renderer& renderer, const SDL_Event& ev) {
-  using input::Action;
+  // The on-screen controls show after a touch and hide once keys or a pad are used.
+  if (ev.type == SDL_FINGERDOWN) touchControls::lastInputTouch = true;
+  else if ((ev.type == SDL_KEYDOWN && !ev.key.repeat) || ev.type == SDL_CONTROLLERBUTTONDOWN ||
+           (ev.type == SDL_CONTROLLERAXISMOTION && std::abs(ev.caxis.value) > 16000))
+    touchControls::lastInputTouch = false;
   switch (ev.type) {
     case SDL_KEYDOWN:
-      if (ev.key.repeat) break;
-      if (renderer.adShowing()) break;
-      press(engine, input::actionForKey(SDL_GetKeyName(ev.key.keysym.sym)));
+    case SDL_KEYUP: {
+      const bool down = ev.type == SDL_KEYDOWN;
+      if (down && renderer.adShowing()) break;
+      // The key's label on this layout and its position, so the movement cluster stays put.
+      route(input::keyRouter().key(engine, SDL_GetKeyName(ev.key.keysym.sym), SDL_GetScancodeName(ev.key.keysym.scancode),
+                                   down, ev.key.repeat != 0));
       break;
-    case SDL_KEYUP:
-      release(engine, input::actionForKey(SDL_GetKeyName(ev.key.keysym.sym)));
-      break;
+    }
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
         pointerDown(engine, renderer, -1, ev.button.x * sx_, ev.button.y * sy_);
@@ -121,39 +138,22 @@ void Input::handle(Engine& engine, Renderer& renderer, const SDL_Event& ev) {
       if (auto it = pads_.find(ev.cdevice.which); it != pads_.end()) {
         SDL_GameControllerClose(it->second);
         pads_.erase(it);
-        {
-          const auto ops = held_.releaseAll();
-          input::callHandlers(engine, ops);
-          notify(ops);
-        }
-        stick_ = 0;
+        notify(input::keyRouter().releaseAll(engine));
+        stickX_ = stickY_ = 0;
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(ev.cbutton.button));
-      const Action a = input::actionForPadButton(name ? name : "");
-      if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
-        if (!renderer.adShowing()) press(engine, a);
-      } else {
-        release(engine, a);
-      }
+      const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+      if (down && renderer.adShowing()) break;
+      pad(engine, name ? name : "", down);
       break;
     }
     case SDL_CONTROLLERAXISMOTION:
-      if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        // Dead zone with a little hysteresis so a resting stick does not chatter.
-        const int v = ev.caxis.value;
-        int dir = stick_;
-        if (v < -16000) dir = -1;
-        else if (v > 16000) dir = 1;
-        else if (v > -8000 && v < 8000) dir = 0;
-        if (dir != stick_) {
-          if (stick_ != 0) release(engine, input::actionForPadButton(stick_ < 0 ? "stickleft" : "stickright"));
-          stick_ = dir;
-          if (dir != 0) press(engine, input::actionForPadButton(dir < 0 ? "stickleft" : "stickright"));
-        }
-      }
+      if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick(engine, stickX_, ev.caxis.value, "stickleft", "stickright");
+      // SDL's stick y grows downwards.
+      if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick(engine, stickY_, ev.caxis.value, "stickup", "stickdown");
       break;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {

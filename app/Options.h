@@ -7,12 +7,13 @@ namespace pl::app {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   int frames = -1;        // frames to run (in the window: then it closes)
   double seconds = -1;    // seconds to run (at 60 frames a second)
   std::string dataDir;    // default: the XDG data folder
-  std::string contentDir; // default: the source tree's content/
-  std::string settingsFile;
+  std::string contentDir; // default: the installed content beside the executable, else the source tree's
+  std::string settingsFile;  // default: settings.json in the data folder
   std::string script;     // automation console script ("-" = stdin)
   bool logToStderr = false;
   bool seedSet = false;
@@ -27,6 +28,8 @@ inline std::string extraValue(const Options& opt, const std::string& name) {
   return "";
 }
 
+// Reads the arguments; false with `error` set for an unknown option, a missing or bad value, two
+// run modes, or an option the chosen mode does not use.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 std::string usage();
 // Runs the selected mode; returns the process exit status.

@@ -1,5 +1,7 @@
 #include "app/Renderer.h"
 
+#include "platform/media/UINav.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -15,7 +17,13 @@
 #include "platform/media/Sprite.h"
 #include "platform/data/TiledMap.h"
 #include "platform/media/UI.h"
+#include "platform/media/UINav.h"
 #include "platform/media/Video.h"
+#include "platform/core/Time.h"
+#include "flow/levelControll.h"
+#include "flow/screenLayout.h"
+#include "player/cameraFollow.h"
+#include "player/player.h"
 
 namespace pl::app {
 namespace {
@@ -137,7 +145,7 @@ void Renderer::draw(Engine& engine, int outW, int outH) {
   outH_ = outH;
   if (software_) sized_.beginFrame(frame_);
   viewport_ = camera::fitViewport(outW, outH);
-  canvas_ = camera::fitCanvas(viewport_);
+  canvas_ = screenLayout::canvasFit(outW, outH);
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
   SDL_RenderClear(r_);
   drawWorld(engine);
@@ -156,6 +164,28 @@ void Renderer::draw(Engine& engine, int outW, int outH) {
 }
 
 // ---- world
+
+std::optional<camera::FramingTarget> Renderer::playTarget(Engine& engine) const {
+  cameraFollow* follow = cameraFollow::instance;
+  player* p = player::instance;
+  if (!follow || !p || !levelControll::instance || !follow->followObject) return std::nullopt;
+  GameObject* tracked = follow->followObject.get();
+  if (!tracked->activeInHierarchy()) return std::nullopt;
+  camera::FramingTarget t;
+  t.player = {tracked->position().x, tracked->position().y};
+  t.facingLeft = p->sprite && p->sprite->flipX;
+  // The level's extent: its tile layers.
+  for (GameObject* g : engine.sceneObjects()) {
+    auto* tl = g->getComponent<TileLayer>();
+    if (!tl || !g->activeInHierarchy() || tl->width <= 0 || tl->height <= 0) continue;
+    const Vec3 o = g->position(), sc = g->lossyScale();
+    const float w = tl->width * tl->tileWidth / kArtPixelsPerUnit * sc.x;
+    if (!t.haveBounds) t.minX = o.x, t.maxX = o.x + w, t.minY = o.y;
+    t.minX = std::min(t.minX, o.x), t.maxX = std::max(t.maxX, o.x + w), t.minY = std::min(t.minY, o.y);
+    t.haveBounds = true;
+  }
+  return t;
+}
 
 void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
                           const Color& color) {
@@ -193,18 +223,32 @@ void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, f
 }
 
 void Renderer::drawWorld(Engine& engine) {
-  // Camera.
+  // Camera: in a level the view is framed around the player; elsewhere it is the camera
+  // object's own view.
   Vec2 center{0, 0};
   Color sky{0.36f, 0.62f, 0.86f, 1};
-  const float ortho = camera::orthographicSize(viewport_.aspect());
-  if (GameObject* cam = engine.find("Main Camera")) {
-    const Vec3 p = cam->position();
-    center = {p.x, p.y};
+  float ortho = camera::orthographicSize(viewport_.aspect());
+  GameObject* cam = engine.find("Main Camera");
+  if (cam) center = {cam->position().x, cam->position().y};
+  if (std::optional<camera::FramingTarget> target = playTarget(engine)) {
+    ortho = camera::playOrthographicSize(viewport_.aspect(), viewport_.h);
+    // Eased by the game time run since the last drawn frame (real time: a paused game still
+    // settles the view).
+    const double now = Time::unscaledTime();
+    const float dt = float(std::clamp(now - framedAt_, 0.0, 0.25));
+    framedAt_ = now;
+    center = framing_.update(*target, ortho, viewport_.aspect(), dt);
+    // The camera object's shake shows as a shake of the view.
+    if (cameraFollow* follow = cameraFollow::instance) center.y += cam ? cam->position().y - follow->yOffset : 0;
+  } else {
+    framing_.reset();
+  }
+  if (cam)
     if (auto* c = cam->getComponent<Camera>()) {
       c->orthographicSize = ortho;
+      c->viewCenter = center;
       sky = c->backgroundColor;
     }
-  }
   view_ = {viewport_, center, ortho};
   SDL_Rect clip{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
   SDL_RenderSetClipRect(r_, &clip);
@@ -281,7 +325,20 @@ void Renderer::drawWorld(Engine& engine) {
     } else if (it.kind == 1) {
       auto* s = static_cast<SpriteRenderer*>(it.b);
       if (s->sprite.empty()) continue;
-      drawSprite(s->sprite, Xf::of(g), s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
+      const Xf xf = Xf::of(g);
+      if (s->repeatX && s->size.x > 0) {
+        // Copies a width apart from the view's left edge to its right edge.
+        const float step = s->size.x * std::hypot(xf.ax.x, xf.ax.y);
+        const float left = center.x - view_.halfWidth() - step, right = center.x + view_.halfWidth() + step;
+        if (step > 0.01f)
+          for (float k = std::floor((left - xf.origin.x) / step); xf.origin.x + k * step <= right; ++k) {
+            Xf at = xf;
+            at.origin.x += k * step;
+            drawSprite(s->sprite, at, s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
+          }
+        continue;
+      }
+      drawSprite(s->sprite, xf, s->size.x, s->size.y, s->pivot, s->flipX, s->flipY, s->color);
     } else if (it.kind == 2) {
       auto* k = static_cast<Skeleton*>(it.b);
       const std::string frame = k->currentFrame();
@@ -346,19 +403,47 @@ void Renderer::text(const std::string& s, int px, float x, float y, float w, flo
   if (align == "left") tx = x;
   else if (align == "right") tx = x + w - e.w;
   const float ty = y + (h - e.h) * 0.5f;
-  // Outline-free drop shadow keeps light text readable on light art.
-  SDL_FRect shadow{tx + std::max(1.0f, px / 16.0f), ty + std::max(1.0f, px / 16.0f), float(e.w), float(e.h)};
-  SDL_SetTextureColorMod(e.tex, 0, 0, 0);
-  SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.45f));
-  SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+  // Light text gets a dark outline and a drop shadow, so it reads on snow, sand and candy as
+  // well as on the night sky; dark text (on the light panels) a faint shadow only.
+  const float luminance = 0.3f * color[0] + 0.59f * color[1] + 0.11f * color[2];
+  const float o = std::max(1.0f, std::round(px / 14.0f));
+  SDL_SetTextureColorMod(e.tex, 20, 16, 28);
+  if (luminance > 0.5f) {
+    SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.5f));
+    SDL_FRect shadow{tx + o, ty + 2 * o, float(e.w), float(e.h)};
+    SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+    SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.9f));
+    for (const auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}}) {
+      SDL_FRect at{tx + dx, ty + dy, float(e.w), float(e.h)};
+      SDL_RenderCopyF(r_, e.tex, nullptr, &at);
+    }
+  } else {
+    SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.3f));
+    SDL_FRect shadow{tx + o, ty + o, float(e.w), float(e.h)};
+    SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
+  }
   SDL_FRect dst{tx, ty, float(e.w), float(e.h)};
   SDL_SetTextureColorMod(e.tex, to8(color[0]), to8(color[1]), to8(color[2]));
   SDL_SetTextureAlphaMod(e.tex, to8(color[3]));
   SDL_RenderCopyF(r_, e.tex, nullptr, &dst);
 }
 
+namespace {
+// The nearest ancestor with a layout rectangle (the canvas when none).
+UIRect* uiParent(const GameObject& g) {
+  for (GameObject* up = g.parent(); up; up = up->parent())
+    if (auto* r = up->getComponent<UIRect>()) return r;
+  return nullptr;
+}
+}  // namespace
+
 void Renderer::drawUi(Engine& engine) {
   const float sc = canvas_.scale;
+  // The UI shows on its canvas only: what waits beside it (the level grid's other pages) stays
+  // out of the bands beside the canvas and from under the banners.
+  const SDL_Rect clip{int(std::floor(canvas_.x)), int(std::floor(canvas_.y)), int(std::ceil(1280 * sc)) + 1,
+                      int(std::ceil(720 * sc)) + 1};
+  SDL_RenderSetClipRect(r_, &clip);
   for (GameObject* g : input::uiDrawOrder(engine)) {
     auto* rect = g->getComponent<UIRect>();
     if (!rect || !rect->isActiveAndEnabled()) continue;
@@ -371,7 +456,16 @@ void Renderer::drawUi(Engine& engine) {
     const float shade = pressed ? 0.72f : (dim ? 0.55f : 1.0f);
     const float drop = pressed ? 3 * sc : 0;
 
-    if (auto* p = g->getComponent<UIPanel>(); p && p->isActiveAndEnabled()) fillRect(r_, x, y, w, h, p->color);
+    if (auto* p = g->getComponent<UIPanel>(); p && p->isActiveAndEnabled()) {
+      // A panel's full-canvas shade covers the whole view, the bands the canvas leaves beside
+      // it and under the banners too.
+      if (rect->stretch && rect->inset == std::array<float, 4>{0, 0, 0, 0} && !uiParent(*g)) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        fillRect(r_, float(viewport_.x), float(viewport_.y), float(viewport_.w), float(viewport_.h), p->color);
+        SDL_RenderSetClipRect(r_, &clip);
+      } else
+        fillRect(r_, x, y, w, h, p->color);
+    }
 
     if (auto* img = g->getComponent<UIImage>(); img && img->isActiveAndEnabled()) {
       Color c = img->color;
@@ -472,6 +566,32 @@ void Renderer::drawUi(Engine& engine) {
     if (auto* t = g->getComponent<UIText>(); t && t->isActiveAndEnabled())
       text(t->text, int(std::lround(t->fontSize * sc)), x, y + drop, w, h, t->color, t->alignment, true);
   }
+  SDL_RenderSetClipRect(r_, nullptr);
+  drawFocus(engine);
+}
+
+// The keyboard and pad focus: a gold frame around the focused button with a dark edge either
+// side, so it reads on light and dark panels alike; drawn over everything, as the button sits on
+// the topmost layer.
+void Renderer::drawFocus(Engine& engine) {
+  if (!ui::focus().visible) return;
+  UIButton* b = ui::focused(engine);
+  if (!b) return;
+  const float sc = canvas_.scale;
+  const UIBox box = b->gameObject()->getComponent<UIRect>()->canvasRect();
+  const Vec2 tl = canvas_.toScreen({box.x, box.y + box.h});
+  const float t = std::max(2.0f, std::round(4 * sc)), e = std::max(1.0f, std::round(2 * sc));
+  const float gap = std::round(3 * sc);
+  auto frame = [&](float x, float y, float w, float h, float th, const Color& c) {
+    fillRect(r_, x, y, w, th, c);
+    fillRect(r_, x, y + h - th, w, th, c);
+    fillRect(r_, x, y + th, th, h - 2 * th, c);
+    fillRect(r_, x + w - th, y + th, th, h - 2 * th, c);
+  };
+  const float x = tl.x - gap - t - e, y = tl.y - gap - t - e, w = box.w * sc + 2 * (gap + t + e), h = box.h * sc + 2 * (gap + t + e);
+  frame(x, y, w, h, e, {0.12f, 0.07f, 0.03f, 1});
+  frame(x + e, y + e, w - 2 * e, h - 2 * e, t, {1, 0.84f, 0.18f, 1});
+  frame(x + e + t, y + e + t, w - 2 * (e + t), h - 2 * (e + t), e, {0.12f, 0.07f, 0.03f, 1});
 }
 
 // ---- ads
@@ -486,12 +606,11 @@ void Renderer::drawAds() {
   if (!net) return;
   const float u = std::max(0.5f, outH_ / 720.0f);
   for (const auto& b : net->visibleBanners()) {
-    const float bw = float(b->widthPixels()), bh = float(b->heightPixels());
-    const float bx = b->position() == BannerPosition::Bottom ? (outW_ - bw) / 2 : 0;
-    const float by = b->position() == BannerPosition::Bottom ? outH_ - bh : 0;
+    const ScreenBox box = bannerBox(b->size(), b->position(), outW_, outH_);
+    const float bx = box.x, by = box.y, bw = box.w, bh = box.h;
     fillRect(r_, bx, by, bw, bh, {0.1f, 0.1f, 0.14f, 0.92f});
     fillRect(r_, bx, by, bw, 2, {1, 0.8f, 0.2f, 1});
-    text("Ad  " + b->unitId(), int(14 * u), bx, by, bw, bh, {1, 1, 1, 0.9f}, "center", false);
+    text("Ad  " + b->unitId(), int(14 * bannerDensity(outW_, outH_)), bx, by, bw, bh, {1, 1, 1, 0.9f}, "center", false);
   }
   const auto st = net->showingState();
   if (st.format == AdFormat::None) return;

@@ -4,6 +4,7 @@
 // network's banners and full-screen ads as overlays.
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -40,7 +41,10 @@ class Renderer {
  private:
   struct Xf;
   void drawWorld(Engine& engine);
+  // What the gameplay view follows, when a level is being played.
+  std::optional<camera::FramingTarget> playTarget(Engine& engine) const;
   void drawUi(Engine& engine);
+  void drawFocus(Engine& engine);
   void drawAds();
   void drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
                   const std::array<float, 4>& color);
@@ -71,6 +75,8 @@ class Renderer {
   camera::Viewport viewport_;
   camera::CanvasFit canvas_;
   camera::View view_;
+  camera::PlayFraming framing_;
+  double framedAt_ = 0;
   float adClose_[4] = {0, 0, 0, 0};
   bool adShowing_ = false;
 };

@@ -105,13 +105,11 @@ void unlockForReplay(int n, Behaviour* flow) {
 }
 
 // The store as a launch leaves it, then the replay's own values: a data folder that never saw a
-// launch gets the built-in configuration the services object stores on a first launch (the map
-// order, the level count...), which the gameplay scene alone does not store.
+// launch gets the configuration the services object stores on a first launch without a service
+// (shipped over built-in: the map order, the level count...), which the gameplay scene alone
+// does not store.
 void prepareStore(const Replay& replay) {
-  if (Prefs::GetInt("first_save", 0) == 0) {
-    musicBackGround builtIn;
-    builtIn.SaveDataConfig();
-  }
+  if (Prefs::GetInt("first_save", 0) == 0) musicBackGround::storeBuiltIn();
   for (const ReplayPref& p : replay.prefs) {
     if (p.kind == "int") Prefs::SetInt(p.key, std::stoi(p.value));
     else if (p.kind == "float") Prefs::SetFloat(p.key, std::stof(p.value));

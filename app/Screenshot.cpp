@@ -1,5 +1,7 @@
 #include "app/Screenshot.h"
 
+#include "flow/LevelChoice.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -117,6 +120,9 @@ int runScreenshot(const Options& opt) {
       return 2;
     }
   }
+  // A picture asked for in a folder not made yet gets its folder.
+  std::error_code ec;
+  if (const auto parent = std::filesystem::path(file).parent_path(); !parent.empty()) std::filesystem::create_directories(parent, ec);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -135,18 +141,16 @@ int runScreenshot(const Options& opt) {
       if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
       engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
       // A level of the map order named by its template plays as its number, so the HUD shows
-      // that level's number and theme as the game would.
-      std::string number = level;
-      if (!isNumber(level) && gameControll::instance) {
-        std::istringstream order(gameControll::instance->configMapOder);
-        int i = 1;
-        for (std::string name; std::getline(order, name, '_'); ++i)
-          if (name == level) {
-            number = std::to_string(i);
-            break;
-          }
-      }
-      if (isNumber(number)) {
+      // that level's number and theme as the game would; any other level template by name.
+      const levelChoice::Choice choice =
+          levelChoice::resolve(level, gameControll::instance ? gameControll::instance->configMapOder : std::string(),
+                               [&engine](const std::string& name) { return engine.templateExists("Levels/" + name); });
+      const std::string number = choice.number > 0 ? std::to_string(choice.number) : choice.name;
+      if (!choice.error.empty()) {
+        std::cerr << "pocketleap: " << choice.error << "\n";
+        log::error("screenshot: " + choice.error);
+        status = 2;
+      } else if (isNumber(number)) {
         // A picture of any campaign level, locked or not: campaign play, no unlock limit (in
         // memory only; nothing unlocked is saved).
         // A level past the configured level count shows as it plays once the remote
@@ -187,9 +191,13 @@ int runScreenshot(const Options& opt) {
     }
     const double seconds = opt.seconds >= 0 ? opt.seconds : 1.0;
     const int frames = std::max(1, int(seconds * 60.0 + 0.5));
-    for (int i = 0; i < frames; ++i) engine.step(Time::kHeadlessFrame);
-    if (!saveScreenshot(engine, file, w, h)) status = 1;
-    else std::cerr << "pocketleap: screenshot " << file << " (" << w << "x" << h << "), scene " << engine.sceneName() << "\n";
+    if (status == 0)
+      for (int i = 0; i < frames; ++i) engine.step(Time::kHeadlessFrame);
+    if (status != 0) {
+    } else if (!saveScreenshot(engine, file, w, h)) {
+      std::cerr << "pocketleap: cannot write the screenshot " << file << " (see the log)\n";
+      status = 1;
+    } else std::cerr << "pocketleap: screenshot " << file << " (" << w << "x" << h << "), scene " << engine.sceneName() << "\n";
   }
   IMG_Quit();
   TTF_Quit();

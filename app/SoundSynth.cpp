@@ -198,7 +198,7 @@ struct Mixer {
 const Mixer& mixer() {
   static const Mixer lib = [] {
     Mixer m;
-    void* h = openSharedLibrary("libSDL2_mixer-2.0.so.0", m.missing);
+    void* h = openSharedLibrary(libs::kSdlMixer, m.missing);
     if (!h) return m;
 #define PL_MIXER_FIND(name)                                                      \
   m.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));                 \
@@ -238,7 +238,8 @@ bool MixerAudioOut::open() {
     }
   }
   if (!failure.empty()) {
-    log::error("audio: " + failure + "; running without sound");
+    // No sound device is an ordinary condition (a server, a muted session); a missing library is not.
+    (mixer().missing.empty() ? log::info : log::error)("audio: " + failure + "; running without sound");
     return false;
   }
   int rate = 44100, channels = 2;

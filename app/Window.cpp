@@ -23,11 +23,15 @@
 #include <unistd.h>
 
 #include "app/Art.h"
+#include "app/ArtIcon.h"
+#include "flow/LevelChoice.h"
+#include "flow/gameControll.h"
 #include "app/Input.h"
 #include "app/Renderer.h"
 #include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "app/SoundSynth.h"
+#include "flow/touchControls.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/media/Audio.h"
@@ -193,10 +197,21 @@ int runWindow(const Options& opt) {
   {
     const ArtLibrary& drawn = *art.get();
     stage("art drawn");
+    if (SDL_Surface* icon = imageToSurface(gameIcon(drawn, 64))) {  // the title bar's and task bar's picture
+      SDL_SetWindowIcon(win, icon);
+      SDL_FreeSurface(icon);
+    }
     Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
+    // A touch screen starts with the on-screen controls shown.
+    touchControls::lastInputTouch = SDL_GetNumTouchDevices() > 0;
     AppServices::setVibrateHook([&input] { input.rumble(); });
+    // The controls page names a key bound by position as this keyboard's layout labels it.
+    input::setPositionLabeler([](const std::string& scancode) {
+      const SDL_Keycode k = SDL_GetKeyFromScancode(SDL_GetScancodeFromName(scancode.c_str()));
+      return std::string(k == SDLK_UNKNOWN ? "" : SDL_GetKeyName(k));
+    });
     if (LocalAdNetwork* net = ads::localNetwork()) net->setAutoClose(true);
 
     Engine engine;
@@ -213,23 +228,33 @@ int runWindow(const Options& opt) {
     };
     engine.loadSceneNow(0);
     stage("start scene loaded");
-    // --level N: straight into level N (for measuring a running level).
-    for (size_t i = 0; i + 1 < opt.extra.size(); ++i) {
-      if (opt.extra[i] != "--level") continue;
+    // --level N (or a level's name in the map order): straight into that level.
+    bool levelFailed = false;
+    if (const std::string level = extraValue(opt, "--level"); !level.empty()) {
       if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
       engine.step(Time::kHeadlessFrame);  // the gameplay scene starts
+      const levelChoice::Choice choice =
+          levelChoice::resolve(level, gameControll::instance ? gameControll::instance->configMapOder : std::string(), nullptr);
       bool called = false;
-      for (Behaviour* b : engine.findComponents("gameControll")) {
-        if (!b->classInfo().op("selectLevel1")) continue;
-        try {
-          b->callOp("selectLevel1", {opt.extra[i + 1]});
-          called = true;
-        } catch (const std::exception& e) {
-          log::error(std::string("window: selectLevel1: ") + e.what());
+      if (choice.error.empty()) {
+        for (Behaviour* b : engine.findComponents("gameControll")) {
+          if (!b->classInfo().op("selectLevel1")) continue;
+          try {
+            b->callOp("selectLevel1", {std::to_string(choice.number)});
+            called = true;
+          } catch (const std::exception& e) {
+            log::error(std::string("window: selectLevel1: ") + e.what());
+          }
+          break;
         }
-        break;
       }
-      if (!called) std::cerr << "pocketleap: cannot start level " << opt.extra[i + 1] << "\n";
+      if (!called) {
+        const std::string why = choice.error.empty() ? "cannot start level " + level : choice.error;
+        std::cerr << "pocketleap: " << why << "\n";
+        log::error("window: " + why);
+        levelFailed = true;
+        status = 2;
+      }
     }
     log::info("window: started, scene " + engine.sceneName());
 
@@ -244,7 +269,7 @@ int runWindow(const Options& opt) {
     const double freq = double(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double acc = 0;
-    bool running = true, fullscreen = false;
+    bool running = !levelFailed, fullscreen = false;
     // --frames / --seconds: close after that many game frames.
     const long long limit = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60.0 + 0.5) : -1;
     long long stepped = 0;
@@ -300,6 +325,7 @@ int runWindow(const Options& opt) {
     if (wantStats) std::printf("%s\n", stats.report().c_str());
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
+    input::setPositionLabeler(nullptr);
     AudioOut::install(nullptr);
   }
   IMG_Quit();

@@ -33,8 +33,10 @@ void Princess::btWatchVideo() {
     if (a->videoLoadEd) {
       if (WV) WV->setActive(false);  // the offer is taken: the bubble would cover the gift panel
       a->hideBannerIngame();
-      a->showVideo("ads.Action_videoPrincess", "princess", "_");
-      return;
+      if (a->showVideo("ads.Action_videoPrincess", "princess", "_")) return;
+      // Nothing showed: the offer stays up for another try.
+      if (WV) WV->setActive(true);
+      a->showBannerIngame();
     }
     a->RequestRewarded("princess");
   }

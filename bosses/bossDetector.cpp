@@ -13,6 +13,7 @@ PL_REGISTER_ABSTRACT(bossDetector) {
   c.field("stateRandom", &bossDetector::stateRandom);
   c.field("first", &bossDetector::first);
   c.field("t", &bossDetector::t);
+  c.field("rcR", &bossDetector::rcR);
   c.op("randomState", &bossDetector::randomState);
 }
 

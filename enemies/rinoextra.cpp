@@ -20,6 +20,7 @@ PL_REGISTER(rinoextra) {
   c.field("chameleons", &rinoextra::chameleons);
   c.field("vtRight", &rinoextra::vtRight);
   c.field("layer", &rinoextra::layer);
+  c.field("rcR", &rinoextra::rcR);
 }
 
 void rinoextra::start() {

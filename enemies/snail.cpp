@@ -21,6 +21,8 @@ PL_REGISTER(snail) {
   c.field("canTouch", &snail::canTouch);
   c.field("ccTr", &snail::ccTr);
   c.field("ccCl", &snail::ccCl);
+  // The routine handle reads as its number; it is only ever set by code.
+  c.property<int>("co", [](snail& s) { return static_cast<int>(s.co.value); }, nullptr);
   c.op("dieF", &snail::dieF);
   c.op("playerRun1", &snail::playerRun1);
   c.op("playerRun2", &snail::playerRun2);

@@ -17,14 +17,11 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/core/Version.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/media/UI.h"
 #include "player/player.h"
 #include "state/Data.h"
-
-#ifndef PL_BUILD_VERSION
-#define PL_BUILD_VERSION "dev"
-#endif
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -160,7 +157,9 @@ size_t Track::bytes() const {
 double Run::seconds() const { return static_cast<double>(frames) * pl::Time::kHeadlessFrame; }
 
 const std::string& buildVersion() {
-  static const std::string v = PL_BUILD_VERSION;
+  // The game's version and the commit it was built from: a new commit may play differently.
+  static const std::string v = std::string(pl::version::number()) +
+                               (*pl::version::commit() ? std::string("+") + pl::version::commit() : std::string());
   return v;
 }
 

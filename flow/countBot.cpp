@@ -1,5 +1,6 @@
 #include "flow/countBot.h"
 
+#include <algorithm>
 #include <string>
 
 #include "flow/canvasControll.h"
@@ -36,7 +37,9 @@ void countBot::start() {
 }
 
 int countBot::starsFor(int kills, int total) {
-  const int third = total / 3;
+  // With one or two enemies a third rounds down to 0, which would pay stars for no kill: count
+  // one enemy as the third instead. No enemies at all still earns three (kills >= total).
+  const int third = std::max(total / 3, 1);
   if (kills >= total) return 3;
   if (kills >= 2 * third) return 2;
   if (kills >= third) return 1;

@@ -8,6 +8,10 @@
 namespace flowAds {
 
 inline bool videoLoaded() { return ads::instance && ads::instance->videoLoadEd; }
+// Shows the loaded video; false when none could be shown, so the caller runs its not-ready path.
+inline bool showVideo(const std::string& action, const std::string& position, const std::string& rewardType) {
+  return videoLoaded() && ads::instance->showVideo(action, position, rewardType);
+}
 inline bool interLoaded() { return ads::instance && ads::instance->interLoadED; }
 inline void hideBottomBanner() {
   if (auto* a = ads::instance) a->hideBanner();

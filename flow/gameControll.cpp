@@ -128,6 +128,8 @@ PL_REGISTER(gameControll) {
   c.field("popupNoInternet", &gameControll::popupNoInternet);
   c.field("textOfPopupNoInternet", &gameControll::textOfPopupNoInternet);
   c.field("textError", &gameControll::textError);
+  c.field("textNoCoins", &gameControll::textNoCoins);
+  c.field("textMoreLevels", &gameControll::textMoreLevels);
   c.field("textCoin", &gameControll::textCoin);
   c.field("textPrice", &gameControll::textPrice);
   c.field("imgBoxCoin", &gameControll::imgBoxCoin);
@@ -158,6 +160,8 @@ PL_REGISTER(gameControll) {
   c.op("showEndPanelCounted", &gameControll::showEndPanelCounted);
   c.op("videoSaveClosed", &gameControll::videoSaveClosed);
   c.op("moveTextError", &gameControll::moveTextError);
+  c.op("moveTextNoCoins", &gameControll::moveTextNoCoins);
+  c.op("moveTextMoreLevels", &gameControll::moveTextMoreLevels);
   c.op("btPause", &gameControll::btPause);
   c.op("btPlay", &gameControll::btPlay);
   c.op("btClosePause", &gameControll::btClosePause);
@@ -247,21 +251,20 @@ void gameControll::awake() {
   claimInstance();
   if (!Ad) Ad.reset(gameObject()->getComponent<pl::AudioSource>());
   // A store that never received a configuration still reads the key's default of 1: store the
-  // configuration the live services object holds (built-in values, or what it fetched since).
-  // Without one (the gameplay scene on its own) the built-in values go in, so play can start.
+  // configuration the live services object holds (shipped and built-in values, or what it
+  // fetched since). Without one (the gameplay scene on its own) the shipped configuration goes
+  // in over the built-in values, so play can start.
   if (Data::TimeBetweenTwoShowsInter.get() == 1) {
-    if (auto* m = musicBackGround::instance) {
-      m->SaveDataConfig();
-    } else {
-      musicBackGround builtIn;
-      builtIn.SaveDataConfig();
-    }
+    if (auto* m = musicBackGround::instance) m->SaveDataConfig();
+    else musicBackGround::storeBuiltIn();
   }
 }
 
 void gameControll::start() {
+  // The start screen stamps the load in real time (its loading bar ignores the time scale):
+  // measure against the same clock, or a pause earlier in the launch shows as a negative load.
   const float startLoading = pl::Prefs::GetFloat("startLoading", 0);
-  sendLoadingEnd(pl::Time::time() - static_cast<double>(startLoading));
+  sendLoadingEnd(pl::Time::realtimeSinceStartup() - static_cast<double>(startLoading));
   isMuteSound = pl::Prefs::GetInt("mute", 0) == 1;
   if (Ad) Ad->mute = isMuteSound;
   isVibrated = pl::Prefs::GetInt("isVibrated", 0) == 0;
@@ -280,8 +283,9 @@ void gameControll::copyConfig() {
   countCoin = pl::Prefs::GetInt("coin", 0);
   updateHeart();
   showInterWhenDie = Data::ShowInterWhenDie.get();
-  timeAfterSpawn = static_cast<float>(Data::TimeAfterSpawn.get());
-  timeImmortal = static_cast<float>(Data::TimeImmortal.get());
+  // Times no configuration gave keep this object's own values.
+  timeAfterSpawn = static_cast<float>(Data::TimeAfterSpawn.getOr(static_cast<int>(timeAfterSpawn)));
+  timeImmortal = static_cast<float>(Data::TimeImmortal.getOr(static_cast<int>(timeImmortal)));
   levelSelectWhenWin = static_cast<float>(Data::LevelSelectWhenWin.get());
   timeBetweenTwoShowsAppOpenAndInter = static_cast<float>(Data::TimeBetweenTwoShowsAppOpenAndInter.get());
   loseToSkipLevel = Data::Number_of_times_to_lose_to_skip_level.get();

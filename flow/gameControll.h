@@ -105,6 +105,8 @@ class gameControll : public pl::Registered<gameControll> {
   pl::Ref<pl::GameObject> popupNoInternet;
   pl::Ref<pl::UIText> textOfPopupNoInternet;
   pl::Ref<pl::GameObject> textError;         // rising "video not ready" notice
+  pl::Ref<pl::GameObject> textNoCoins;       // rising notice: a paid shot was refused
+  pl::Ref<pl::GameObject> textMoreLevels;    // rising notice: NEXT after the last open level
   pl::Ref<pl::UIText> textCoin, textPrice;
   pl::Ref<pl::GameObject> imgBoxCoin, imageCoinBig;  // coin-box hints (getAnimBtBox)
   // Page fetched by btTryAgain to test the connection; scene data or the "connectivity_url"
@@ -219,10 +221,15 @@ class gameControll : public pl::Registered<gameControll> {
   void videoSaveClosed();
   // The not-ready notice: textError shows, rises 2 units over 2 s, then hides and drops back.
   void moveTextError();
+  // The same rise for the refused-shot notice (the time scale is left alone).
+  void moveTextNoCoins();
+  // The same rise for the notice that more levels open later.
+  void moveTextMoreLevels();
 
   // ---- button handlers
   void btPause();
   void btPlay();
+  void leavePause();  // hides the options panel and brings the in-game banner back
   void btClosePause();
   void btClosePause1();
   void btSetting();

@@ -74,7 +74,7 @@ void loadStartScene() {
 
 // "connectivity_url" from settings.json in the data folder, or empty.
 std::string connectivityUrlSetting() {
-  const std::string file = pl::paths::safeJoin(pl::paths::dataDir(), "settings.json");
+  const std::string file = pl::paths::settingsFile();
   if (file.empty()) return "";
   std::ifstream in(file, std::ios::binary);
   if (!in) return "";
@@ -106,20 +106,34 @@ bool gameControll::interGapsPassed() const {
   return now > a->timeShowInter && now > a->timeShowInter1;
 }
 
-void gameControll::moveTextError() {
-  if (!textError) return;
-  pl::GameObject* t = textError.get();
-  // A notice still rising from an earlier tap is put back first, so it always starts at rest.
+namespace {
+// A notice shows, rises 2 units over 2 s, then hides and drops back. A notice still rising from
+// an earlier tap is put back first, so it always starts at rest.
+void riseNotice(pl::GameObject* t) {
   pl::tween::kill(t, true);
   const float restY = t->localPosition().y;
   t->setActive(true);
-  pl::Time::setTimeScale(1);
   pl::tween::moveLocalY(t, restY + 2.0f, 2.0f).onComplete([t, restY] {
     t->setActive(false);
     pl::Vec3 p = t->localPosition();
     p.y = restY;
     t->setLocalPosition(p);
   });
+}
+}  // namespace
+
+void gameControll::moveTextError() {
+  if (!textError) return;
+  pl::Time::setTimeScale(1);
+  riseNotice(textError.get());
+}
+
+void gameControll::moveTextNoCoins() {
+  if (textNoCoins) riseNotice(textNoCoins.get());
+}
+
+void gameControll::moveTextMoreLevels() {
+  if (textMoreLevels) riseNotice(textMoreLevels.get());
 }
 
 // ---------------------------------------------------------------- save-me panel and end panel
@@ -134,8 +148,8 @@ void gameControll::btSaveMe() {
   }
   if (videoLoaded()) {
     hideBottomBanner();
-    ads::instance->showVideo("ads.Action_video_save", "popup_saveme", "saveme");
-    return;
+    if (showVideo("ads.Action_video_save", "popup_saveme", "saveme")) return;
+    showBottomBanner();
   }
   requestRewarded("popup_saveme");
   moveTextError();
@@ -192,8 +206,8 @@ void gameControll::skipLevel() {
   }
   if (videoLoaded()) {
     hideBottomBanner();
-    ads::instance->showVideo("ads.Action_skipLevel", "skip_level", "skip_level");
-    return;
+    if (showVideo("ads.Action_skipLevel", "skip_level", "skip_level")) return;
+    showBottomBanner();
   }
   requestRewarded("skip_level");
   actionAfterSkipLevel();
@@ -287,9 +301,11 @@ void gameControll::NextLevel() {
   } else if (levelSelectWhenWin != 0) {
     selectLevel1(static_cast<int>(levelSelectWhenWin));
     cameraToStart(false);
+    moveTextMoreLevels();
   } else {
     cameraToStart(false);
     btHome();
+    moveTextMoreLevels();  // past the last open level: say why there is no next one
   }
   countLose = 0;
 }
@@ -356,6 +372,15 @@ void gameControll::btPlay() {
   pl::Time::setTimeScale(1);
   canvasControll* c = canvas();
   setShown(c && c->panelPause ? c->panelPause : panelPause, false);
+  leavePause();
+}
+
+// The options side panel opened with the pause panel goes with it, and play gets its in-game
+// banner back in place of the bottom one, as after the other pause-menu closes.
+void gameControll::leavePause() {
+  canvasControll* c = canvas();
+  setShown(c && c->panelOptions ? c->panelOptions : panelOptions, false);
+  ActionAfInterForBT();
 }
 
 void gameControll::btSetting() {
@@ -386,11 +411,13 @@ void gameControll::closePopupCommon(pl::GameObject* panel, bool hideFirst) {
 void gameControll::btClosePause() {
   canvasControll* c = canvas();
   closePopupCommon(c && c->panelPause ? c->panelPause.get() : panelPause.get(), false);
+  setShown(c && c->panelOptions ? c->panelOptions : panelOptions, false);
 }
 
 void gameControll::btClosePause1() {
   canvasControll* c = canvas();
   closePopupCommon(c && c->panelPause ? c->panelPause.get() : panelPause.get(), true);
+  setShown(c && c->panelOptions ? c->panelOptions : panelOptions, false);
 }
 
 void gameControll::btCloseSetting() {
@@ -496,7 +523,8 @@ void gameControll::btTryAgain() {
       if (gc->textOfPopupNoInternet) gc->textOfPopupNoInternet->text = "NO INTERNET CONNECTION";
       return;
     }
-    requestRewarded("no_internet");
+    // A video already loaded is kept: replacing it could leave none if the new load fails.
+    if (!videoLoaded()) requestRewarded("no_internet");
     gc->stopRoutine(gc->tryAgainCo_);
     gc->tryAgainCo_ = gc->startRoutine(gc->waitTryAgain());
   });

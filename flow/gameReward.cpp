@@ -245,8 +245,10 @@ void gameControll::btBonus() {
   if (videoLoaded()) {
     if (auto* c = canvas()) setShown(c->panelBonus, false);
     hideBottomBanner();
-    ads::instance->showVideo("gameControll.Action_video_bonus", "popup_bonus", "coin");
-    return;
+    if (showVideo("gameControll.Action_video_bonus", "popup_bonus", "coin")) return;
+    // No video after all: the panel comes back for the not-ready path.
+    if (auto* c = canvas()) setShown(c->panelBonus, true);
+    showBottomBanner();
   }
   requestRewarded("popup_bonus");
   moveTextErrorBonus();
@@ -323,9 +325,7 @@ void gameControll::watchVideoGiftBox() {
   markReward(&ads::video_giftBox);
   if (auto* c = canvas()) setShown(c->panelGiftBox, false);
   hideBottomBanner();
-  if (videoLoaded()) {
-    ads::instance->showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin");
-  } else {
+  if (!showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin")) {
     showBannerIngame();
     requestRewarded("popup_giftBox");
     moveTextErrorGiftBox();
@@ -348,8 +348,7 @@ void gameControll::videoBonusBullectIce() {
   if (videoLoaded()) {
     setShown(panelBonusBullectIce, false);
     hideBottomBanner();
-    ads::instance->showVideo("ads.Action_videoBonusBullectIce", "popup_bullect_ice", "bullect_ice");
-    return;
+    if (showVideo("ads.Action_videoBonusBullectIce", "popup_bullect_ice", "bullect_ice")) return;
   }
   hideBottomBanner();
   showBannerIngame();

@@ -61,6 +61,7 @@ PL_REGISTER(PopupSpin) {
   c.op("FreeSpin", &PopupSpin::FreeSpin);
   c.op("StartedSpin", &PopupSpin::StartedSpin);
   c.op("CheckHasReward", &PopupSpin::CheckHasReward);
+  c.op("ChooseRandom", &PopupSpin::ChooseRandom);
   c.op("SetAngleStop", &PopupSpin::SetAngleStop);
   c.op("LuckySpinRotation", &PopupSpin::LuckySpinRotation);
   c.op("OnSpinCompleted", &PopupSpin::OnSpinCompleted);
@@ -160,11 +161,14 @@ void PopupSpin::onEnable() {
   if (auto* a = ads::instance) a->hideBanner();
   if (Data::firstOpenSpin.get()) {
     timeStop = Data::secondsQuitSpin.get();
-    // Time away counts only when the moment of leaving is known and lies in the past: a clock
-    // turned back, or a leaving already counted, takes nothing off.
-    secondsQuit = 0;
+    // A saved moment of leaving comes with a freshly saved countdown: the time away is the whole
+    // seconds since then, or none when it cannot be read or does not lie in the past (a clock
+    // turned back; the earlier time away is already in the saved countdown). Without one the
+    // popup was hidden without saving since its last opening, so the saved countdown is the one
+    // that opening started from and the time away counted then still applies.
     const std::string quit = pl::Prefs::GetString("dateQuit", "");
     if (!quit.empty()) {
+      secondsQuit = 0;
       int64_t left = 0;
       if (!pl::wallClock::parse(quit, left)) {
         pl::log::error("spin: the saved leaving time '" + quit + "' cannot be read; no time away is counted");
@@ -191,10 +195,11 @@ void PopupSpin::onEnable() {
   StartRun();
 }
 
-// Hidden in any way (Close, the gift-box button, leaving the scene, quitting): the countdown is
-// saved with the moment of leaving, so the time until the next opening counts.
+// Close() saves the countdown and BtBonusCoin() does not; a popup still open when the game
+// quits (or its scene goes) saves it with the moment of leaving, so that time counts. A hidden
+// popup saved what it had to when it was hidden.
 void PopupSpin::onDisable() {
-  if (created_) saveCountdown();
+  if (created_ && gameObject()->destroyed()) saveCountdown();
 }
 
 void PopupSpin::saveCountdown() {
@@ -219,10 +224,7 @@ void PopupSpin::BtSpin() {
     return;
   }
   ads* a = ads::instance;
-  if (a && a->videoLoadEd) {
-    a->showVideo("PopupSpin.FreeSpin", "popup_spin", "_");
-    return;
-  }
+  if (a && a->videoLoadEd && a->showVideo("PopupSpin.FreeSpin", "popup_spin", "_")) return;
   if (auto* s = controllStart::instance) s->moveTextError();
   if (a) a->RequestRewarded("popup_spin");
 }
@@ -369,7 +371,6 @@ void PopupSpin::Close() {
   if (auto* s = controllStart::instance) s->updateCoin();
   saveCountdown();
   if (auto* a = ads::instance) a->showBanner();
-  // Saved above; the disable that follows saves the same values again.
   gameObject()->setActive(false);
 }
 

@@ -112,7 +112,10 @@ void controllStart::start() {
 
 pl::Routine controllStart::waitShowLink() {
   co_await pl::WaitSeconds{2};
-  if (pl::Prefs::HasKey("URL") && pl::Prefs::GetString("URL", "") != " ") show(btOpenFaceBook, true);
+  // A button whose address is empty (or only spaces) would open nothing: it stays hidden.
+  const std::string url = pl::Prefs::GetString("URL", "");
+  const bool blank = url.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (pl::Prefs::HasKey("URL") && !blank) show(btOpenFaceBook, true);
 }
 
 void controllStart::updateCoin() {
@@ -216,8 +219,8 @@ void controllStart::video() {
   // The reward (coinReward coins) is granted by the scheduler's reward action.
   if (a && a->videoLoadEd) {
     a->hideBanner();
-    a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "_");
-    return;
+    if (a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "_")) return;
+    a->showBanner();
   }
   if (a) a->RequestRewarded("popup_giftBox");
   if (panelShop && panelShop->activeInHierarchy())
@@ -280,7 +283,8 @@ void controllStart::interstitialGate(const std::string& closeAction, const std::
     action();
     return;
   }
-  const double now = pl::Time::realtimeSinceStartup();
+  // The deadlines are set in scaled engine time (ads.cpp): compare on the same clock.
+  const double now = pl::Time::time();
   const bool gapsPassed = now > a->timeShowInter && now > a->timeShowInter1;
   if (gapsPassed && a->interLoadED) {
     a->showInter(closeAction);

@@ -325,7 +325,8 @@ void shop::refuseNegative(const std::vector<float>& prior) {
 }
 
 std::string shop::rentalNote(float length) {
-  return length >= 100000 ? "Unlimited" : "Rent for " + num(length) + " round";
+  // The number of sessions a purchase stores (rounded as claim() rounds it), not the raw value.
+  return length >= 100000 ? "Unlimited" : "Rent for " + std::to_string(whole(length)) + " round";
 }
 
 // ---------------------------------------------------------------- opening
@@ -471,10 +472,7 @@ void shop::buyByAds(int index) {
       a->*(g.flag) = true;
       a->video_shop = true;
     }
-    if (a && a->videoLoadEd) {
-      a->showVideo(std::string("ads.Action_video_") + g.item, "popup_shop", g.item);
-      return;
-    }
+    if (a && a->videoLoadEd && a->showVideo(std::string("ads.Action_video_") + g.item, "popup_shop", g.item)) return;
     if (a) a->RequestRewarded("popup_shop");
     moveTextError();
     return;
@@ -594,10 +592,9 @@ void shop::buySkillByAds(bool energy) {
       (energy ? a->video_buy_enegry : a->video_buy_infinite) = true;
       a->video_shop = true;
     }
-    if (a && a->videoLoadEd) {
-      a->showVideo(energy ? "ads.Action_video_buy_enegry" : "ads.Action_video_buy_infinite", "popup_shop", item);
+    if (a && a->videoLoadEd &&
+        a->showVideo(energy ? "ads.Action_video_buy_enegry" : "ads.Action_video_buy_infinite", "popup_shop", item))
       return;
-    }
     if (a) a->RequestRewarded("popup_shop");
     moveTextError();
     return;
@@ -644,10 +641,7 @@ void shop::video() {
     a->resetBool();
     a->video_giftBox = true;
   }
-  if (a && a->videoLoadEd) {
-    a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin");
-    return;
-  }
+  if (a && a->videoLoadEd && a->showVideo("ads.Action_video_giftBox", "popup_giftBox", "coin")) return;
   if (a) a->RequestRewarded("popup_giftBox");
   moveTextError();
 }

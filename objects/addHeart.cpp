@@ -75,7 +75,12 @@ void addHeart::btGetHeart() {
   markHeart();
   if (auto* a = ads::instance) {
     a->hideBannerIngame();
-    a->showVideo("ads.Action_videoAddHeart", "add_heart", "heart");
+    if (!a->showVideo("ads.Action_videoAddHeart", "add_heart", "heart")) {
+      // Nothing showed: the button works again, with the not-ready notice.
+      touchBT = false;
+      a->showBannerIngame();
+      if (auto* gc = gameControll::instance) gc->moveTextErrorGiftBox();
+    }
   }
 }
 

@@ -21,6 +21,12 @@ void videoButton::press(pl::GameObject* button, bool& touched, bool ads::*kind, 
   a->resetBool();
   a->*kind = true;
   a->hideBannerIngame();
-  a->showVideo(action, position, rewardType);
+  if (!a->showVideo(action, position, rewardType)) {
+    // Nothing showed: the button stays for another try, with the not-ready notice.
+    touched = false;
+    a->showBannerIngame();
+    if (auto* gc = gameControll::instance) gc->moveTextErrorGiftBox();
+    return;
+  }
   button->setActive(false);
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flow/gameControll.h"
+#include "menus/shop.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -163,19 +164,16 @@ void player::awake() {
   }
   checkPoint = self->position();
 
-  // Free shots of the infinite-bullet item come from the shop record.
+  // Free shots of the infinite-bullet item come from the shop record; a record without the
+  // field gives the record's own default, and only a record that cannot be read keeps ours.
   const std::string shop = Data::Config_shop.get();
-  bool parsed = false;
   try {
-    const pl::Json j = pl::json::parseLimited(shop);
-    if (j.is_object() && j.contains("amount_ball_free") && j["amount_ball_free"].is_number()) {
-      amount_ball_free = j["amount_ball_free"].get<float>();
-      parsed = true;
-    }
-  } catch (const std::exception&) {
+    amount_ball_free = pl::json::parse<dataShop>(shop).amount_ball_free;
+  } catch (const std::exception& e) {
+    if (shop != "_" && !shop.empty())
+      pl::log::error("player: shop record unreadable (" + std::string(e.what()) + "); keeping amount_ball_free " +
+                     std::to_string(amount_ball_free));
   }
-  if (!parsed && shop != "_" && !shop.empty())
-    pl::log::error("player: shop record has no readable amount_ball_free; keeping " + std::to_string(amount_ball_free));
 }
 
 void player::start() {

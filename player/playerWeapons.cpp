@@ -76,6 +76,8 @@ PL_REGISTER_ABSTRACT(flyingBullet) {
   c.field("y", &flyingBullet::y);
   c.field("groundLayer", &flyingBullet::groundLayer);
   c.field("By", &flyingBullet::By);
+  c.field("checkHit", &flyingBullet::checkHit);
+  c.field("checkHit1", &flyingBullet::checkHit1);
 }
 
 PL_REGISTER(bulletsPlayer) {
@@ -125,6 +127,7 @@ void player::fire() {
       // The button is hidden when coins run short, but a key or a late press can still arrive:
       // the balance never goes below zero for a shot.
       pl::log::info("player: a shot costs " + std::to_string(price) + " coins, " + std::to_string(coins) + " held");
+      gc->moveTextNoCoins();
       if (cv) setShown(cv->btFire, false);
       return;
     }

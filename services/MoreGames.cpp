@@ -1,6 +1,7 @@
 #include "services/MoreGames.h"
 
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,28 @@ std::string cachedFile(std::string_view name) {
   return dir.empty() ? std::string() : pl::paths::safeJoin(dir, std::string(name));
 }
 
+std::string title(const DataMoreGame& entry) {
+  auto tidy = [](std::string_view text) {
+    const auto dot = text.rfind('.');
+    if (dot != std::string_view::npos) text.remove_prefix(dot + 1);
+    std::string out;
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (ch == '_' || ch == '-' || ch == ' ') {
+        if (!out.empty() && out.back() != ' ') out += ' ';
+      } else if (std::isalnum(c)) {
+        out += static_cast<char>(std::toupper(c));
+      }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (out.size() > 14) out = out.substr(0, 13) + ".";
+    return out;
+  };
+  std::string t = tidy(entry.package_name);
+  if (t.size() < 3) t = tidy(entry.nameImage);  // a placeholder identifier says nothing
+  return t;
+}
+
 }  // namespace moreGames
 
 namespace serviceSettings {
@@ -66,7 +89,7 @@ namespace {
 
 // settings.json of the data folder as an object (null when missing or unreadable).
 nlohmann::json settings() {
-  const std::string file = pl::paths::safeJoin(pl::paths::dataDir(), "settings.json");
+  const std::string file = pl::paths::settingsFile();
   if (file.empty()) return nullptr;
   std::ifstream in(file, std::ios::binary);
   if (!in) return nullptr;

@@ -48,6 +48,9 @@ bool ensureCacheDir();
 bool safeName(std::string_view name, std::string* why = nullptr);
 // The cached file of `name`, or "" (logged) for a refused name.
 std::string cachedFile(std::string_view name);
+// The label under an entry's tile: the last part of its store identifier ("com.studio.jumpy_cat"
+// -> "JUMPY CAT"), else its file name, in capitals and at most 14 characters.
+std::string title(const DataMoreGame& entry);
 
 }  // namespace moreGames
 

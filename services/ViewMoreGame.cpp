@@ -99,6 +99,7 @@ void ViewMoreGame::Show() {
     }
     bt->textReader = textureName(i);
     bt->nameGame = e.nameImage;
+    bt->title = moreGames::title(e);
     bt->link_to_appflyer = e.link_to_appflyer;
     bt->package_name = e.link_to_appflyer ? e.package_name : e.URL;
     bt->URLvideo = savePath;
@@ -132,6 +133,8 @@ PL_REGISTER(BtLinkGame) {
   c.field("rawImage", &BtLinkGame::rawImage);
   c.field("textReader", &BtLinkGame::textReader);
   c.field("link_to_appflyer", &BtLinkGame::link_to_appflyer);
+  c.field("textName", &BtLinkGame::textName);
+  c.field("title", &BtLinkGame::title);
   c.op("Ontap", &BtLinkGame::Ontap);
   c.op("DelayEvent", &BtLinkGame::DelayEvent);
 }
@@ -162,6 +165,7 @@ void BtLinkGame::awake() {
   takeOwn(btPlay, gameObject());
   takeOwn(rawImage, gameObject());
   takeOwn(VideoObj, gameObject());
+  takeOwn(textName, gameObject());
   if (btPlay) btPlay->onClick = pl::Call{pl::Ref<pl::GameObject>(gameObject()), "BtLinkGame", "Ontap", {}};
 }
 
@@ -173,6 +177,7 @@ void BtLinkGame::start() {
       if (auto* view = g->getComponent<ViewMoreGame>()) return view->Off();
     return;
   }
+  if (textName) textName->text = title;
   rawImage->texture = textReader;
   VideoObj->targetTexture = textReader;
   VideoObj->url = URLvideo;

@@ -60,6 +60,8 @@ class BtLinkGame : public pl::Behaviour {
   pl::Ref<pl::UIRawImage> rawImage;
   std::string textReader;    // its render texture
   bool link_to_appflyer = true;
+  pl::Ref<pl::UIText> textName;  // the label under the tile
+  std::string title;             // what it reads (moreGames::title of the entry)
 
   void awake() override;
   void start() override;

@@ -13,6 +13,7 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
@@ -29,6 +30,9 @@ struct NumberEntry {
   const char* fieldName;
   float musicBackGround::*field;
   const Data::IntValue* stored;
+  // The built-in value is "none" (0): a 0 that no configuration supplied is not stored, so the
+  // readers keep their own constructor values (protection times, ad gaps...).
+  bool none = false;
 };
 struct StringEntry {
   const char* remoteKey;
@@ -50,23 +54,23 @@ const NumberEntry kNumbers[] = {
     {"session_show_app_open_in_day", "session_show_app_open_in_day", &M::session_show_app_open_in_day, &Data::Session_show_app_open_in_day},
     {"number_of_times_to_lose_to_skip_level", "number_of_times_to_lose_to_skip_level", &M::number_of_times_to_lose_to_skip_level,
      &Data::Number_of_times_to_lose_to_skip_level},
-    {"level_need_internet_to_play", "level_need_internet_to_play", &M::level_need_internet_to_play, &Data::Level_need_internet_to_play},
+    {"level_need_internet_to_play", "level_need_internet_to_play", &M::level_need_internet_to_play, &Data::Level_need_internet_to_play, true},
     {"stream", "stream", &M::stream, &Data::Stream},
     {"time_freeze", "time_freeze", &M::time_freeze, &Data::time_freeze},
     {"bonus_it_at_endlevel", "bonus_it_at_endlevel", &M::bonus_it_at_endlevel, &Data::Bonus_it_at_endlevel},
-    {"bonus_vd_at_startlevel", "bonus_vd_at_startlevel", &M::bonus_vd_at_startlevel, &Data::Bonus_vd_at_startlevel},
+    {"bonus_vd_at_startlevel", "bonus_vd_at_startlevel", &M::bonus_vd_at_startlevel, &Data::Bonus_vd_at_startlevel, true},
     {"rate_show_it", "percentage_show_inter", &M::percentage_show_inter, &Data::Percentage_show_inter},
-    {"time_does_not_take_damage", "timeAfterSpawn", &M::timeAfterSpawn, &Data::TimeAfterSpawn},
-    {"time_immortal", "timeImmortal", &M::timeImmortal, &Data::TimeImmortal},
-    {"coin_reward", "coinReward", &M::coinReward, &Data::CoinReward},
-    {"inter_video_frequency", "timeBetweenTwoShowsVideoAndInter", &M::timeBetweenTwoShowsVideoAndInter, &Data::TimeBetweenTwoShowsVideoAndInter},
+    {"time_does_not_take_damage", "timeAfterSpawn", &M::timeAfterSpawn, &Data::TimeAfterSpawn, true},
+    {"time_immortal", "timeImmortal", &M::timeImmortal, &Data::TimeImmortal, true},
+    {"coin_reward", "coinReward", &M::coinReward, &Data::CoinReward, true},
+    {"inter_video_frequency", "timeBetweenTwoShowsVideoAndInter", &M::timeBetweenTwoShowsVideoAndInter, &Data::TimeBetweenTwoShowsVideoAndInter, true},
     {"timer", "timer", &M::timer, &Data::Timer},
-    {"max_hit_points_of_boss", "max_hit_points_of_boss", &M::max_hit_points_of_boss, &Data::Max_hit_points_of_boss},
-    {"level_select_after_win", "levelSelectWhenWin", &M::levelSelectWhenWin, &Data::LevelSelectWhenWin},
-    {"time_before_show_inter", "time_before_show_inter", &M::time_before_show_inter, &Data::Time_before_show_inter},
+    {"max_hit_points_of_boss", "max_hit_points_of_boss", &M::max_hit_points_of_boss, &Data::Max_hit_points_of_boss, true},
+    {"level_select_after_win", "levelSelectWhenWin", &M::levelSelectWhenWin, &Data::LevelSelectWhenWin, true},
+    {"time_before_show_inter", "time_before_show_inter", &M::time_before_show_inter, &Data::Time_before_show_inter, true},
     {"max_level", "maxLevel", &M::maxLevel, &Data::MaxLevel},
     {"rate_show_shop", "rate_show_shop", &M::rate_show_shop, &Data::Rate_show_shop},
-    {"inter_frequency", "timeBetweenTwoShowsInter", &M::timeBetweenTwoShowsInter, &Data::TimeBetweenTwoShowsInter},
+    {"inter_frequency", "timeBetweenTwoShowsInter", &M::timeBetweenTwoShowsInter, &Data::TimeBetweenTwoShowsInter, true},
     {"give_ice_bullets", "give_ice_bullets", &M::give_ice_bullets, &Data::Give_ice_bullets},
     {"app_open_frequency", "timeBetweenTwoShowsAppOpenAndInter", &M::timeBetweenTwoShowsAppOpenAndInter, &Data::TimeBetweenTwoShowsAppOpenAndInter},
 };
@@ -94,6 +98,9 @@ const SwitchEntry kSwitches[] = {
     {"display_name_level", "displayNameLevel", &M::displayNameLevel, &Data::DisplayNameLevel},
     {"zoom_in_on_next_level", "zoom_in_on_next_level", &M::zoom_in_on_next_level, &Data::Zoom_in_on_next_level},
 };
+
+// The address whose answer the stored values hold (missing: no service has answered yet).
+constexpr const char* kAnsweredKey = "remoteConfigAnswered";
 
 // A configuration number as the stored int: truncated toward zero, kept inside the int range.
 int truncated(float v) {
@@ -139,6 +146,13 @@ PL_REGISTER(musicBackGround) {
   for (const auto& e : kStrings) c.field(e.fieldName, e.field);
   for (const auto& e : kSwitches) c.field(e.fieldName, e.field);
   c.field("session", &musicBackGround::session);
+  c.field("coumtry", &musicBackGround::coumtry);
+  c.field("coumtry_first", &musicBackGround::coumtry_first);
+  c.field("strConfigMoreGame", &musicBackGround::strConfigMoreGame);
+  c.field("isDownloaded", &musicBackGround::isDownloaded);
+  c.op("waitPlayMb1", &musicBackGround::waitPlayMb1);
+  c.op("waitPlayMb2", &musicBackGround::waitPlayMb2);
+  c.op("startFirstCountryLookup", &musicBackGround::startFirstCountryLookup);
   c.op("FetchDataAsync", &musicBackGround::FetchDataAsync);
   c.op("ShowData", &musicBackGround::ShowData);
   c.op("SaveDataConfig", &musicBackGround::SaveDataConfig);
@@ -150,7 +164,16 @@ PL_REGISTER(musicBackGround) {
 
 bool musicBackGround::isInitialized() const { return remote_ && remote_->initialized; }
 
-void musicBackGround::awake() { live_ = claimSurvivingInstance(); }
+void musicBackGround::awake() {
+  live_ = claimSurvivingInstance();
+  if (!live_) return;
+  // The fields mirror the store from the start; until the service has answered (or with no
+  // service at all) the configuration shipped in content/ fills them, and a live answer later
+  // overrides it key by key. Done here, so a gameplay scene that stores this object's values
+  // before its start() stores these.
+  loadStored();
+  shipped_ = !liveAnswerStored() && applyShippedConfig();
+}
 
 void musicBackGround::start() {
   if (!live_ || instance != this) return;  // a later copy that is removing itself
@@ -160,6 +183,7 @@ void musicBackGround::start() {
   hooks.saveBuiltInConfig = [this] { SaveDataConfig(); };
   hooks.startFirstCountryLookup = [this] { startFirstCountryLookup(); };
   sessionCounter::countLaunch(hooks);
+  if (shipped_) SaveDataConfig();
   // Mute switches: "muteMusic" for the music, "mute" for the click (and the effects).
   if (mB) mB->mute = pl::Prefs::GetInt("muteMusic", 0) == 1;
   isMuteSound = pl::Prefs::GetInt("mute", 0) == 1;
@@ -201,8 +225,9 @@ void musicBackGround::startRemoteConfig() {
   auto& rc = pl::remoteconfig::client();
   rc.checkReady([&rc, state = remote_](pl::remoteconfig::ReadyStatus status) {
     if (status != pl::remoteconfig::ReadyStatus::Available) {
-      pl::log::error(std::string("remote config: not ready (") + pl::remoteconfig::toString(status) +
-                     "), running on stored values");
+      // No address configured is the ordinary state of a game without a server.
+      auto line = status == pl::remoteconfig::ReadyStatus::NotConfigured ? pl::log::info : pl::log::error;
+      line(std::string("remote config: not ready (") + pl::remoteconfig::toString(status) + "), running on stored values");
       return;
     }
     startFetch(rc, state);
@@ -229,46 +254,118 @@ void musicBackGround::ShowData() {
     pl::log::error(std::string("remote config: id_ads: ") + e.what());
   }
 
-  // Then every other value in table order. The first value that is missing or does not read
-  // ends the reading; whatever the fields hold by then is stored all the same.
-  auto fail = [](const char* key, const char* kind) {
-    pl::log::error(std::string("remote config: \"") + key + "\" has no " + kind + " value; storing the values read so far");
-  };
-  bool ok = true;
-  for (const auto& e : kNumbers) {
-    auto v = rc.getInt64(e.remoteKey);
-    if (!v) {
-      fail(e.remoteKey, "integer");
-      ok = false;
-      break;
+  // Then every other value, key by key: a key present and valid replaces the field; a key
+  // missing or invalid keeps the value stored before (or the built-in one).
+  loadStored();
+  applyValues(rc, "remote config", {});
+  SaveDataConfig();
+  pl::Prefs::SetString(kAnsweredKey, rc.address());
+}
+
+void musicBackGround::loadStored() {
+  for (const auto& e : kNumbers)
+    if (pl::Prefs::HasKey(e.stored->key)) {
+      this->*e.field = static_cast<float>(e.stored->get());
+      supplied_.insert(e.remoteKey);
     }
-    this->*e.field = static_cast<float>(*v);
+  for (const auto& e : kStrings)
+    if (pl::Prefs::HasKey(e.stored->key)) {
+      this->*e.field = e.stored->get();
+      supplied_.insert(e.remoteKey);
+    }
+  for (const auto& e : kSwitches)
+    if (pl::Prefs::HasKey(e.stored->key)) {
+      this->*e.field = e.stored->get();
+      supplied_.insert(e.remoteKey);
+    }
+}
+
+template <class Values>
+void musicBackGround::applyValues(const Values& values, const char* from, const std::set<std::string>& keep) {
+  std::string missing;
+  int missingCount = 0;
+  auto absent = [&](const char* key) {
+    if (keep.count(key)) return true;  // a value of the caller's own stays
+    if (values.has(key)) return false;
+    missing += std::string(missing.empty() ? "" : ", ") + key;
+    ++missingCount;
+    return true;
+  };
+  auto invalid = [from](const char* key, const char* kind) {
+    pl::log::error(std::string(from) + ": \"" + key + "\" has no " + kind + " value; keeping the stored one");
+  };
+  for (const auto& e : kNumbers) {
+    if (absent(e.remoteKey)) continue;
+    if (auto v = values.getInt64(e.remoteKey)) {
+      this->*e.field = static_cast<float>(*v);
+      supplied_.insert(e.remoteKey);
+    } else {
+      invalid(e.remoteKey, "integer");
+    }
   }
   for (const auto& e : kStrings) {
-    if (!ok) break;
-    auto v = rc.getString(e.remoteKey);
-    if (!v) {
-      fail(e.remoteKey, "string");
-      ok = false;
-      break;
+    if (absent(e.remoteKey)) continue;
+    if (auto v = values.getString(e.remoteKey)) {
+      this->*e.field = *v;
+      supplied_.insert(e.remoteKey);
+    } else {
+      invalid(e.remoteKey, "string");
     }
-    this->*e.field = *v;
   }
   for (const auto& e : kSwitches) {
-    if (!ok) break;
-    auto v = rc.getBool(e.remoteKey);
-    if (!v) {
-      fail(e.remoteKey, "boolean");
-      ok = false;
-      break;
+    if (absent(e.remoteKey)) continue;
+    if (auto v = values.getBool(e.remoteKey)) {
+      this->*e.field = *v;
+      supplied_.insert(e.remoteKey);
+    } else {
+      invalid(e.remoteKey, "boolean");
     }
-    this->*e.field = *v;
   }
-  SaveDataConfig();
+  if (missingCount > 0)
+    pl::log::info(std::string(from) + ": " + std::to_string(missingCount) + " key(s) not given, their stored values stay: " + missing);
+}
+
+std::string musicBackGround::shippedConfigPath() { return pl::paths::contentDir() + "/remote-config.json"; }
+
+bool musicBackGround::applyShippedConfig() {
+  auto doc = pl::remoteconfig::Document::readFile(shippedConfigPath(), "shipped configuration", false);
+  if (!doc) {
+    pl::log::info("shipped configuration: none; the built-in values apply");
+    return false;
+  }
+  // A stored value unlike the built-in one came from an earlier service answer (or another
+  // configuration): it stays. Absent and built-in values take the shipped ones.
+  const musicBackGround builtIn;
+  std::set<std::string> keep;
+  auto stored = [](const char* key) { return pl::Prefs::HasKey(key); };
+  for (const auto& e : kNumbers)
+    if (stored(e.stored->key) && truncated(this->*e.field) != truncated(builtIn.*e.field)) keep.insert(e.remoteKey);
+  for (const auto& e : kStrings)
+    if (stored(e.stored->key) && this->*e.field != builtIn.*e.field) keep.insert(e.remoteKey);
+  for (const auto& e : kSwitches)
+    if (stored(e.stored->key) && this->*e.field != builtIn.*e.field) keep.insert(e.remoteKey);
+  applyValues(*doc, "shipped configuration", keep);
+  return true;
+}
+
+bool musicBackGround::liveAnswerStored() {
+  const std::string address = pl::remoteconfig::client().address();
+  return !address.empty() && pl::Prefs::GetString(kAnsweredKey, "") == address;
+}
+
+void musicBackGround::storeBuiltIn() {
+  musicBackGround builtIn;
+  builtIn.loadStored();
+  if (!liveAnswerStored()) builtIn.applyShippedConfig();
+  builtIn.SaveDataConfig();
 }
 
 void musicBackGround::SaveDataConfig() {
-  for (const auto& e : kNumbers) e.stored->set(truncated(this->*e.field));
+  for (const auto& e : kNumbers) {
+    const float v = this->*e.field;
+    if (e.none && v == 0 && !supplied_.count(e.remoteKey)) continue;  // no configuration gave it
+    e.stored->set(truncated(v));
+  }
   for (const auto& e : kStrings) e.stored->set(this->*e.field);
   for (const auto& e : kSwitches) e.stored->set(this->*e.field);
 }

@@ -5,6 +5,7 @@
 // values, are filled from the service when a fetch succeeds, and are stored through Data. It
 // also keeps the cache of the more-games videos in step with the more-games record.
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/media/Audio.h"
@@ -109,10 +110,24 @@ class musicBackGround : public pl::Registered<musicBackGround> {
 
   // Starts one fetch of the remote values (cache expiration 0).
   void FetchDataAsync();
-  // Reads every remote value into the fields and stores them.
+  // Reads the remote values into the fields key by key and stores them: a key missing or
+  // invalid keeps its stored value (or the built-in one), with a log line naming it.
   void ShowData();
-  // Stores every configuration field through Data ("id_ads" excepted).
+  // Stores every configuration field through Data ("id_ads" excepted). A "none" number still 0
+  // that no configuration supplied is left out, so its readers keep their own values.
   void SaveDataConfig();
+  // Copies the stored configuration values into the fields (keys never stored keep theirs).
+  void loadStored();
+  // Applies the configuration shipped with the game (content/remote-config.json) key by key
+  // over the values still at their built-in value (a stored value of its own stays); false when
+  // the file is missing or unreadable (the built-in values then stay).
+  bool applyShippedConfig();
+  static std::string shippedConfigPath();
+  // Whether the stored values come from an answer of the address now in use.
+  static bool liveAnswerStored();
+  // Stores the configuration a launch would have without a service: the stored values, the
+  // shipped ones over them unless a live answer is stored, the built-in ones for the rest.
+  static void storeBuiltIn();
 
   // Where the launch's remote configuration stands (shared with the worker-thread completions).
   struct RemoteState;
@@ -122,6 +137,12 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   struct PromoRecords;
   std::shared_ptr<PromoRecords> promo_;  // the records of the last refresh
 
-  bool live_ = false;  // this copy holds `instance`
+  template <class Values>
+  // Key by key; keys in `keep` are left as they are.
+  void applyValues(const Values& values, const char* from, const std::set<std::string>& keep);
+  std::set<std::string> supplied_;  // remote keys some configuration (or the store) gave a value
+
+  bool live_ = false;     // this copy holds `instance`
+  bool shipped_ = false;  // the shipped configuration filled the fields at awake
   std::shared_ptr<RemoteState> remote_;
 };

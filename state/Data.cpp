@@ -3,6 +3,7 @@
 #include "platform/data/PrefsStore.h"
 
 int Data::IntValue::get() const { return pl::Prefs::GetInt(key, def); }
+int Data::IntValue::getOr(int fallback) const { return pl::Prefs::HasKey(key) ? pl::Prefs::GetInt(key, fallback) : fallback; }
 void Data::IntValue::set(int value) const { pl::Prefs::SetInt(key, value); }
 
 // Only an int 1 is true: a float or string stored under the key reads false too.

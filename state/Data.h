@@ -17,6 +17,8 @@ class Data {
     const char* key;
     int def;
     int get() const;
+    // The stored value, or `fallback` when the key was never stored.
+    int getOr(int fallback) const;
     void set(int value) const;
   };
   struct BoolValue {

@@ -43,9 +43,10 @@ constexpr std::array kDirect{
     I("mute"),                   // 1 = sound effects muted
     I("muteMusic"),              // 1 = music muted
     I("isVibrated"),             // 1 = vibration OFF
+    I("touch_buttons"),          // on-screen controls: 0 follow the input used, 1 always, 2 never
     I("saveNeedInternet"),       // 1 once a level was refused for lack of a connection
     I("select_level_in_start"),  // 1: the gameplay scene opens on the level grid
-    F("startLoading", 0.0f),     // engine time the gameplay scene was asked for
+    F("startLoading", 0.0f),     // real time the gameplay scene was asked for
     S("dateQuit", ""),           // when the spin popup was closed or the app quit
     S("coumtry_first", " "),     // country code of the first launch ("XY" if detection failed)
     I("first_save_"),            // more-games list saved once

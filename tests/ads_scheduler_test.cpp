@@ -23,76 +23,13 @@
 #include "platform/net/Web.h"
 #include "platform/sdk/Ads.h"
 #include "state/Data.h"
-#include "tests/GameplaySceneTest.h"
+#include "tests/AdsSceneTest.h"
 
 using namespace pl;
 
 namespace {
 
-class AdsScheduler : public GameplaySceneTest {
- protected:
-  void SetUp() override {
-    GameplaySceneTest::SetUp();
-    mainThread::drain();
-    ads::setSdk(std::make_unique<LocalAdNetwork>());
-    net_ = ads::localNetwork();
-    net_->setLatency(0);
-    web::setInterfaceProbe([] { return true; });
-    Random::seed(7);
-    Data::TimeBetweenTwoShowsInter.set(30);  // a configured store: the built-in values stay out
-    Data::TimeBetweenTwoShowsVideoAndInter.set(20);
-    Data::Time_before_show_inter.set(0);
-    Data::Session_show_app_open.set(1000);  // no app-open ad at start-up
-    Data::Rate_show_shop.set(0);
-    Data::Level_need_internet_to_play.set(1000);
-    Data::Percentage_show_inter.set(100);
-    Prefs::SetInt("lU", 2);
-  }
-  void TearDown() override {
-    GameplaySceneTest::TearDown();
-    ads::setSdk(nullptr);
-    web::setInterfaceProbe({});
-    mainThread::drain();
-  }
-
-  // The scheduler as the start scene leaves it, then the gameplay scene on level 2; start-up
-  // has run (identifiers read, every placement requested and loaded).
-  ::ads* openGameplay() {
-    GameObject* go = engine_->createObject("ads");
-    auto* a = go->addComponent<::ads>();
-    a->ListID = {"b-bottom", "b-ingame", "i-general", "i-next", "v-video", "o-open"};
-    engine_->createObject("controllEvent")->addComponent<controllEvent>();
-    engine_->loadSceneNow(1);
-    EXPECT_EQ(engine_->lastLoadError(), "");
-    run(4.5);  // InitAds at 0.15 s, the timing copy at 4 s
-    EXPECT_EQ(::ads::instance, a);
-    takeEvents();
-    return a;
-  }
-
-  void run(double seconds) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5);
-    for (int i = 0; i < frames; ++i) engine_->step();
-  }
-
-  std::vector<std::string> takeEvents() {
-    std::vector<std::string> out;
-    for (const auto& e : analytics::client().takeEvents()) {
-      std::string line = e.name;
-      for (const auto& p : e.params) line += " " + p.name + "=" + paramText(p.value);
-      out.push_back(line);
-    }
-    return out;
-  }
-  static std::vector<std::string> named(const std::vector<std::string>& events, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& e : events)
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
-  }
-
-  LocalAdNetwork* net_ = nullptr;
-};
+class AdsScheduler : public AdsSceneTest {};
 
 TEST_F(AdsScheduler, StartUpReadsTheFallbackIdentifiersAndLoadsEveryPlacement) {
   ::ads* a = openGameplay();
@@ -303,8 +240,8 @@ TEST_P(RewardedVideos, RewardFallbackOrNotReadyPath) {
   if (outcome == Outcome::NotLoaded) {
     net_->setFill(false);
     a->RequestRewarded("start_screen");  // replaces the loaded one: nothing loaded now
-    a->videoLoadEd = false;
     run(0.1);
+    EXPECT_FALSE(a->videoLoadEd) << "the replaced video is gone and its successor failed";
   }
   c.prepare(*gc);
   takeEvents();

@@ -658,6 +658,33 @@ TEST_F(OutboxTest, TheCollectorsTextIsEscapedAndCutInTheLog) {
   EXPECT_EQ(log.find(std::string(201, 'z')), std::string::npos) << "cut";
 }
 
+// The game quits promptly and cleanly with rows waiting for a collector that accepts and never
+// answers: the worker is stopped before exit (not by a static destructor) and its request cut.
+TEST_F(OutboxTest, QuittingWithRowsWaitingForASilentCollectorExitsCleanlyEveryTime) {
+  std::atomic<bool> release{false};
+  InsertServer server([&](const httplib::Request&, httplib::Response& res) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    res.status = 200;
+  });
+  std::ofstream(dir_ + "/settings.json") << R"({"analytics_url": ")" << server.url()
+                                         << R"(", "analytics_batch": 1, "analytics_max_age_s": 0})";
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const auto before = std::chrono::steady_clock::now();
+    const std::string cmd = std::string("'") + PL_BINARY + "' --headless --frames 30 --data-dir '" + dir_ +
+                            "' >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    const auto took = std::chrono::steady_clock::now() - before;
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "waited on the collector";
+  }
+  EXPECT_GT(server.requests(), 0u) << "the runs did try to deliver";
+  auto box = open();
+  EXPECT_GT(box->size(), 0u) << "what could not be sent waits for the next launch";
+  release = true;
+}
+
 // ---- settings
 
 struct AnalyticsSettingsCase {

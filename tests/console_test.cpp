@@ -474,7 +474,7 @@ TEST_F(ConsoleTest, GuideExamplePlaysTheFirstLevelToItsDoor) {
   const std::string doc((std::istreambuf_iterator<char>(guide)), std::istreambuf_iterator<char>());
   const size_t intro = doc.find("Playing C00 to its door");
   ASSERT_NE(intro, std::string::npos);
-  const size_t begin = doc.find("```\n", intro) + 4;
+  const size_t begin = doc.find("```script\n", intro) + 10;
   const size_t end = doc.find("```", begin);
   ASSERT_LT(begin, end);
   const std::string text = doc.substr(begin, end - begin);

@@ -33,6 +33,7 @@
 #include "platform/net/Web.h"
 #include "player/player.h"
 #include "services/musicBackGround.h"
+#include "state/Data.h"
 
 using namespace pl;
 
@@ -138,6 +139,7 @@ class FlowScene : public ::testing::Test {
     gc_->textPrice.reset(text(gcGo, "textPrice"));
     gc_->textCoin.reset(text(gcGo, "textCoin"));
     gc_->textError.reset(child(gcGo, "textError"));
+    gc_->textMoreLevels.reset(child(gcGo, "textMoreLevels"));
     gc_->popupNoInternet.reset(child(gcGo, "popupNoInternet"));
     gc_->textOfPopupNoInternet.reset(text(gc_->popupNoInternet.get(), "text"));
     gc_->defaultStar = "star_off";
@@ -250,21 +252,60 @@ TEST(FlowPreparation, LoadingEndIsANumberAndRecordsFallBack) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(FlowPreparation, UnconfiguredStoreGetsTheBuiltInValues) {
+// The gameplay scene alone on an unconfigured store: the shipped configuration over the built-in
+// values goes in; without the shipped file, the built-in values (levels 1 to 50).
+TEST(FlowPreparation, UnconfiguredStoreGetsTheShippedOrBuiltInValues) {
+  const std::string content = paths::contentDir();
+  for (bool shipped : {true, false}) {
+    SCOPED_TRACE(shipped ? "shipped file" : "no shipped file");
+    char tmpl[] = "/tmp/pl-flowprep-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    paths::setDataDir(dir);
+    if (!shipped) paths::setContentDir(dir);
+    Prefs::open(dir);
+    {
+      Engine engine;
+      GameObject* go = engine.createObject("gameControll");
+      go->setActive(false);
+      auto* gc = go->addComponent<gameControll>();
+      gc->loadOnStart = false;
+      go->setActive(true);
+      engine.step();
+      const musicBackGround builtIn;
+      EXPECT_EQ(Prefs::GetInt("timer", -1), 239);
+      EXPECT_EQ(Prefs::GetInt("maxLevel", -1), shipped ? 80 : 50);
+      EXPECT_EQ(Prefs::GetString("mapLoadOder", ""), builtIn.mapLoadOder);
+      EXPECT_FLOAT_EQ(gc->maxLevel, shipped ? 80.0f : 50.0f);
+      // Fire immortality and post-revival protection: the shipped 10 s and 3 s, else the flow
+      // controller's own 10 s and 5 s, never the built-in record's "none" (0).
+      EXPECT_FLOAT_EQ(gc->timeImmortal, 10.0f);
+      EXPECT_FLOAT_EQ(gc->timeAfterSpawn, shipped ? 3.0f : 5.0f);
+    }
+    Prefs::close();
+    paths::setContentDir(content);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// A protection time a configuration did give, 0 included, is the one used.
+TEST(FlowPreparation, ConfiguredProtectionTimesAreCopiedEvenWhenZero) {
   char tmpl[] = "/tmp/pl-flowprep-XXXXXX";
   std::string dir = mkdtemp(tmpl);
   paths::setDataDir(dir);
   Prefs::open(dir);
+  Data::TimeBetweenTwoShowsInter.set(30);  // configured
+  Data::TimeImmortal.set(0);
+  Data::TimeAfterSpawn.set(7);
   {
     Engine engine;
     GameObject* go = engine.createObject("gameControll");
     go->setActive(false);
-    go->addComponent<gameControll>()->loadOnStart = false;
+    auto* gc = go->addComponent<gameControll>();
+    gc->loadOnStart = false;
     go->setActive(true);
-    const musicBackGround builtIn;
-    EXPECT_EQ(Prefs::GetInt("timer", -1), static_cast<int>(builtIn.timer));
-    EXPECT_EQ(Prefs::GetInt("maxLevel", -1), static_cast<int>(builtIn.maxLevel));
-    EXPECT_EQ(Prefs::GetString("mapLoadOder", ""), builtIn.mapLoadOder);
+    engine.step();
+    EXPECT_FLOAT_EQ(gc->timeImmortal, 0.0f);
+    EXPECT_FLOAT_EQ(gc->timeAfterSpawn, 7.0f);
   }
   Prefs::close();
   std::filesystem::remove_all(dir);
@@ -464,6 +505,7 @@ TEST_F(FlowScene, NextLevelAdvancesAndResetsTheLossCount) {
   EXPECT_EQ(gc_->countLose, 0);
   EXPECT_FLOAT_EQ(gc_->priceOfBullets, gc_->gia);
   EXPECT_FALSE(shown(cv_->panelLevelComplete));
+  EXPECT_FALSE(shown(gc_->textMoreLevels)) << "a next level is there: no notice";
   auto next = eventsNamed(analytics::client().takeEvents(), "gameplay_next");
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(paramOf(next[0], "level_name"), "4");
@@ -482,6 +524,11 @@ TEST_F(FlowScene, LastLevelWithoutLevelSelectWhenWinLandsOnTheGrid) {
   EXPECT_FALSE(shown(cv_->listButton));
   EXPECT_EQ(gc_->countLose, 0);
   EXPECT_EQ(gc_->countHeart, 3);
+  // The grid says why there is no next level.
+  ASSERT_TRUE(gc_->textMoreLevels);
+  EXPECT_TRUE(shown(gc_->textMoreLevels));
+  engine_->runFrames(150);
+  EXPECT_FALSE(shown(gc_->textMoreLevels)) << "it rises and goes";
 }
 
 TEST_F(FlowScene, LastLevelWithLevelSelectWhenWinLoadsThatLevel) {

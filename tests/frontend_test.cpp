@@ -23,6 +23,7 @@
 #include "platform/media/CameraRules.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputMap.h"
+#include "flow/KeyRouter.h"
 #include "platform/media/UI.h"
 #include "tests/GameplaySceneTest.h"
 
@@ -208,15 +209,20 @@ TEST(FrontendInput, BackgroundAndBackNotifyBehaviours) {
 // pause toggle, as the window's key and gamepad handling does.
 struct PauseControlCase {
   const char* name;
-  Action action;
+  bool pad;
+  const char* control;
 };
 void PrintTo(const PauseControlCase& c, std::ostream* os) { *os << c.name; }
 
 class FrontendPause : public GameplaySceneTest, public ::testing::WithParamInterface<PauseControlCase> {
  protected:
-  void press(pl::input::HeldState& held, Action a) {
-    pl::input::callHandlers(*engine_, pl::app::pauseOrResume(held.press(a)));
-    pl::input::callHandlers(*engine_, held.release(a));
+  // Down and up through the window's key router.
+  void press() {
+    auto& r = pl::input::keyRouter();
+    for (const bool down : {true, false}) {
+      if (GetParam().pad) r.pad(*engine_, GetParam().control, down);
+      else r.key(*engine_, GetParam().control, "", down);
+    }
   }
 };
 
@@ -226,21 +232,20 @@ TEST_P(FrontendPause, SecondPressResumesAsTheResumeButtonDoes) {
   engine_->runFrames(10);
   canvasControll* cc = canvasControll::instance;
   ASSERT_TRUE(cc && cc->panelPause);
-  pl::input::HeldState held;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    press(held, GetParam().action);
+    press();
     EXPECT_TRUE(cc->panelPause->activeSelf());
     EXPECT_EQ(pl::Time::timeScale(), 0);
     engine_->runFrames(5);
-    press(held, GetParam().action);
+    press();
     EXPECT_FALSE(cc->panelPause->activeSelf());
     EXPECT_EQ(pl::Time::timeScale(), 1);
   }
   // The on-screen pause button and then the key: the key resumes too.
   pl::input::callHandler(*engine_, "btPause");
   ASSERT_TRUE(cc->panelPause->activeSelf());
-  press(held, GetParam().action);
+  press();
   EXPECT_FALSE(cc->panelPause->activeSelf());
 }
 
@@ -252,7 +257,6 @@ TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
   engine_->runFrames(10);
   canvasControll* cc = canvasControll::instance;
   ASSERT_TRUE(cc && cc->panelPause && cc->panelSetting && cc->panelShop);
-  pl::input::HeldState held;
   for (const bool settings : {true, false}) {
     SCOPED_TRACE(settings ? "settings" : "shop");
     pl::input::callHandler(*engine_, "btPause");
@@ -260,11 +264,11 @@ TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
     if (settings) pl::input::callHandler(*engine_, "btSetting");
     else above->setActive(true);
     ASSERT_TRUE(above->activeInHierarchy());
-    press(held, GetParam().action);
+    press();
     engine_->runFrames(30);
     EXPECT_FALSE(above->activeInHierarchy());
     EXPECT_TRUE(cc->panelPause->activeSelf()) << "still paused";
-    press(held, GetParam().action);
+    press();
     engine_->runFrames(5);
     EXPECT_FALSE(cc->panelPause->activeSelf());
     EXPECT_EQ(pl::Time::timeScale(), 1);
@@ -272,8 +276,8 @@ TEST_P(FrontendPause, FirstClosesThePanelAbovePause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyAndPad, FrontendPause,
-                         ::testing::Values(PauseControlCase{"escapeKey", pl::input::actionForKey("Escape")},
-                                           PauseControlCase{"padStart", pl::input::actionForPadButton("start")}),
+                         ::testing::Values(PauseControlCase{"escapeKey", false, "Escape"},
+                                           PauseControlCase{"padStart", true, "start"}, PauseControlCase{"padB", true, "b"}),
                          [](const ::testing::TestParamInfo<PauseControlCase>& info) { return std::string(info.param.name); });
 
 // ---- screenshot of the real binary
@@ -403,7 +407,8 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_player_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string shot = (dir / "level.png").string(), scriptFile = (dir / "script.txt").string();
-  std::ofstream(scriptFile) << "until scene 1 10\nframes 30\nplayer\nfind Main Camera\nscreenshot " << shot << "\n";
+  std::ofstream(scriptFile) << "until scene 1 10\nframes 30\nplayer\nfind Main Camera\nscreenshot " << shot
+                            << "\nget Main Camera:Camera.viewCenter\nget Main Camera:Camera.orthographicSize\nfind Main Camera\n";
   const std::string cmd = std::string("\"") + PL_BINARY + "\" --headless --data-dir \"" + (dir / "data").string() +
                           "\" --content \"" + PL_SOURCE_DIR + "/tests/fixtures/playthrough\" --script \"" + scriptFile +
                           "\" 2>/dev/null";
@@ -413,9 +418,14 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   char buf[4096];
   while (fgets(buf, sizeof buf, p)) lines.emplace_back(buf);
   ASSERT_EQ(pclose(p), 0);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 8u);
   const auto player = nlohmann::json::parse(lines[2].substr(3));
   const auto camera = nlohmann::json::parse(lines[3].substr(3));
+  // What the drawing looked at: in a level, the view framed around the player (not the camera
+  // object, which the game moves as before and which the drawing leaves alone).
+  const auto viewCenter = nlohmann::json::parse(lines[5].substr(3));
+  const float ortho = std::stof(lines[6].substr(3));
+  EXPECT_EQ(nlohmann::json::parse(lines[7].substr(3)), camera) << "drawing moved the camera object";
 
   SDL_Surface* loaded = IMG_Load(shot.c_str());
   ASSERT_NE(loaded, nullptr) << IMG_GetError();
@@ -428,8 +438,12 @@ TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {
   };
   pl::camera::View view;
   view.vp = pl::camera::fitViewport(img->w, img->h);
-  view.center = {camera["x"].get<float>(), camera["y"].get<float>()};
-  view.ortho = pl::camera::orthographicSize(view.vp.aspect());
+  view.center = {viewCenter[0].get<float>(), viewCenter[1].get<float>()};
+  view.ortho = ortho;
+  EXPECT_FLOAT_EQ(ortho, pl::camera::playOrthographicSize(view.vp.aspect(), view.vp.h));
+  // The player stands low in the view and a little behind its middle, looking ahead.
+  EXPECT_LT(player["x"].get<float>(), view.center.x + 0.01f);
+  EXPECT_LT(player["y"].get<float>(), view.center.y);
   const pl::Vec2 at = view.toScreen({player["x"].get<float>(), player["y"].get<float>()});
   // Pixels unlike the sky at the same height (the level has nothing else near the start).
   auto unlikeSky = [&](int cx, int cy) {

@@ -320,7 +320,7 @@ class Stars : public Hud {
   }
 };
 
-TEST_F(Stars, TwoEnemiesFillStarTwoThenStarThree) {
+TEST_F(Stars, TwoEnemiesFillStarOneThenStarThree) {
   cc_->setImgStartBot(3);  // left over from a previous attempt
   countBot* cb = makeLevel(2);
   EXPECT_EQ(cb->countBotStart, 2);
@@ -328,10 +328,43 @@ TEST_F(Stars, TwoEnemiesFillStarTwoThenStarThree) {
   EXPECT_EQ(filled(), (std::vector<bool>{false, false, false}));
   cb->updateKillBot();
   EXPECT_EQ(cc_->textUpDateKillBot->text, "1/2");
-  EXPECT_EQ(filled(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(filled(), (std::vector<bool>{true, false, false}));
   cb->updateKillBot();
   EXPECT_EQ(cc_->textUpDateKillBot->text, "2/2");
-  EXPECT_EQ(filled(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(filled(), (std::vector<bool>{true, false, true}));
+}
+
+// A third of the enemies is total / 3, and 1 when that is 0: with one or two enemies a win with no
+// kill earns no star, and what is saved matches the stars the HUD filled during the attempt.
+TEST_F(Stars, EarnedStarsMatchTheHudForEveryEnemyCount) {
+  gc_->levelLuu = 4;
+  struct Case {
+    int enemies, kills, stars;
+  };
+  const Case cases[] = {
+      {0, 0, 3},                         // no enemies: three stars
+      {1, 0, 0}, {1, 1, 3},              // third 1
+      {2, 0, 0}, {2, 1, 1}, {2, 2, 3},   // third 1
+      {3, 0, 0}, {3, 1, 1}, {3, 2, 2}, {3, 3, 3},
+      {5, 0, 0}, {5, 1, 1}, {5, 2, 2}, {5, 4, 2}, {5, 5, 3},
+      {7, 1, 0}, {7, 2, 1}, {7, 4, 2}, {7, 6, 2}, {7, 7, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.enemies) + " enemies, " + std::to_string(k.kills) + " kills");
+    EXPECT_EQ(countBot::starsFor(k.kills, k.enemies), k.stars);
+    Prefs::SetInt("save_start4", 0);
+    countBot* cb = makeLevel(k.enemies);
+    for (int i = 0; i < k.kills; ++i) cb->updateKillBot();
+    // The HUD fills one star at a time: the highest it filled is what the win saves.
+    const std::vector<bool> hud = filled();
+    const int shown = hud[2] ? 3 : hud[1] ? 2 : hud[0] ? 1 : 0;
+    cb->saveStartOfLevel();
+    EXPECT_EQ(Prefs::GetInt("save_start4", -1), k.stars);
+    if (k.enemies > 0) { EXPECT_EQ(shown, k.stars); }
+    pl::destroy(cb->gameObject());
+    cc_->setImgStartBot(0);
+    engine_->step();
+  }
 }
 
 TEST_F(Stars, SixEnemiesWalkThroughEveryThreshold) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ads/ads.h"
+#include "platform/net/Web.h"
 #include "flow/gameControll.h"
 #include "flow/levelControll.h"
 #include "objects/addHeart.h"
@@ -157,7 +158,14 @@ TEST_F(PickupTest, HeartButtonWithoutVideoRequestsAndWithVideoShowsOnce) {
   h->btGetHeart();
   EXPECT_FALSE(h->touchBT);
   EXPECT_TRUE(a->onRewarded.empty());
-  a->videoLoadEd = true;
+  a->videoLoadEd = true;  // the flag alone, with no video behind it
+  h->btGetHeart();
+  EXPECT_FALSE(h->touchBT) << "nothing showed: the button works again";
+  pl::web::setInterfaceProbe([] { return true; });
+  a->RequestRewarded("add_heart");
+  pl::web::setInterfaceProbe({});
+  run(1.0);  // the local network's latency
+  ASSERT_TRUE(a->videoLoadEd);
   h->btGetHeart();
   EXPECT_TRUE(h->touchBT);
   EXPECT_EQ(a->onRewarded, "ads.Action_videoAddHeart");
@@ -173,7 +181,14 @@ TEST_F(PickupTest, EnergyButtonShowsTheZoomVideoOnceAndHides) {
   engine_->step();
   e->btGetenergy();
   EXPECT_TRUE(go->activeSelf()) << "no video: the button stays";
-  a->videoLoadEd = true;
+  a->videoLoadEd = true;  // the flag alone, with no video behind it
+  e->btGetenergy();
+  EXPECT_TRUE(go->activeSelf()) << "nothing showed: the button stays";
+  pl::web::setInterfaceProbe([] { return true; });
+  a->RequestRewarded("zoom_player");
+  pl::web::setInterfaceProbe({});
+  run(1.0);  // the local network's latency
+  ASSERT_TRUE(a->videoLoadEd);
   e->btGetenergy();
   EXPECT_TRUE(a->videoZoom);
   EXPECT_EQ(a->onRewarded, "ads.Action_videoZoom");

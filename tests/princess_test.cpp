@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,32 @@ TEST_F(PrincessTest, FourthLifeSwitchesTheLevelsExtraHeartOff) {
 }
 
 // ---- the roulette ---------------------------------------------------------------------------
+
+// The stop step is drawn from 4 to 11 inclusive, every value reachable; with the four gifts on
+// offer steps 4 to 11 stop on gifts 0, 1, 2, 3, 0, 1, 2, 3, the highlighted one.
+TEST_F(PrincessTest, StopStepsRunFromFourToElevenAndPickTheGiftsInTurn) {
+  Data::princess_gift_list.set("heart_diamond_immportal_coin");
+  gc_->countHeart = 2;  // not at full lives: the extra life is on offer too
+  panelPrincess* pp = makePanel();
+  open();
+  ASSERT_EQ(pp->l.size(), 4u);
+  std::set<int> seen;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    Random::seed(seed);
+    pp->selectRewad();
+    run(0.2);
+    const int stop = pp->phu1;
+    ASSERT_GE(stop, 4) << "seed " << seed;
+    ASSERT_LE(stop, 11) << "seed " << seed;
+    seen.insert(stop);
+    run(0.3 * stop + 0.2);
+    ASSERT_EQ(pp->countT, stop);
+    const int gift = (stop - 4) % 4;  // 4 -> 0, 5 -> 1, ... 8 -> 0 ...
+    EXPECT_EQ(pp->giftAt(stop), pp->l[static_cast<size_t>(gift)].get()) << "step " << stop;
+    EXPECT_EQ(pp->l[static_cast<size_t>(gift)]->localScale().x, 1.2f) << "step " << stop << " highlights its gift";
+  }
+  EXPECT_EQ(seen, (std::set<int>{4, 5, 6, 7, 8, 9, 10, 11}));
+}
 
 TEST_F(PrincessTest, RouletteRunsWhilePausedAndPaysTheGiftItStopsOn) {
   Prefs::SetInt("coin", 0);

@@ -273,6 +273,7 @@ class PanelTest : public PromoTest {
     auto* bt = tmpl_->addComponent<BtLinkGame>();
     bt->rawImage.reset(raw);
     bt->VideoObj.reset(video);
+    engine_->createObject("label", tmpl_)->addComponent<pl::UIText>();
     tmpl_->setActive(false);
     panel_ = engine_->createObject("ViewMoreGame");
     panel_->addComponent<pl::UIRect>();
@@ -336,9 +337,27 @@ TEST_F(PanelTest, NineGamesFillTwoGrownColumns) {
   EXPECT_EQ(third->package_name, "com.example.game2");
   EXPECT_TRUE(third->link_to_appflyer);
   EXPECT_EQ(third->URLvideo, cache_ + "/g2");
+  ASSERT_TRUE(third->textName);
+  EXPECT_EQ(third->textName->text, "GAME2") << "every tile is labelled";
   auto* sixth = col1_->children()[1]->getComponent<BtLinkGame>();
   EXPECT_EQ(sixth->package_name, "https://games.example/5");  // its link: not through the store
   EXPECT_EQ(view_->savePath, cache_ + "/g8");
+}
+
+TEST(MoreGamesTitle, LabelsComeFromTheStoreIdentifierElseTheFileName) {
+  struct Case {
+    const char* package;
+    const char* image;
+    const char* title;
+  };
+  for (const Case& c : {Case{"com.studio.jumpy_cat", "a", "JUMPY CAT"}, Case{"com.example.game2", "g2", "GAME2"},
+                        Case{"kl", "1", "1"}, Case{"kl", "rocket-run.mp4", "MP4"}, Case{"", "rocket_run", "ROCKET RUN"},
+                        Case{"org.x.a_very_long_game_name", "a", "A VERY LONG G."}, Case{"com.x.Snow--Day__2", "a", "SNOW DAY 2"}}) {
+    DataMoreGame e;
+    e.package_name = c.package;
+    e.nameImage = c.image;
+    EXPECT_EQ(moreGames::title(e), c.title) << c.package << " / " << c.image;
+  }
 }
 
 TEST_F(PanelTest, FewGamesKeepTheColumnsAsTheyAre) {
@@ -350,6 +369,33 @@ TEST_F(PanelTest, FewGamesKeepTheColumnsAsTheyAre) {
   EXPECT_EQ(buttonsIn(col0_), 2);
   EXPECT_EQ(buttonsIn(col1_), 2);
   EXPECT_EQ(col0_->getComponent<pl::UIRect>()->size, pl::Vec2(200, 500));
+}
+
+// The column growth rule: with L games and h = L / 2, the first column grows when
+// L > 7 and the second when L - h > 3, both to (200, h x 200 + 60) at (0, -100 x L - 20).
+TEST_F(PanelTest, ColumnsGrowOnlyPastTheirShare) {
+  struct Case {
+    int games;
+    bool firstGrows, secondGrows;
+  };
+  for (const Case& c : {Case{6, false, false}, Case{7, false, true}, Case{8, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.games) + " games");
+    for (auto* col : {col0_, col1_}) {
+      col->getComponent<pl::UIRect>()->size = {200, 500};
+      col->getComponent<pl::UIRect>()->offset = {0, 0};
+    }
+    buildCache(c.games);
+    ASSERT_TRUE(show());
+    const int h = c.games / 2;
+    const pl::Vec2 grownSize(200, static_cast<float>(h * 200 + 60));
+    const pl::Vec2 grownOffset(0, -100.0f * static_cast<float>(c.games) - 20);
+    const std::pair<pl::GameObject*, bool> columns[] = {{col0_, c.firstGrows}, {col1_, c.secondGrows}};
+    for (const auto& [col, grows] : columns) {
+      auto* r = col->getComponent<pl::UIRect>();
+      EXPECT_EQ(r->size, grows ? grownSize : pl::Vec2(200, 500)) << col->name();
+      EXPECT_EQ(r->offset, grows ? grownOffset : pl::Vec2(0, 0)) << col->name();
+    }
+  }
 }
 
 struct HideCase {

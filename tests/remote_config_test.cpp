@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <variant>
@@ -50,10 +51,13 @@ bool waitFor(const std::function<bool()>& pred) {
 class ConfigServer {
  public:
   using Handler = std::function<void(httplib::Response&)>;
-  explicit ConfigServer(Handler handler) : handler_(std::move(handler)) {
-    server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
+  using RequestHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+  explicit ConfigServer(Handler handler)
+      : ConfigServer(RequestHandler([h = std::move(handler)](const httplib::Request&, httplib::Response& res) { h(res); })) {}
+  explicit ConfigServer(RequestHandler handler) : handler_(std::move(handler)) {
+    server_.Get("/config", [this](const httplib::Request& req, httplib::Response& res) {
       ++requests_;
-      handler_(res);
+      handler_(req, res);
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -74,7 +78,7 @@ class ConfigServer {
   int requests() const { return requests_; }
 
  private:
-  Handler handler_;
+  RequestHandler handler_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -203,7 +207,8 @@ std::string show(const Expected& e) {
 
 // The music object's own fields (session, audio) are not configuration.
 bool isConfigField(const std::string& name) {
-  for (const char* other : {"session", "enabled", "mB", "buttonClickSound", "music1", "music2", "isMuteSound"})
+  for (const char* other : {"session", "enabled", "mB", "buttonClickSound", "music1", "music2", "isMuteSound", "coumtry",
+                            "coumtry_first", "strConfigMoreGame", "isDownloaded"})
     if (name == other) return false;
   return true;
 }
@@ -255,14 +260,16 @@ class RemoteConfigTest : public ::testing::Test {
     return client_;
   }
 
-  // A store as an earlier launch left it: counted, configured, with values unlike the built-ins.
-  static void seedEarlierLaunch() {
+  // A store as an earlier launch left it: counted, configured by an answer of `address`, with
+  // values unlike the built-in and shipped ones.
+  static void seedEarlierLaunch(const std::string& address = "") {
+    Prefs::SetString("remoteConfigAnswered", address);
     Prefs::SetInt("firstTimeDay", 1);
     Prefs::SetInt("first_save", 1);
     Prefs::SetInt("session", 4);
     Prefs::SetString("save_date", "14-06-2024");
     Data::Timer.set(100);
-    Data::MaxLevel.set(80);
+    Data::MaxLevel.set(60);
     Data::IdAds.set("old-ids");
     Data::Unlock_level.set(false);
     Data::Bonus_it_ingame.set("9_9");
@@ -289,7 +296,7 @@ class RemoteConfigTest : public ::testing::Test {
 
 // ---- launch -------------------------------------------------------------------------------------
 
-TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheBuiltInValues) {
+TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheShippedValues) {
   // No address configured, and an address with the network switched off.
   for (bool networkOff : {false, true}) {
     SCOPED_TRACE(networkOff ? "network off" : "no address");
@@ -304,13 +311,25 @@ TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheBuiltInValues) {
     pl::Engine engine;
     auto* m = launch(engine);
     EXPECT_FALSE(m->isInitialized());
-    EXPECT_NE(pl::log::captured().find("error: remote config: not ready"), std::string::npos);
+    // No address is an ordinary condition (info); an address that cannot answer is an error.
+    const std::string logged = pl::log::captured();
+    EXPECT_NE(logged.find("remote config: not ready"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("error: remote config: not ready") != std::string::npos, networkOff) << logged;
 
+    // The shipped document opens every level and gives fair times and rewards.
+    EXPECT_EQ(Data::MaxLevel.get(), 80);
+    EXPECT_EQ(Data::CoinReward.get(), 100);
+    EXPECT_EQ(Data::TimeImmortal.get(), 10);
+    EXPECT_EQ(Data::TimeAfterSpawn.get(), 3);
+    EXPECT_EQ(Data::TimeBetweenTwoShowsInter.get(), 45);
+    EXPECT_EQ(Data::TimeBetweenTwoShowsVideoAndInter.get(), 30);
+    EXPECT_EQ(Data::Time_before_show_inter.get(), 500);
+    EXPECT_EQ(Data::Level_need_internet_to_play.get(), 1000);
+    EXPECT_EQ(Data::Max_hit_points_of_boss.get(), 1);
+    // The rest as the built-in record has them.
     EXPECT_EQ(Data::Stream.get(), 1);
     EXPECT_EQ(Data::Timer.get(), 239);
-    EXPECT_EQ(Data::MaxLevel.get(), 50);
     EXPECT_EQ(Data::Percentage_show_inter.get(), 50);
-    EXPECT_EQ(Data::Level_need_internet_to_play.get(), 0);
     EXPECT_TRUE(Data::Unlock_level.get());
     EXPECT_TRUE(Data::Show_effect.get());
     EXPECT_FALSE(Data::ShowInterWhenDie.get());
@@ -322,17 +341,66 @@ TEST_F(RemoteConfigTest, FirstLaunchWithoutServiceStoresTheBuiltInValues) {
     EXPECT_EQ(Data::Give_ice_bullets.get(), 3);
     EXPECT_EQ(Data::TimeBetweenTwoShowsAppOpenAndInter.get(), 5);
     EXPECT_EQ(Data::Rate_show_shop.get(), 1);
-    EXPECT_EQ(Data::CoinReward.get(), 0);                // read default 100: it was stored
-    EXPECT_EQ(Data::TimeBetweenTwoShowsInter.get(), 0);  // read default 1
     EXPECT_EQ(Data::Bonus_it_ingame.get(), "2_10");
     EXPECT_EQ(Data::Bonus_it_at_startlevel.get(), "NO_4");
     EXPECT_EQ(Data::princess_gift_list.get(), "head_diamond_immportal_coin");
     EXPECT_EQ(Data::MapLoadOder.get().size(), 80u * 4 - 1);
     EXPECT_EQ(Data::MapLoadOder.get().substr(0, 8), "C00_C01_");
     EXPECT_EQ(Data::List_country.get(), "");  // stored empty, not the unconfigured "_"
-    EXPECT_FALSE(Prefs::HasKey("idAds"));     // not part of the built-in copy
+    EXPECT_FALSE(Prefs::HasKey("idAds"));     // not part of either copy
+    EXPECT_FLOAT_EQ(m->maxLevel, 80.0f) << "the fields show what is stored";
     EXPECT_EQ(m->session, 1);
   }
+}
+
+// A store an earlier version configured with the built-in record (levels 1 to 50, zero
+// rewards) takes the shipped values at the next launch; values that are not the built-in ones
+// (an earlier service answer) stay.
+TEST_F(RemoteConfigTest, AnUpgradedStoreTakesTheShippedValuesWhereItHoldsBuiltInOnes) {
+  Prefs::SetInt("firstTimeDay", 1);
+  Prefs::SetInt("first_save", 1);
+  Prefs::SetInt("session", 4);
+  Prefs::SetString("save_date", "14-06-2024");
+  {
+    // What an earlier version stored: the built-in values, zeros too.
+    Data::MaxLevel.set(50);
+    Data::CoinReward.set(0);
+    Data::TimeImmortal.set(0);
+    Data::Timer.set(239);
+  }
+  Data::Bonus_it_ingame.set("4_30");  // served once
+  Data::Give_ice_bullets.set(7);
+  useClient("");
+  pl::Engine engine;
+  launch(engine);
+  EXPECT_EQ(Data::MaxLevel.get(), 80);
+  EXPECT_EQ(Data::CoinReward.get(), 100);
+  EXPECT_EQ(Data::TimeImmortal.get(), 10);
+  EXPECT_EQ(Data::Timer.get(), 239);
+  EXPECT_EQ(Data::Bonus_it_ingame.get(), "4_30");
+  EXPECT_EQ(Data::Give_ice_bullets.get(), 7);
+}
+
+TEST_F(RemoteConfigTest, WithoutTheShippedFileTheBuiltInValuesApplyAndNoneValuesStayUnstored) {
+  const std::string empty = dir_ + "/no-content";
+  fs::create_directories(empty);
+  const std::string content = pl::paths::contentDir();
+  pl::paths::setContentDir(empty);
+  useClient("");
+  {
+    pl::Engine engine;
+    launch(engine);
+  }
+  pl::paths::setContentDir(content);
+  EXPECT_NE(pl::log::captured().find("shipped configuration: none"), std::string::npos);
+  EXPECT_EQ(Data::MaxLevel.get(), 50) << "the built-in maximum";
+  EXPECT_EQ(Data::Timer.get(), 239);
+  EXPECT_EQ(Data::Stream.get(), 1);
+  // "none" (0) values no configuration gave are not written over their readers' own values.
+  for (const Data::IntValue* v : {&Data::CoinReward, &Data::TimeImmortal, &Data::TimeAfterSpawn,
+                                  &Data::TimeBetweenTwoShowsInter, &Data::Max_hit_points_of_boss})
+    EXPECT_FALSE(Prefs::HasKey(v->key)) << v->key;
+  EXPECT_EQ(Data::CoinReward.get(), 100) << "the key's read default";
 }
 
 TEST_F(RemoteConfigTest, ServedDocumentReplacesTheValues) {
@@ -396,14 +464,15 @@ TEST_F(RemoteConfigTest, FailedFetchesLeaveTheStoredValues) {
     const std::string dataDir = dir_ + "/" + std::to_string(&c - cases.data());
     pl::paths::setDataDir(dataDir);
     Prefs::open(dataDir);
-    seedEarlierLaunch();
     auto server = ConfigServer::serving(c.body, c.status);
+    seedEarlierLaunch(c.serve ? server.url() : "");
     useClient(c.serve ? server.url() : "");
 
     pl::Engine engine;
     launch(engine);
+    // Values of their own (not the built-in ones) stay, also over the shipped document.
     EXPECT_EQ(Data::Timer.get(), 100);
-    EXPECT_EQ(Data::MaxLevel.get(), 80);
+    EXPECT_EQ(Data::MaxLevel.get(), 60);
     EXPECT_EQ(Data::IdAds.get(), "old-ids");
     EXPECT_FALSE(Data::Unlock_level.get());
     EXPECT_EQ(Data::Bonus_it_ingame.get(), "9_9");
@@ -415,55 +484,166 @@ TEST_F(RemoteConfigTest, FailedFetchesLeaveTheStoredValues) {
   }
 }
 
-TEST_F(RemoteConfigTest, UnreadableValueStoresWhatWasReadSoFar) {
-  seedEarlierLaunch();
-  Json doc = servedDocument();
-  doc["timer"] = "soon";  // the 14th number
-  auto server = ConfigServer::serving(doc.dump());
+// Each key present and valid is applied and stored; a key missing or invalid keeps its stored
+// value, and the log names it.
+TEST_F(RemoteConfigTest, ValuesApplyKeyByKey) {
+  struct Case {
+    const char* name;
+    Json document;
+    std::vector<std::pair<StoredValue, Expected>> after;
+    const char* logged;  // a text the log names the kept key(s) with
+  };
+  Json badTimer = servedDocument();
+  badTimer["timer"] = "soon";
+  Json badSwitch = servedDocument();
+  badSwitch["unlock_level"] = "maybe";
+  badSwitch["stream"] = 1.5;
+  const std::vector<Case> cases = {
+      {"only max_level",
+       Json{{"max_level", 80}},
+       {{&Data::MaxLevel, 80}, {&Data::Timer, 100}, {&Data::Unlock_level, false}, {&Data::Bonus_it_ingame, std::string("9_9")},
+        {&Data::IdAds, std::string("old-ids")}},
+       "timer"},
+      {"unreadable timer",
+       badTimer,
+       {{&Data::Timer, 100}, {&Data::Stream, 2}, {&Data::Max_hit_points_of_boss, 9}, {&Data::MaxLevel, 80},
+        {&Data::Bonus_it_ingame, std::string("3_20")}, {&Data::Zoom_in_on_next_level, true}},
+       "\"timer\" has no integer value"},
+      {"unreadable switch and fraction",
+       badSwitch,
+       {{&Data::Unlock_level, false}, {&Data::Stream, 1}, {&Data::Timer, 180}, {&Data::Show_effect, false}},
+       "\"unlock_level\" has no boolean value"},
+      {"empty document",
+       Json::object(),
+       {{&Data::MaxLevel, 60}, {&Data::Timer, 100}, {&Data::Unlock_level, false}, {&Data::Bonus_it_ingame, std::string("9_9")}},
+       "max_level"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prefs::close();
+    const std::string dataDir = dir_ + "/" + std::to_string(&c - cases.data());
+    pl::paths::setDataDir(dataDir);
+    Prefs::open(dataDir);
+    Data::Stream.set(1);
+    auto server = ConfigServer::serving(c.document.dump());
+    seedEarlierLaunch(server.url());
+    useClient(server.url());
+    pl::log::clearCaptured();
+    pl::Engine engine;
+    launch(engine);
+    for (const auto& [value, expected] : c.after) EXPECT_EQ(show(read(value)), show(expected)) << keyOf(value);
+    EXPECT_NE(pl::log::captured().find(c.logged), std::string::npos) << pl::log::captured();
+  }
+}
+
+// A live answer overrides the shipped document key by key, and stays over it at the next
+// launches, also when the service is down then.
+TEST_F(RemoteConfigTest, ALiveAnswerOverridesTheShippedValuesAndOutlastsAnOutage) {
+  std::atomic<int> status{200};
+  ConfigServer server([&](httplib::Response& res) {
+    res.status = status.load();
+    res.set_content(R"({"max_level": 60, "timer": 120})", "application/json");
+  });
+  useClient(server.url());
+  {
+    pl::Engine engine;
+    launch(engine);
+  }
+  EXPECT_EQ(Data::MaxLevel.get(), 60);
+  EXPECT_EQ(Data::Timer.get(), 120);
+  EXPECT_EQ(Data::CoinReward.get(), 100) << "not served: the shipped value";
+  status = 503;
+  for (int launchNo = 2; launchNo <= 3; ++launchNo) {
+    SCOPED_TRACE(launchNo);
+    pl::Engine engine;
+    launch(engine);
+    EXPECT_EQ(Data::MaxLevel.get(), 60) << "the last answer stays over the shipped 80";
+    EXPECT_EQ(Data::Timer.get(), 120);
+    EXPECT_EQ(Data::CoinReward.get(), 100);
+  }
+}
+
+// The next fetch asks with the answer's validators; 304 keeps the kept document.
+TEST_F(RemoteConfigTest, ConditionalRequestsAnsweredNotModifiedKeepTheDocument) {
+  struct Seen {
+    std::string ifNoneMatch, ifModifiedSince;
+  };
+  std::mutex m;
+  std::vector<Seen> seen;
+  std::atomic<bool> changed{false};
+  const std::string lastModified = "Wed, 21 Oct 2026 07:28:00 GMT";
+  ConfigServer server([&](const httplib::Request& req, httplib::Response& res) {
+    Seen s{req.get_header_value("If-None-Match"), req.get_header_value("If-Modified-Since")};
+    {
+      std::lock_guard lock(m);
+      seen.push_back(s);
+    }
+    const std::string tag = changed ? "\"v2\"" : "\"v1\"";
+    if (s.ifNoneMatch == tag) {
+      res.status = 304;
+      return;
+    }
+    res.set_header("ETag", tag);
+    res.set_header("Last-Modified", lastModified);
+    res.set_content(changed ? R"({"max_level": 70})" : R"({"max_level": 60, "timer": 120})", "application/json");
+  });
+  useClient(server.url());
+  auto launchOnce = [&] {
+    pl::Engine engine;
+    launch(engine);
+  };
+  launchOnce();
+  EXPECT_FALSE(client_->lastFetchNotModified());
+  EXPECT_EQ(Data::MaxLevel.get(), 60);
+  // A value changed since (by hand here) shows the 304 really re-applies the kept document.
+  Data::Timer.set(5);
+  launchOnce();
+  EXPECT_TRUE(client_->lastFetchNotModified());
+  EXPECT_EQ(Data::MaxLevel.get(), 60);
+  EXPECT_EQ(Data::Timer.get(), 120);
+  changed = true;
+  launchOnce();
+  EXPECT_FALSE(client_->lastFetchNotModified());
+  EXPECT_EQ(Data::MaxLevel.get(), 70);
+  EXPECT_EQ(Data::Timer.get(), 120) << "not in the new document: the stored value stays";
+  std::lock_guard lock(m);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].ifNoneMatch, "");
+  EXPECT_EQ(seen[0].ifModifiedSince, "");
+  EXPECT_EQ(seen[1].ifNoneMatch, "\"v1\"");
+  EXPECT_EQ(seen[1].ifModifiedSince, lastModified);
+  EXPECT_EQ(seen[2].ifNoneMatch, "\"v1\"");
+}
+
+// A 304 with no kept document (the file lost) is a failed fetch: the stored values stay.
+TEST_F(RemoteConfigTest, NotModifiedWithoutAKeptDocumentFails) {
+  auto server = ConfigServer::serving("", 304);
+  seedEarlierLaunch(server.url());
   useClient(server.url());
   pl::Engine engine;
   launch(engine);
-  EXPECT_EQ(Data::IdAds.get(), R"({"banner_ID":"ban-1"})");  // read on its own, before the rest
-  EXPECT_EQ(Data::Stream.get(), 2);                        // read before the failure
-  EXPECT_EQ(Data::Max_hit_points_of_boss.get(), 0);        // after it: the field's built-in value
-  EXPECT_EQ(Data::Timer.get(), 239);
-  EXPECT_EQ(Data::MaxLevel.get(), 50);
-  EXPECT_EQ(Data::Bonus_it_ingame.get(), "2_10");
-  EXPECT_TRUE(Data::Unlock_level.get());
-  EXPECT_NE(pl::log::captured().find("\"timer\""), std::string::npos);
+  EXPECT_EQ(client_->lastFetchStatus(), rc::FetchStatus::Failure);
+  EXPECT_EQ(Data::Timer.get(), 100);
+  EXPECT_EQ(Data::MaxLevel.get(), 60);
 }
 
-TEST_F(RemoteConfigTest, SampleDocumentServesTheBuiltInValues) {
-  const std::string sample = readFile(std::string(PL_SOURCE_DIR) + "/content/remote-config.json");
-  ASSERT_FALSE(sample.empty());
-  auto server = ConfigServer::serving(sample);
-  auto* c = useClient(server.url());
-  c->checkReady([c](rc::ReadyStatus s) {
-    if (s == rc::ReadyStatus::Available) c->fetch(0, {});
-  });
-  ASSERT_TRUE(waitFor([c] { return c->busy() == 0; }));
-  ASSERT_TRUE(c->activate());
-
+// The document shipped in content/ holds every key with a value of its kind and opens all
+// eighty levels.
+TEST_F(RemoteConfigTest, ShippedDocumentHasEveryKeyReadable) {
+  std::string why;
+  const auto doc = rc::Document::parse(readFile(std::string(PL_SOURCE_DIR) + "/content/remote-config.json"), why);
+  ASSERT_TRUE(doc) << why;
+  EXPECT_EQ(doc->getInt64("max_level"), 80);
   pl::Engine engine;
   auto* m = engine.createObject("music")->addComponent<musicBackGround>();
-  const Json builtIn = fieldsOf(*m);
-  // Scramble every field, so only values read from the sample can bring them back.
-  NoObjects ctx;
-  pl::WriteContext w;
-  m->classInfo().forEachField([&](const pl::FieldInfo& f) {
-    if (!isConfigField(f.name)) return;
-    const Json v = f.get(*m, w);
-    if (v.is_boolean()) f.set(*m, !v.get<bool>(), ctx);
-    else if (v.is_number()) f.set(*m, 12345, ctx);
-    else if (v.is_string()) f.set(*m, "scrambled", ctx);
-  });
   m->id_ads = "";
-  m->ShowData();
-  EXPECT_EQ(fieldsOf(*m), builtIn);
-  EXPECT_EQ(builtIn.size(), 41u);
-  EXPECT_EQ(Data::Timer.get(), 239);
-  EXPECT_TRUE(Prefs::HasKey("idAds"));
+  pl::log::clearCaptured();
+  ASSERT_TRUE(m->applyShippedConfig());
   EXPECT_EQ(pl::log::captured().find("error"), std::string::npos) << pl::log::captured();
+  EXPECT_EQ(pl::log::captured().find("not given"), std::string::npos) << pl::log::captured();
+  EXPECT_FALSE(doc->has("id_ads")) << "ad units are served, not shipped";
+  EXPECT_FLOAT_EQ(m->maxLevel, 80.0f);
+  EXPECT_EQ(fieldsOf(*m).size(), 41u);
 }
 
 TEST_F(RemoteConfigTest, StoringTruncatesNumbersAndLeavesIdAdsOut) {

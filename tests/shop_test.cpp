@@ -273,6 +273,32 @@ TEST_F(ShopTest, CoinPurchaseSwapsTheBuyButtonsForUseAndSendsTheSkinName) {
 
 // ---------------------------------------------------------------- rentals over sessions
 
+// The note tells the number of sessions a purchase stores: the stored end minus the session
+// it was bought in, whatever the record's length looks like.
+TEST_F(ShopTest, RentalNoteTellsTheTermAPurchaseStores) {
+  struct Case {
+    float length;
+    const char* note;
+    int storedEnd;  // bought in session 3
+  };
+  for (const Case& c : {Case{5, "Rent for 5 round", 8}, Case{4.6f, "Rent for 5 round", 8}, Case{7.4f, "Rent for 7 round", 10},
+                        Case{1, "Rent for 1 round", 4}}) {
+    SCOPED_TRACE(c.note);
+    Prefs::SetString("config_shop", "{\"session_skin1\": " + std::to_string(c.length) +
+                                        ", \"coin_buy_skin1\": 100, \"levelUnlockSkin1\": 1}");
+    Prefs::SetInt("session", 3);
+    Prefs::SetInt("coin", 500);
+    Prefs::SetInt("boughtSkin1", 0);
+    shop* s = openShop();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text(s->textNoteBt1), c.note);
+    s->btBuyByCoin1();
+    EXPECT_EQ(Prefs::GetInt("skin1_RentalTerm", 0), c.storedEnd);
+    engine_->destroy(panel_);
+    engine_->step();
+  }
+}
+
 TEST_F(ShopTest, SkinRentedInSession7For5IsOwnedThrough11AndDroppedIn12) {
   Prefs::SetString("config_shop", R"({"session_skin1": 5, "coin_buy_skin1": 100, "levelUnlockSkin1": 1})");
   Prefs::SetInt("session", 7);

@@ -188,6 +188,31 @@ TEST_F(Spin, QuittingWithThePopupOpenSavesTheCountdown) {
   EXPECT_EQ(when, now_);
 }
 
+// The bonus-coin button hides the popup without saving; the next opening starts again from the
+// countdown saved before, less the time away counted at the last opening.
+TEST_F(Spin, TheBonusCoinButtonHidesWithoutSavingAndTheLastTimeAwayStillCounts) {
+  PopupSpin* p = open();
+  p->TimeTam = 1000;
+  p->BtSpin();
+  spinToRest(p);
+  runSeconds(100.2);  // 1000 -> 899
+  close(p);
+  ASSERT_EQ(Prefs::GetInt("secondsQuit", 0), 899);
+  now_ += 300;
+  p = open();
+  EXPECT_EQ(p->secondsQuit, 300);
+  EXPECT_EQ(p->timeStop, 899 - 300 - 1);
+  runSeconds(20.2);
+  p->BtBonusCoin();
+  EXPECT_FALSE(p->gameObject()->activeSelf());
+  EXPECT_EQ(Prefs::GetInt("secondsQuit", 0), 899) << "the bonus-coin button saves no countdown";
+  EXPECT_EQ(Prefs::GetString("dateQuit", "x"), "") << "nor a moment of leaving";
+  now_ += 50;
+  p = open();
+  EXPECT_EQ(p->secondsQuit, 300) << "no new moment of leaving: the last time away is kept";
+  EXPECT_EQ(p->timeStop, 899 - 300 - 1);
+}
+
 TEST_F(Spin, AnUnreadableLeavingTimeCountsNoTimeAway) {
   PopupSpin* p = open();
   p->TimeTam = 400;

@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CoinTextCase{"farOver", 123456, "99999"}),
     [](const ::testing::TestParamInfo<CoinTextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(StartScreen, LinkButtonShowsTwoSecondsInUnlessTheLinkIsASpace) {
-  for (const char* url : {"https://example.org/page", " "}) {
+// An empty or blank address would open nothing: its button stays hidden.
+TEST_F(StartScreen, LinkButtonShowsTwoSecondsInUnlessTheLinkIsBlank) {
+  for (const char* url : {"https://example.org/page", " ", "", "   ", "\t"}) {
     SCOPED_TRACE(url);
     Prefs::SetString("URL", url);
     launch();
@@ -158,7 +159,7 @@ TEST_F(StartScreen, LinkButtonShowsTwoSecondsInUnlessTheLinkIsASpace) {
     engine_->runFrames(60);
     EXPECT_FALSE(bt->activeSelf());
     engine_->runFrames(70);
-    EXPECT_EQ(bt->activeSelf(), std::string(url) != " ");
+    EXPECT_EQ(bt->activeSelf(), std::string(url) == "https://example.org/page");
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(StateTest, DirectKeyTableListsEveryKeyWithItsDefault) {
       {"count_view_ads_skin3", {T::Int, "0"}}, {"count_view_ads_bullet2", {T::Int, "0"}},
       {"count_view_ads_bullet3", {T::Int, "0"}}, {"count_view_ads_enegry", {T::Int, "0"}},
       {"count_view_ads_infinite", {T::Int, "0"}}, {"is_zoomed", {T::Int, "0"}}, {"isRate", {T::Int, "0"}},
-      {"mute", {T::Int, "0"}}, {"muteMusic", {T::Int, "0"}}, {"isVibrated", {T::Int, "0"}},
+      {"mute", {T::Int, "0"}}, {"muteMusic", {T::Int, "0"}}, {"isVibrated", {T::Int, "0"}}, {"touch_buttons", {T::Int, "0"}},
       {"saveNeedInternet", {T::Int, "0"}}, {"select_level_in_start", {T::Int, "0"}},
       {"startLoading", {T::Float, "0"}}, {"dateQuit", {T::String, ""}}, {"coumtry_first", {T::String, " "}},
       {"first_save_", {T::Int, "0"}}, {"countAdInter", {T::Int, "0"}}, {"countAdVideo", {T::Int, "0"}},

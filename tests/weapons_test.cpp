@@ -58,6 +58,7 @@ class Weapons : public ::testing::Test {
     gc_->textBonusBullectIce.reset(text("textBonusBullectIce"));
     gc_->adInBtFireIce.reset(hidden("adInBtFireIce"));
     gc_->panelBonusBullectIce.reset(hidden("panelBonusBullectIce"));
+    gc_->textNoCoins.reset(hidden("textNoCoins"));
 
     GameObject* canvas = engine_->createObject("canvas");
     cv_ = canvas->addComponent<canvasControll>();
@@ -157,6 +158,7 @@ TEST_P(PaidShot, CostsTheRoundedPriceAndRaisesItByIncrease) {
   EXPECT_EQ(gc_->textPrice->text, k.priceText);
   EXPECT_EQ(cv_->btFire->activeSelf(), k.fireShown);
   EXPECT_EQ(live("die").size(), static_cast<size_t>(k.shots));
+  EXPECT_EQ(gc_->textNoCoins->activeSelf(), k.shots == 0) << "a refused shot says so on screen";
   if (k.shots) {
     EXPECT_EQ(gc_->textCoin->text, std::to_string(k.coinsAfter));
     // The flow controller's count follows, or the next fruit would pay back the shot.

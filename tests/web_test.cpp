@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <chrono>
 #include <vector>
 
 #include "platform/sdk/AppServices.h"
@@ -466,6 +468,40 @@ TEST_F(AppServicesTest, VibrationScreenAndOtherApps) {
   EXPECT_EQ(pl::AppServices::screenWidth(), 2400);
   EXPECT_EQ(pl::AppServices::safeArea(), (Rect{88, 0, 2224, 1080}));
   EXPECT_EQ(&pl::AppServices::dataDir(), &pl::paths::dataDir());
+}
+
+}  // namespace
+
+namespace {
+
+// Extra request header lines go out as they are; a line that would add fields of its own (a line
+// break inside) is refused before any request is made.
+TEST(WebHeaders, RequestLinesAreSentAndBrokenOnesRefused) {
+  httplib::Server server;
+  std::string seen;
+  server.Get("/h", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.get_header_value("If-None-Match");
+    res.set_header("ETag", "\"abc\"");
+    res.set_content("x", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/h";
+  const auto ok = pl::web::getSync(url, 5, std::vector<std::string>{"If-None-Match: \"v1\""});
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(seen, "\"v1\"");
+  EXPECT_EQ(ok.headers.count("etag"), 1u);
+  if (ok.headers.count("etag")) EXPECT_EQ(ok.headers.at("etag"), "\"abc\"") << "names in lower case";
+  seen.clear();
+  for (const char* bad : {"If-None-Match: x\r\nX-Evil: 1", "X-Evil: 1\n", "no colon"}) {
+    const auto r = pl::web::getSync(url, 5, std::vector<std::string>{bad});
+    EXPECT_FALSE(r.ok) << bad;
+    EXPECT_EQ(r.error, "bad header") << bad;
+  }
+  EXPECT_EQ(seen, "") << "no request was made";
+  server.stop();
+  t.join();
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ alive() {
   [ "$state" != "Z" ]
 }
 
+# True when something accepts connections on 127.0.0.1:`port`.
+port_taken() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 running_pid() {
   local pid
   pid=$(cat "$dir/server.pid" 2>/dev/null) || return 1
@@ -87,6 +92,15 @@ start() {
     echo "http://127.0.0.1:$(http_port_of)/"
     return 0
   fi
+  # Another program on either port would answer in our server's place (ours cannot bind and
+  # dies): refuse, rather than report its address and create the table on it.
+  local port
+  for port in "$http_port" "$tcp_port"; do
+    if port_taken "$port"; then
+      echo "clickhouse.sh: port $port on 127.0.0.1 is already in use; pick other ports (tools/analytics-up.sh DIR HTTP_PORT TCP_PORT)" >&2
+      exit 1
+    fi
+  done
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   mkdir -p "$dir/data" "$dir/tmp" "$dir/user_files" "$dir/log" "$dir/format_schemas"
@@ -142,16 +156,17 @@ EOF
   # Up to 30 s for the server to answer /ping.
   local i
   for i in $(seq 1 300); do
-    if curl -s --max-time 1 "http://127.0.0.1:$http_port/ping" 2>/dev/null | grep -q "Ok"; then
-      create_table
-      echo "http://127.0.0.1:$http_port/"
-      return 0
-    fi
     if ! alive "$pid"; then
       echo "clickhouse.sh: server exited at start; see $dir/log/" >&2
       tail -n 5 "$dir/log/error.log" "$dir/log/stdout.log" >&2 2>/dev/null || true
       rm -f "$dir/server.pid"
       exit 1
+    fi
+    if curl -s --max-time 1 "http://127.0.0.1:$http_port/ping" 2>/dev/null | grep -q "Ok" && alive "$pid" \
+        && port_taken "$tcp_port"; then
+      create_table
+      echo "http://127.0.0.1:$http_port/"
+      return 0
     fi
     sleep 0.1
   done

@@ -7,6 +7,7 @@
 #   FUZZ_TARGETS="map replay" bash tools/fuzz.sh  # some targets only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh --tests --fuzz
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 targets="${FUZZ_TARGETS:-map records console replay}"

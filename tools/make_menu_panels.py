@@ -104,10 +104,10 @@ def skin_card(i, name, atlas, x):
         parts.append(node("text_unlock_Skin%d" % i, [rect((230, 40), (0, -84)),
                                                       {"type": "UIText", "text": "Complete level 1", "fontSize": 22,
                                                        "color": DARK}],
-                          [image("lock", "ui/icon_lock", (56, 56), (0, 50))], active=False))
+                          [image("lock", "ui/icon_lock", (52, 52), (0, 42))], active=False))
     parts.append(shop_button(use, "chooseSkin", [i], sprite="ui/button_green", size=(180, 58), offset=(0, -140),
                              active=False, children=[text("label", "USE", (170, 50), font=30)]))
-    picture = node("preview", [rect((96, 128), (0, 80)), {"type": "UIImage", "sprite": atlas + "/idle_0"},
+    picture = node("preview", [rect((96, 128), (0, 74)), {"type": "UIImage", "sprite": atlas + "/idle_0"},
                                {"type": "skinPreview", "atlas": atlas}])
     return card("skin%d" % i, x, name, picture, parts)
 
@@ -128,7 +128,7 @@ def bullet_card(i, name, sprite, x):
         parts.append(node("Btext_unlock_Skin%d" % i, [rect((230, 40), (0, -84)),
                                                        {"type": "UIText", "text": "Complete level 1", "fontSize": 22,
                                                         "color": DARK}],
-                          [image("lock", "ui/icon_lock", (56, 56), (0, 50))], active=False))
+                          [image("lock", "ui/icon_lock", (52, 52), (0, 42))], active=False))
     parts.append(shop_button("BbtUse%d" % i, "chooseBullet", [{0: 0, 2: 1, 3: 2}[i]], sprite="ui/button_green",
                              size=(180, 58), offset=(0, -140), active=False,
                              children=[text("label", "USE", (170, 50), font=30)]))
@@ -260,14 +260,45 @@ SET = "panelSetting"
 
 
 def toggle(name, label, op, sprite, y):
-    return node("row" + name, [rect((520, 90), (0, y))], [
+    return node("row" + name, [rect((520, 80), (0, y))], [
         text("label", label, (300, 60), (-100, 0), font=34, color=BROWN, align="left"),
-        button(name, sprite, (80, 80), (180, 0), SET, "setting", op)])
+        button(name, sprite, (72, 72), (180, 0), SET, "setting", op)])
 
 
 def link(name, label, url, x):
     return button(name, "ui/button", (200, 56), (x, 0), SET, "setting", "BtLink", [url],
                   children=[text("label", label, (190, 50), font=24)])
+
+
+# The controls page: kept above the bottom banner's strip (the gameplay settings show it), a row per action with its keys and its pad buttons, each a button that
+# rebinds it; the rows are in the order of the page's action numbers.
+ACTIONS = (("left", "LEFT"), ("right", "RIGHT"), ("jump", "JUMP"), ("fire", "FIRE"), ("ice", "ICE"),
+           ("pause", "PAUSE"))
+
+
+def controls_row(i, name, label):
+    return node("row_" + name, [rect((800, 50), (0, 130 - 54 * i))], [
+        text("label", label, (220, 50), (-280, 0), font=30, color=BROWN, align="left"),
+        button("btKey_" + name, "ui/button", (280, 48), (20, 0), SET, "controlsPage", "rebindKey", [i],
+               children=[text("label", "-", (270, 46), font=22)]),
+        button("btPad_" + name, "ui/button", (220, 48), (290, 0), SET, "controlsPage", "rebindPad", [i],
+               children=[text("label", "-", (210, 46), font=22)])])
+
+
+def controls_page():
+    cardNode = node("card", [rect((860, 560), (0, 20)), {"type": "UIImage", "sprite": "ui/panel"}], [
+        text("title", "CONTROLS", (600, 56), (0, 230), font=42, color=BROWN),
+        text("headAction", "ACTION", (220, 34), (-280, 180), font=22, color=DARK, align="left"),
+        text("headKey", "KEY", (280, 34), (20, 180), font=22, color=DARK),
+        text("headPad", "GAMEPAD", (220, 34), (290, 180), font=22, color=DARK)]
+        + [controls_row(i, n, l) for i, (n, l) in enumerate(ACTIONS)]
+        + [text("textHintControls", "PICK A KEY OR BUTTON TO CHANGE IT", (800, 36), (0, -186), font=22, color=DARK),
+           button("btResetControls", "ui/button", (220, 56), (-140, -238), SET, "controlsPage", "resetControls",
+                  children=[text("label", "RESET", (210, 50), font=26)]),
+           button("btCloseControls", "ui/button", (220, 56), (140, -238), SET, "controlsPage", "closeControls",
+                  children=[text("label", "BACK", (210, 50), font=26)])])
+    return node("panelControls", [rect(None, stretch=True, order=30),
+                                  {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.9]}], [cardNode], active=False)
 
 
 def setting_template():
@@ -277,18 +308,22 @@ def setting_template():
            link("btMoreGames", "MORE GAMES", "https://pocketleap.example/games-ios", 110)]
     cardNode = node("card", [rect((640, 500)), {"type": "UIImage", "sprite": "ui/panel"}], [
         text("title", "SETTINGS", (600, 70), (0, 190), font=48, color=BROWN),
-        toggle("btMuteSound", "SOUND", "offSoundEffect", "menus/sound_on", 95),
-        toggle("btMuteMusic", "MUSIC", "offMusic", "menus/music_on", 0),
-        toggle("btOffVibrate", "VIBRATION", "offVibrate", "menus/vibrate_on", -95),
-        node("listBtLinkAndroid", [rect((460, 60), (0, -190))], links),
-        node("listBtLinkIOS", [rect((460, 60), (0, -190))], ios, active=False)])
+        toggle("btMuteSound", "SOUND", "offSoundEffect", "menus/sound_on", 115),
+        toggle("btMuteMusic", "MUSIC", "offMusic", "menus/music_on", 35),
+        toggle("btOffVibrate", "VIBRATION", "offVibrate", "menus/vibrate_on", -45),
+        button("btControls", "ui/button", (300, 56), (0, -122), SET, "controlsPage", "openControls",
+               children=[text("label", "CONTROLS", (290, 50), font=26)]),
+        node("listBtLinkAndroid", [rect((460, 60), (0, -195))], links),
+        node("listBtLinkIOS", [rect((460, 60), (0, -195))], ios, active=False)])
     comp = {"type": "setting",
             "btMuteSound": SET + "/card/rowbtMuteSound/btMuteSound",
             "btMuteMusic": SET + "/card/rowbtMuteMusic/btMuteMusic",
             "btOffVibrate": SET + "/card/rowbtOffVibrate/btOffVibrate",
             "listBtLinkAndroid": SET + "/card/listBtLinkAndroid", "listBtLinkIOS": SET + "/card/listBtLinkIOS"}
-    return node(SET, [rect(None, stretch=True, order=20), {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.78]}, comp],
-                [cardNode], active=False)
+    controls = {"type": "controlsPage", "panelControls": SET + "/panelControls",
+                "textHint": SET + "/panelControls/card/textHintControls"}
+    return node(SET, [rect(None, stretch=True, order=20), {"type": "UIPanel", "color": [0.03, 0.05, 0.12, 0.78]}, comp,
+                      controls], [cardNode, controls_page()], active=False)
 
 
 def main():

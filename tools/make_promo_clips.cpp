@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1], base = argv[2];
   const int games = argc > 3 ? std::max(2, std::min(10, std::atoi(argv[3]))) : 4;
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);  // the folder is made when missing
+  if (ec || !std::filesystem::is_directory(out)) {
+    std::fprintf(stderr, "make_promo_clips: cannot make the folder %s: %s\n", out.c_str(), ec ? ec.message().c_str() : "not a folder");
+    return 1;
+  }
   nlohmann::json list = nlohmann::json::array();
   for (int g = 0; g < games; ++g) {
     const std::string name = "game" + std::to_string(g) + ".mp4";
@@ -89,7 +96,12 @@ int main(int argc, char** argv) {
                               {"levelStartShow_gameover", 2},
                               {"levelStartShow_gamecomplete", 2},
                               {"show_popup", true}};
-  std::ofstream(out + "/more_games.json") << record.dump(1) << "\n";
+  std::ofstream file(out + "/more_games.json");
+  file << record.dump(1) << "\n";
+  if (!file.flush()) {
+    std::fprintf(stderr, "make_promo_clips: cannot write %s/more_games.json\n", out.c_str());
+    return 1;
+  }
   std::printf("wrote %d clips and more_games.json to %s\n", games, out.c_str());
   return 0;
 }

@@ -5,7 +5,7 @@ more-games panel.
     build/make_promo_clips /tmp/promo http://127.0.0.1:8765/ 4
     tools/promo_host.py /tmp/promo 8765
 
-Then give the game the record (README.md, "Trying the more-games panel")."""
+Then give the game the record (README.md, "Country and the more-games panel")."""
 import functools
 import http.server
 import sys

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs every test.
+# Installs what the project and its tests need (tools/install-deps.sh --tests --analytics), builds
+# it and runs every test.
 #   BUILD_DIR (default build), SANITIZE=1 for AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh --tests --analytics
 build="${BUILD_DIR:-build}"
-flags=()
+flags=(-DPL_TESTS=ON)
 if [ "${SANITIZE:-0}" = 1 ]; then flags+=(-DPL_SANITIZE=ON -DPL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug); fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8

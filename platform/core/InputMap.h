@@ -5,6 +5,7 @@
 // background/foreground notice. The SDL front-end feeds device events in by name (SDL's key and
 // controller button names), so all of this is testable headless.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <string>
 #include <string_view>
@@ -20,29 +21,133 @@ namespace pl::input {
 enum class Action { None, RunLeft, RunRight, Jump, Fire, FireIce, Pause };
 inline constexpr int kActionCount = 7;
 
-// Keyboard: SDL key names ("Left", "A", "Space", ...). Case-insensitive for letters.
-inline Action actionForKey(std::string_view key) {
-  std::string k(key);
-  for (auto& ch : k) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  if (k == "left" || k == "a") return Action::RunLeft;
-  if (k == "right" || k == "d") return Action::RunRight;
-  if (k == "space" || k == "up" || k == "w") return Action::Jump;
-  if (k == "j") return Action::Fire;
-  if (k == "k") return Action::FireIce;
-  if (k == "escape") return Action::Pause;
+// The actions a player can rebind, in the order the controls page lists them, and their names
+// in the saved bindings and on the console.
+inline constexpr std::array<Action, 6> kBindableActions{Action::RunLeft, Action::RunRight, Action::Jump,
+                                                        Action::Fire,    Action::FireIce,  Action::Pause};
+inline const char* actionName(Action a) {
+  switch (a) {
+    case Action::RunLeft: return "left";
+    case Action::RunRight: return "right";
+    case Action::Jump: return "jump";
+    case Action::Fire: return "fire";
+    case Action::FireIce: return "ice";
+    case Action::Pause: return "pause";
+    default: return "";
+  }
+}
+inline Action actionNamed(std::string_view name) {
+  for (Action a : kBindableActions)
+    if (name == actionName(a)) return a;
   return Action::None;
 }
 
-// Gamepad: SDL game controller button names ("a", "dpleft", "start", ...), plus the virtual
-// names "stickleft" / "stickright" the front-end uses for the left stick past its dead zone.
-inline Action actionForPadButton(std::string_view b) {
-  if (b == "dpleft" || b == "stickleft") return Action::RunLeft;
-  if (b == "dpright" || b == "stickright") return Action::RunRight;
-  if (b == "a" || b == "dpup") return Action::Jump;
-  if (b == "x") return Action::Fire;
-  if (b == "y") return Action::FireIce;
-  if (b == "start") return Action::Pause;
-  return Action::None;
+inline std::string lowered(std::string_view s) {
+  std::string k(s);
+  for (auto& ch : k) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return k;
+}
+
+// A key binding is an SDL key name ("J", "Left", "Space"), matched by what the key says, or
+// "pos:" and an SDL scancode name ("pos:W"), matched by where the key sits. The movement
+// cluster is bound by position, so the keys under W/A/D on a QWERTY keyboard (Z/Q/D on AZERTY)
+// stay the cluster on every layout. Pad bindings are SDL game controller button names ("a",
+// "dpleft", ...) plus "stickleft" / "stickright", the left stick past its dead zone.
+inline constexpr std::string_view kByPosition = "pos:";
+inline bool byPosition(std::string_view binding) { return binding.substr(0, kByPosition.size()) == kByPosition; }
+// Whether the action's new key is bound by position: the movement actions'.
+inline bool movementAction(Action a) { return a == Action::RunLeft || a == Action::RunRight || a == Action::Jump; }
+// What the controls page shows for a binding.
+inline std::string bindingLabel(std::string_view binding) {
+  if (byPosition(binding)) binding.remove_prefix(kByPosition.size());
+  std::string s(binding);
+  for (auto& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+struct Bindings {
+  std::array<std::vector<std::string>, kActionCount> keys, pads;
+
+  static Bindings defaults() {
+    Bindings b;
+    b.keys[idx(Action::RunLeft)] = {"pos:A", "Left"};
+    b.keys[idx(Action::RunRight)] = {"pos:D", "Right"};
+    b.keys[idx(Action::Jump)] = {"pos:W", "Space", "Up"};
+    b.keys[idx(Action::Fire)] = {"J"};
+    b.keys[idx(Action::FireIce)] = {"K"};
+    b.keys[idx(Action::Pause)] = {"Escape"};
+    b.pads[idx(Action::RunLeft)] = {"dpleft", "stickleft"};
+    b.pads[idx(Action::RunRight)] = {"dpright", "stickright"};
+    b.pads[idx(Action::Jump)] = {"a", "dpup"};
+    b.pads[idx(Action::Fire)] = {"x"};
+    b.pads[idx(Action::FireIce)] = {"y"};
+    b.pads[idx(Action::Pause)] = {"start"};
+    return b;
+  }
+  // The action of a key: `key` is its SDL key name (what it says on this layout), `scancode`
+  // its SDL scancode name (where it sits, named as on QWERTY). Letters match in any case.
+  Action forKey(std::string_view key, std::string_view scancode) const {
+    const std::string k = lowered(key), sc = lowered(scancode);
+    for (Action a : kBindableActions)
+      for (const auto& b : keys[idx(a)]) {
+        if (byPosition(b) ? (!sc.empty() && lowered(b.substr(kByPosition.size())) == sc) : (!k.empty() && lowered(b) == k))
+          return a;
+      }
+    return Action::None;
+  }
+  Action forPad(std::string_view button) const {
+    for (Action a : kBindableActions)
+      for (const auto& b : pads[idx(a)])
+        if (!button.empty() && b == button) return a;
+    return Action::None;
+  }
+  // The player's new key for `a` replaces its first key; the other actions give it up, so one
+  // key never means two actions.
+  void bindKey(Action a, const std::string& binding) { bind(keys, a, binding, true); }
+  void bindPad(Action a, const std::string& button) { bind(pads, a, button, false); }
+  bool operator==(const Bindings&) const = default;
+
+  static int idx(Action a) { return static_cast<int>(a); }
+
+ private:
+  static void bind(std::array<std::vector<std::string>, kActionCount>& list, Action a, const std::string& binding, bool isKey) {
+    if (a == Action::None || binding.empty()) return;
+    auto same = [&](const std::string& b) { return isKey ? lowered(b) == lowered(binding) : b == binding; };
+    for (Action other : kBindableActions) {
+      auto& v = list[idx(other)];
+      v.erase(std::remove_if(v.begin(), v.end(), same), v.end());
+    }
+    auto& mine = list[idx(a)];
+    if (mine.empty()) mine.push_back(binding);
+    else mine.front() = binding;
+  }
+};
+
+// Keyboard and gamepad with the default bindings, a key's scancode named as its label (QWERTY).
+inline Action actionForKey(std::string_view key) { return Bindings::defaults().forKey(key, key); }
+inline Action actionForPadButton(std::string_view b) { return Bindings::defaults().forPad(b); }
+
+// Menu keys, the same on every binding: arrows, d-pad and left stick move the focus, Enter,
+// Space and the pad's A press the focused button, Esc, Backspace and the pad's B and Start go back.
+enum class MenuKey { None, Up, Down, Left, Right, Confirm, Back };
+inline MenuKey menuKeyFor(std::string_view key) {
+  const std::string k = lowered(key);
+  if (k == "up") return MenuKey::Up;
+  if (k == "down") return MenuKey::Down;
+  if (k == "left") return MenuKey::Left;
+  if (k == "right") return MenuKey::Right;
+  if (k == "return" || k == "keypad enter" || k == "space") return MenuKey::Confirm;
+  if (k == "escape" || k == "backspace" || k == "ac back") return MenuKey::Back;
+  return MenuKey::None;
+}
+inline MenuKey menuKeyForPad(std::string_view b) {
+  if (b == "dpup" || b == "stickup") return MenuKey::Up;
+  if (b == "dpdown" || b == "stickdown") return MenuKey::Down;
+  if (b == "dpleft" || b == "stickleft") return MenuKey::Left;
+  if (b == "dpright" || b == "stickright") return MenuKey::Right;
+  if (b == "a") return MenuKey::Confirm;
+  if (b == "b" || b == "back" || b == "start") return MenuKey::Back;
+  return MenuKey::None;
 }
 
 // The flow-controller class the controls talk to, and each action's handlers (empty: none).
@@ -127,9 +232,11 @@ inline int callHandlers(Engine& engine, const std::vector<std::string>& ops, con
 
 // UI elements in drawing order: parents before children, siblings in child order, a UIRect's
 // sortingOrder lifting it (and its children) above its siblings. Only objects active in the
-// scene; objects without a UIRect are passed through (their children are still visited).
+// scene, and not under a hidden UIGroup; objects without a UIRect are passed through (their
+// children are still visited).
 inline void collectUi(GameObject* go, std::vector<GameObject*>& out) {
   if (!go->activeInHierarchy()) return;
+  if (auto* g = go->getComponent<UIGroup>(); g && g->enabled() && !g->visible) return;
   if (go->getComponent<UIRect>()) out.push_back(go);
   std::vector<GameObject*> kids = go->children();
   std::stable_sort(kids.begin(), kids.end(), [](GameObject* a, GameObject* b) {

@@ -11,7 +11,18 @@ std::string defaultDataDir();
 void setDataDir(const std::string& dir);   // creates it when missing
 const std::string& dataDir();
 void setContentDir(const std::string& dir);
+// The content folder: the one set, else ../share/pocketleap beside the executable (an installed
+// or moved prefix), else the source tree's content/ the build was made from.
 const std::string& contentDir();
+// The installed content folder for an executable in `exeDir` ("" when there is none there).
+std::string installedContentDir(const std::string& exeDir);
+
+// The folder of the running executable ("" when /proc does not say).
+std::string executableDir();
+
+// The settings file: the one set (--settings FILE), else "settings.json" in the data folder.
+void setSettingsFile(const std::string& file);
+std::string settingsFile();
 
 // Joins `name` under `folder` and returns the path, or "" when `name` would resolve outside
 // `folder` (absolute, "..", empty). Use for every file name that comes from outside input.

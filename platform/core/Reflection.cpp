@@ -1,5 +1,7 @@
 #include "platform/core/Reflection.h"
 
+#include "platform/data/JsonLimits.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -95,6 +97,13 @@ bool parseArg<bool>(const std::string& s) {
 template <>
 std::string parseArg<std::string>(const std::string& s) {
   return s;
+}
+
+Json parseJsonArg(const std::string& s) {
+  std::string why;
+  Json j = json::parseLimited(s, why);
+  if (j.is_discarded()) throw ReflectError("argument " + json::shortQuote(s) + " is not JSON" + (why.empty() ? "" : ": " + why));
+  return j;
 }
 
 }  // namespace detail

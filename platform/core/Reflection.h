@@ -294,6 +294,27 @@ template <>
 std::string parseArg<std::string>(const std::string& s);
 void startRoutineFor(Behaviour& b, Routine&& r);
 
+// Operation arguments arrive as text: numbers, switches and strings as they are; any other type
+// (a list, a record) as JSON text read through its field codec, without object references.
+Json parseJsonArg(const std::string& s);  // throws ReflectError
+class ArgReadContext final : public ReadContext {
+ public:
+  GameObject* resolve(const Json&) override { return nullptr; }
+  std::string where() const override { return "argument"; }
+};
+template <class A>
+A argOf(const std::string& s) {
+  if constexpr (std::is_same_v<A, int> || std::is_same_v<A, float> || std::is_same_v<A, double> ||
+                std::is_same_v<A, bool> || std::is_same_v<A, std::string>) {
+    return parseArg<A>(s);
+  } else {
+    A v{};
+    ArgReadContext ctx;
+    Codec<A>::read(v, parseJsonArg(s), ctx);
+    return v;
+  }
+}
+
 template <class R>
 Json resultToJson(R&& r) {
   if constexpr (std::is_same_v<std::decay_t<R>, bool> || std::is_arithmetic_v<std::decay_t<R>> ||
@@ -369,13 +390,13 @@ class ClassBuilder {
     if (args.size() != sizeof...(A))
       throw ReflectError("expected " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(args.size()));
     if constexpr (std::is_same_v<R, void>) {
-      (self.*method)(detail::parseArg<std::decay_t<A>>(args[I])...);
+      (self.*method)(detail::argOf<std::decay_t<A>>(args[I])...);
       return Json(nullptr);
     } else if constexpr (std::is_same_v<R, Routine>) {
-      detail::startRoutineFor(self, (self.*method)(detail::parseArg<std::decay_t<A>>(args[I])...));
+      detail::startRoutineFor(self, (self.*method)(detail::argOf<std::decay_t<A>>(args[I])...));
       return Json(nullptr);
     } else {
-      return detail::resultToJson((self.*method)(detail::parseArg<std::decay_t<A>>(args[I])...));
+      return detail::resultToJson((self.*method)(detail::argOf<std::decay_t<A>>(args[I])...));
     }
   }
   ClassInfo& info_;

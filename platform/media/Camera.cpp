@@ -4,6 +4,7 @@ namespace pl {
 
 PL_REGISTER(Camera) {
   c.field("orthographicSize", &Camera::orthographicSize);
+  c.field("viewCenter", &Camera::viewCenter);
   c.field("backgroundColor", &Camera::backgroundColor);
 }
 

@@ -23,6 +23,7 @@ PL_REGISTER(SpriteRenderer) {
   c.field("sortingOrder", &SpriteRenderer::sortingOrder);
   c.field("color", &SpriteRenderer::color);
   c.field("visible", &SpriteRenderer::visible);
+  c.field("repeatX", &SpriteRenderer::repeatX);
   c.field("size", &SpriteRenderer::size);
   c.field("pivot", &SpriteRenderer::pivot);
 }

@@ -31,6 +31,8 @@ class SpriteRenderer : public Behaviour {
   bool visible = true;
   Vec2 size{0, 0};
   Vec2 pivot{0.5f, 0.5f};
+  // Drawn again side by side across the whole view (a far backdrop that never ends on screen).
+  bool repeatX = false;
 };
 
 // One live particle, in world coordinates.

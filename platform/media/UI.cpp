@@ -54,6 +54,8 @@ PL_REGISTER(UISlider) {
   c.field("backgroundColor", &UISlider::backgroundColor);
 }
 
+PL_REGISTER(UIGroup) { c.field("visible", &UIGroup::visible); }
+
 PL_REGISTER(UIRawImage) {
   c.field("texture", &UIRawImage::texture);
   c.field("color", &UIRawImage::color);

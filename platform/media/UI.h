@@ -115,6 +115,15 @@ class UISlider : public Behaviour {
   float normalizedValue() const;   // 0..1, what the fill shows
 };
 
+// Hides an element and everything under it from the screen and from pointers (a finger or the
+// mouse cannot press what is not shown) without deactivating it: the game keeps switching its
+// objects on and off as before, and the console still clicks them.
+class UIGroup : public Behaviour {
+  PL_CLASS(UIGroup)
+ public:
+  bool visible = true;
+};
+
 // Shows a texture made elsewhere (a video frame, a downloaded picture) by name.
 class UIRawImage : public Behaviour {
   PL_CLASS(UIRawImage)

@@ -42,15 +42,12 @@ struct Ffmpeg {
   std::string missing;  // why the libraries could not be used; empty once they are
 };
 
-std::string soname(const char* lib, int major) { return std::string(lib) + ".so." + std::to_string(major); }
-
 // The libraries of the FFmpeg version the code was built against, loaded on first use.
 const Ffmpeg& ffmpeg() {
   static const Ffmpeg lib = [] {
     Ffmpeg f;
     std::vector<void*> handles;
-    for (const std::string& name : {soname("libavutil", LIBAVUTIL_VERSION_MAJOR), soname("libswscale", LIBSWSCALE_VERSION_MAJOR),
-                                    soname("libavcodec", LIBAVCODEC_VERSION_MAJOR), soname("libavformat", LIBAVFORMAT_VERSION_MAJOR)}) {
+    for (const char* name : {libs::kAvutil, libs::kSwscale, libs::kAvcodec, libs::kAvformat}) {
       void* h = openSharedLibrary(name, f.missing);
       if (!h) return f;
       handles.push_back(h);

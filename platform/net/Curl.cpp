@@ -11,7 +11,7 @@ namespace pl::net {
 const CurlLib& curlLib() {
   static const CurlLib lib = [] {
     CurlLib c;
-    void* h = openSharedLibrary("libcurl.so.4", c.missing);
+    void* h = openSharedLibrary(libs::kCurl, c.missing);
     if (h) {
 #define PL_CURL_FIND(name)                                      \
   c.name = reinterpret_cast<decltype(c.name)>(dlsym(h, #name)); \

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -43,11 +44,160 @@ const char* toString(FetchStatus s) {
   return "?";
 }
 
+// ---- Document ----------------------------------------------------------------------------------
+
+Document::Document(Json object) {
+  if (object.is_object()) j_ = std::move(object);
+}
+
+std::optional<Document> Document::parse(std::string_view text, std::string& why) {
+  Json j = json::parseLimited(text, why);
+  if (j.is_discarded()) return std::nullopt;
+  if (!j.is_object()) {
+    why = "not a JSON object";
+    return std::nullopt;
+  }
+  return Document(std::move(j));
+}
+
+std::optional<Document> Document::readFile(const std::string& path, std::string_view what, bool missingIsError) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const std::string line = std::string(what) + ": no file " + path;
+    if (missingIsError) log::error(line);
+    else log::info(line);
+    return std::nullopt;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string why;
+  auto doc = parse(text, why);
+  if (!doc) log::error(std::string(what) + ": " + path + " is unreadable (" + why + ")");
+  return doc;
+}
+
+const Json* Document::find(const std::string& key) const {
+  auto it = j_.find(key);
+  return it == j_.end() ? nullptr : &*it;
+}
+
+bool Document::has(const std::string& key) const { return find(key) != nullptr; }
+
+std::optional<std::string> Document::getString(const std::string& key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (v->is_string()) return v->get<std::string>();
+  return v->dump();
+}
+
+std::optional<int64_t> Document::getInt64(const std::string& key) const {
+  const Json* v = find(key);
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (v->is_number_integer()) return v->get<int64_t>();
+  if (v->is_number_float()) {
+    const double d = v->get<double>();
+    // Whole numbers inside [-2^63, 2^63).
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+      return std::nullopt;
+    return static_cast<int64_t>(d);
+  }
+  if (v->is_string()) {
+    const std::string& str = v->get_ref<const std::string&>();
+    int64_t out = 0;
+    auto [ptr, ec] = std::from_chars(str.data(), str.data() + str.size(), out);
+    if (str.empty() || ec != std::errc() || ptr != str.data() + str.size()) return std::nullopt;
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> Document::getBool(const std::string& key) const {
+  const Json* v = find(key);
+  if (!v) return std::nullopt;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number_integer() || v->is_number_unsigned()) {
+    const auto n = v->get<int64_t>();
+    if (n == 0 || n == 1) return n == 1;
+    return std::nullopt;
+  }
+  if (v->is_string()) {
+    std::string str = v->get<std::string>();
+    std::transform(str.begin(), str.end(), str.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (str == "true" || str == "1") return true;
+    if (str == "false" || str == "0") return false;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Document::keys() const {
+  std::vector<std::string> out;
+  for (auto it = j_.begin(); it != j_.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+bool Client::has(const std::string& key) const {
+  const auto all = keys();
+  return std::find(all.begin(), all.end(), key) != all.end();
+}
+
+// ---- the kept document -------------------------------------------------------------------------
+
+namespace {
+
+// The last document an address answered, with the validators it came with.
+struct Kept {
+  std::string url;
+  std::string etag;
+  std::string lastModified;
+  Json document;
+};
+
+std::optional<Kept> readKept(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string why;
+  Json j = json::parseLimited(text, why);
+  auto str = [&j](const char* k) {
+    auto it = j.find(k);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (j.is_discarded() || !j.is_object() || !j.contains("document") || !j["document"].is_object()) {
+    log::error("remote config: kept document " + path + " is unreadable; it is fetched again in full");
+    return std::nullopt;
+  }
+  return Kept{str("url"), str("etag"), str("last_modified"), std::move(j["document"])};
+}
+
+// Written beside the old file and renamed over it, so a crash leaves one whole file.
+void writeKept(const std::string& path, const Kept& k) {
+  const Json j = {{"url", k.url}, {"etag", k.etag}, {"last_modified", k.lastModified}, {"document", k.document}};
+  const std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << j.dump();
+    if (!out.flush()) {
+      log::error("remote config: cannot write " + part);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  if (ec) log::error("remote config: cannot keep the document in " + path + ": " + ec.message());
+}
+
+}  // namespace
+
 // ---- HttpClient ------------------------------------------------------------------------------
 
 struct HttpClient::Impl {
   std::string fixedUrl;
   double timeout;
+  std::string storePath;  // "" = the data folder's file, looked up at each fetch
 
   // Worker: one thread, jobs in order. Jobs queued when the client goes away are dropped.
   std::mutex jobMutex;
@@ -62,9 +212,10 @@ struct HttpClient::Impl {
   // Values.
   mutable std::mutex valueMutex;
   std::string resolvedUrl;  // the address the last readiness check found
-  Json active = Json::object();
-  std::optional<Json> fetched;  // fetched and not yet activated
+  Document active;
+  std::optional<Document> fetched;  // fetched and not yet activated
   FetchStatus last = FetchStatus::None;
+  bool lastNotModified = false;
   std::optional<std::chrono::steady_clock::time_point> lastSuccess;
 
   void post(std::function<void()> job) {
@@ -113,24 +264,46 @@ struct HttpClient::Impl {
         return last = FetchStatus::Success;  // the values fetched last time are still fresh
     }
     FetchStatus status = FetchStatus::Failure;
-    std::optional<Json> doc;
+    std::optional<Document> doc;
+    bool notModified = false;
     if (url.empty()) {
-      log::error("remote config: no address to fetch from");
+      log::info("remote config: no address to fetch from");
     } else {
-      const web::Response r = web::getSync(url, timeout, &cancel);
+      const std::string keptPath = storePath.empty() ? paths::safeJoin(paths::dataDir(), "remote-config-stored.json") : storePath;
+      std::optional<Kept> kept = keptPath.empty() ? std::nullopt : readKept(keptPath);
+      if (kept && kept->url != url) kept.reset();  // kept from another address: ask in full
+      std::vector<std::string> headers;
+      if (kept && !kept->etag.empty()) headers.push_back("If-None-Match: " + kept->etag);
+      if (kept && !kept->lastModified.empty()) headers.push_back("If-Modified-Since: " + kept->lastModified);
+      const web::Response r = web::getSync(url, timeout, headers, &cancel);
       if (cancel.load()) {
         log::info("remote config: fetch of " + url + " abandoned at shutdown");
       } else if (!r.ok) {
         log::error("remote config: fetch of " + url + " failed: " + r.error);
+      } else if (r.status == 304) {
+        if (kept) {
+          log::info("remote config: " + url + " is not modified; using the kept document");
+          doc = Document(std::move(kept->document));
+          notModified = true;
+          status = FetchStatus::Success;
+        } else {
+          log::error("remote config: " + url + " answered 304 with no kept document");
+        }
       } else {
         std::string why;
-        Json j = json::parseLimited(r.body, why);
-        if (j.is_discarded()) {
-          log::error("remote config: " + url + " answered unreadable JSON (" + why + "); keeping the values in use");
-        } else if (!j.is_object()) {
-          log::error("remote config: " + url + " did not answer with a JSON object");
+        auto parsed = Document::parse(r.body, why);
+        if (!parsed) {
+          log::error("remote config: " + url + " answered " + (why == "not a JSON object" ? why : "unreadable JSON (" + why + ")") +
+                     "; keeping the values in use");
         } else {
-          doc = std::move(j);
+          if (!keptPath.empty()) {
+            auto field = [&r](const char* name) {
+              auto it = r.headers.find(name);
+              return it == r.headers.end() ? std::string() : it->second;
+            };
+            writeKept(keptPath, Kept{url, field("etag"), field("last-modified"), parsed->json()});
+          }
+          doc = std::move(parsed);
           status = FetchStatus::Success;
         }
       }
@@ -139,22 +312,17 @@ struct HttpClient::Impl {
     last = status;
     if (doc) {
       fetched = std::move(doc);
+      lastNotModified = notModified;
       lastSuccess = std::chrono::steady_clock::now();
     }
     return status;
   }
-
-  std::optional<Json> value(const std::string& key) const {
-    std::lock_guard lock(valueMutex);
-    auto it = active.find(key);
-    if (it == active.end()) return std::nullopt;
-    return *it;
-  }
 };
 
-HttpClient::HttpClient(std::string url, double timeoutSeconds) : impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(std::string url, double timeoutSeconds, std::string storePath) : impl_(std::make_unique<Impl>()) {
   impl_->fixedUrl = std::move(url);
   impl_->timeout = timeoutSeconds;
+  impl_->storePath = std::move(storePath);
 }
 
 HttpClient::~HttpClient() { impl_->stop(); }
@@ -197,61 +365,41 @@ bool HttpClient::activate() {
 }
 
 std::optional<std::string> HttpClient::getString(const std::string& key) const {
-  auto v = impl_->value(key);
-  if (!v || v->is_null()) return std::nullopt;
-  if (v->is_string()) return v->get<std::string>();
-  return v->dump();
+  std::lock_guard lock(impl_->valueMutex);
+  return impl_->active.getString(key);
 }
 
 std::optional<int64_t> HttpClient::getInt64(const std::string& key) const {
-  auto v = impl_->value(key);
-  if (!v) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(u);
-  }
-  if (v->is_number_integer()) return v->get<int64_t>();
-  if (v->is_number_float()) {
-    const double d = v->get<double>();
-    // Whole numbers inside [-2^63, 2^63).
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-      return std::nullopt;
-    return static_cast<int64_t>(d);
-  }
-  if (v->is_string()) {
-    const std::string& s = v->get_ref<const std::string&>();
-    int64_t out = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-    return out;
-  }
-  return std::nullopt;
+  std::lock_guard lock(impl_->valueMutex);
+  return impl_->active.getInt64(key);
 }
 
 std::optional<bool> HttpClient::getBool(const std::string& key) const {
-  auto v = impl_->value(key);
-  if (!v) return std::nullopt;
-  if (v->is_boolean()) return v->get<bool>();
-  if (v->is_number_integer() || v->is_number_unsigned()) {
-    const auto n = v->get<int64_t>();
-    if (n == 0 || n == 1) return n == 1;
-    return std::nullopt;
-  }
-  if (v->is_string()) {
-    std::string s = v->get<std::string>();
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (s == "true" || s == "1") return true;
-    if (s == "false" || s == "0") return false;
-  }
-  return std::nullopt;
+  std::lock_guard lock(impl_->valueMutex);
+  return impl_->active.getBool(key);
 }
 
 std::vector<std::string> HttpClient::keys() const {
   std::lock_guard lock(impl_->valueMutex);
-  std::vector<std::string> out;
-  for (auto it = impl_->active.begin(); it != impl_->active.end(); ++it) out.push_back(it.key());
-  return out;
+  return impl_->active.keys();
+}
+
+bool HttpClient::has(const std::string& key) const {
+  std::lock_guard lock(impl_->valueMutex);
+  return impl_->active.has(key);
+}
+
+std::string HttpClient::address() const {
+  {
+    std::lock_guard lock(impl_->valueMutex);
+    if (!impl_->resolvedUrl.empty()) return impl_->resolvedUrl;
+  }
+  return impl_->fixedUrl.empty() ? url() : impl_->fixedUrl;
+}
+
+bool HttpClient::lastFetchNotModified() const {
+  std::lock_guard lock(impl_->valueMutex);
+  return impl_->lastNotModified;
 }
 
 int HttpClient::busy() const { return impl_->busy.load(); }
@@ -292,7 +440,7 @@ std::string url() {
     std::lock_guard lock(gMutex);
     if (!gUrl.empty()) return gUrl;
   }
-  const std::string file = paths::safeJoin(paths::dataDir(), "settings.json");
+  const std::string file = paths::settingsFile();
   return file.empty() ? std::string() : urlFromSettingsFile(file);
 }
 

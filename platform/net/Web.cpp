@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,28 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// One header line of the answer. A redirect starts a new answer: its status line clears the
+// fields gathered so far.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* fields = static_cast<std::map<std::string, std::string>*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.rfind("HTTP/", 0) == 0) {
+    fields->clear();
+    return n;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return n;
+  std::string name(line.substr(0, colon));
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  (*fields)[name] = std::string(value);
+  return n;
+}
+
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* sink = static_cast<const Sink*>(user);
   return gAbort.load() || (sink->cancel && sink->cancel->load()) ? 1 : 0;
@@ -89,9 +113,16 @@ Response noConnection() {
 
 // One transfer on the calling thread. `filePath` null: the body is kept as text.
 Response transfer(const std::string& url, double timeoutSeconds, const std::string* filePath,
-                  const std::atomic<bool>* cancel = nullptr, int64_t maxFileBytes = 0) {
+                  const std::atomic<bool>* cancel = nullptr, int64_t maxFileBytes = 0,
+                  const std::vector<std::string>* requestHeaders = nullptr) {
   Response r;
   if (!gNetworkEnabled.load()) return noConnection();
+  if (requestHeaders)
+    for (const std::string& line : *requestHeaders)
+      if (line.find_first_of("\r\n") != std::string::npos || line.find(':') == std::string::npos) {
+        r.error = "bad header";
+        return r;
+      }
   if (!isWebUrl(url)) {
     r.error = "unsupported url";
     return r;
@@ -138,8 +169,15 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.headers);
+  curl_slist* extra = nullptr;
+  if (requestHeaders)
+    for (const std::string& line : *requestHeaders) extra = curl_slist_append(extra, line.c_str());
+  if (extra) curl_easy_setopt(h, CURLOPT_HTTPHEADER, extra);
 
   const CURLcode code = curl_easy_perform(h);
+  if (extra) curl_slist_free_all(extra);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(h);
@@ -311,6 +349,11 @@ void downloadInto(const std::string& url, const std::string& folder, const std::
 
 Response getSync(const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel) {
   return transfer(url, timeoutSeconds, nullptr, cancel);
+}
+
+Response getSync(const std::string& url, double timeoutSeconds, const std::vector<std::string>& requestHeaders,
+                 const std::atomic<bool>* cancel) {
+  return transfer(url, timeoutSeconds, nullptr, cancel, 0, &requestHeaders);
 }
 
 Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds) {

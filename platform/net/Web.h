@@ -22,7 +22,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace pl::web {
 
@@ -31,6 +33,9 @@ struct Response {
   long status = 0;     // HTTP status of the final answer; 0 when none arrived
   std::string body;    // get(): the response text; download(): empty
   std::string error;   // empty when ok: "no connection", "timed out", "HTTP 404", ...
+  // The final answer's header fields, names in lower case ("etag", "last-modified"); a repeated
+  // field keeps its last value.
+  std::map<std::string, std::string> headers;
 };
 
 using Callback = std::function<void(const Response&)>;
@@ -50,6 +55,10 @@ void downloadInto(const std::string& url, const std::string& folder, const std::
 // calling thread. Setting `*cancel` (when given) from another thread aborts the transfer within
 // about a second (error "cancelled"); their owner aborts them this way when it goes away.
 Response getSync(const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel = nullptr);
+// getSync with extra request header lines ("If-None-Match: \"v1\""). A line holding a line
+// break is refused (error "bad header"), so outside text cannot add fields of its own.
+Response getSync(const std::string& url, double timeoutSeconds, const std::vector<std::string>& requestHeaders,
+                 const std::atomic<bool>* cancel = nullptr);
 Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds);
 
 // The network setting (on by default).

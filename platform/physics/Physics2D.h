@@ -124,6 +124,18 @@ struct RaycastHit {
   float distance = 0;            // from the origin along the ray
 };
 
+// A kept ray result reads as {"point", "normal", "distance"}, or null for no hit (the object it
+// hit may be gone since, so it is not shown). Only a cast makes one: writing any value (a copy
+// of the object, the console's `set`) leaves no result, as before the first cast.
+template <>
+struct Codec<std::optional<RaycastHit>> {
+  static Json write(const std::optional<RaycastHit>& h, WriteContext& w) {
+    if (!h) return Json(nullptr);
+    return Json{{"point", Codec<Vec2>::write(h->point, w)}, {"normal", Codec<Vec2>::write(h->normal, w)}, {"distance", h->distance}};
+  }
+  static void read(std::optional<RaycastHit>& h, const Json&, ReadContext&) { h.reset(); }
+};
+
 // Where the previous physics step left an object's body, to tell code moves from physics moves.
 // The parents' own local transforms are kept too, so an object under unmoved parents (a map's
 // layer objects) is seen as unchanged without working out its world transform.

@@ -1,6 +1,7 @@
 #include "platform/sdk/Ads.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Engine.h"
@@ -81,10 +82,10 @@ class LocalAd : public BannerAd, public std::enable_shared_from_this<LocalAd> {
   BannerPosition position() const override { return position_; }
   BannerSize size() const override { return size_; }
   int widthPixels() const override {
-    return size_ == BannerSize::Standard ? 320 : AppServices::screenWidth();
+    return int(std::lround(bannerBox(size_, position_, AppServices::screenWidth(), AppServices::screenHeight()).w));
   }
   int heightPixels() const override {
-    return size_ == BannerSize::Standard ? 50 : std::clamp(AppServices::screenHeight() * 15 / 100, 50, 90);
+    return int(std::lround(bannerBox(size_, position_, AppServices::screenWidth(), AppServices::screenHeight()).h));
   }
 
   bool live() const { return net_ && !destroyed_; }
@@ -309,6 +310,33 @@ std::vector<std::shared_ptr<BannerAd>> LocalAdNetwork::visibleBanners() const {
     if (auto ad = w.lock(); ad && ad->live() && ad->format_ == AdFormat::Banner && ad->loaded_ && ad->visible_)
       out.push_back(ad);
   return out;
+}
+
+float bannerDensity(int screenW, int screenH) {
+  if (screenW <= 0 || screenH <= 0) return 1;
+  return std::min(screenW / 1280.0f, screenH / 720.0f);
+}
+
+ScreenBox bannerBox(BannerSize size, BannerPosition position, int screenW, int screenH) {
+  const float d = bannerDensity(screenW, screenH);
+  float w = 320 * d, h = 50 * d;
+  if (size == BannerSize::Adaptive) {
+    w = float(std::max(screenW, 0));
+    h = std::clamp(screenH / d * 0.15f, 50.0f, 90.0f) * d;
+  }
+  if (position == BannerPosition::Bottom) return {(screenW - w) / 2, screenH - h, w, h};
+  return {0, 0, w, h};
+}
+
+ScreenBox clearOfBanners(const std::vector<ScreenBox>& banners, int screenW, int screenH) {
+  float top = 0, bottom = float(std::max(screenH, 0));
+  for (const ScreenBox& b : banners) {
+    if (b.empty()) continue;
+    // A banner in the upper half pushes the band's top down, one in the lower half its bottom up.
+    if (b.y + b.h * 0.5f < screenH * 0.5f) top = std::max(top, b.y + b.h);
+    else bottom = std::min(bottom, b.y);
+  }
+  return {0, top, float(std::max(screenW, 0)), std::max(0.0f, bottom - top)};
 }
 
 namespace ads {

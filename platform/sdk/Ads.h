@@ -35,6 +35,22 @@ const char* adFormatName(AdFormat format);
 enum class BannerPosition { Bottom, TopLeft };
 enum class BannerSize { Adaptive, Standard };  // Adaptive: full width; Standard: 320 x 50
 
+// Where a banner sits on a screen of w x h pixels (origin top-left). Sizes are in
+// density-independent pixels, the screen's density being its size against the 1280x720
+// reference (the smaller ratio): a standard banner is 320 x 50 of them in the top-left corner,
+// an adaptive one spans the width, 15 % of the screen's height in them but 50 to 90, at the
+// bottom. So a banner covers the same share of the game's canvas at every window size.
+struct ScreenBox {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  bool overlaps(const ScreenBox& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+  bool operator==(const ScreenBox&) const = default;
+};
+float bannerDensity(int screenW, int screenH);
+ScreenBox bannerBox(BannerSize size, BannerPosition position, int screenW, int screenH);
+// The largest band of the screen, full width, clear of `banners` above and below it.
+ScreenBox clearOfBanners(const std::vector<ScreenBox>& banners, int screenW, int screenH);
+
 // Revenue of one impression, as the paid notification reports it.
 struct AdValue {
   enum Precision { Unknown = 0, Estimated = 1, PublisherProvided = 2, Precise = 3 };

@@ -182,7 +182,7 @@ std::shared_ptr<ClickHouseDelivery> deliveryForDataDir() {
   const std::string outboxPath = paths::safeJoin(dir, AnalyticsOutbox::kFileName);
   std::lock_guard lock(gDeliveryMutex);
   if (auto d = gDelivery.lock(); d && d->outbox().path() == outboxPath) return d;
-  const std::string settingsFile = paths::safeJoin(dir, "settings.json");
+  const std::string settingsFile = paths::settingsFile();
   if (settingsFile.empty() || outboxPath.empty()) return nullptr;
   AnalyticsSettings settings = AnalyticsSettings::fromFile(settingsFile);
   if (settings.url.empty()) return nullptr;
@@ -219,6 +219,10 @@ void setAttribution(std::unique_ptr<AttributionClient> client) { currentAttribut
 std::shared_ptr<ClickHouseDelivery> delivery() {
   std::lock_guard lock(gDeliveryMutex);
   return gDelivery.lock();
+}
+
+void shutdown() {
+  if (auto d = delivery()) d->stop();
 }
 
 }  // namespace analytics

@@ -190,6 +190,10 @@ void setClient(std::unique_ptr<AnalyticsClient> client);
 void setAttribution(std::unique_ptr<AttributionClient> client);
 // The delivery the process-wide clients share, or nullptr while they write JSON-lines files.
 std::shared_ptr<ClickHouseDelivery> delivery();
+// Stops the delivery's worker (one last short try, then what waits stays in the outbox). Called
+// before the process exits, never left to a static destructor: the worker may be inside libcurl,
+// whose libraries' exit handlers would run under it.
+void shutdown();
 }  // namespace analytics
 
 }  // namespace pl

@@ -19,19 +19,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/Version.h"
 #include "platform/data/JsonLimits.h"
 #include "platform/sdk/Analytics.h"
 
-#ifndef PL_GAME_VERSION
-#define PL_GAME_VERSION "0.9.0"
-#endif
 
 namespace pl {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const char* gameVersion() { return PL_GAME_VERSION; }
+const char* gameVersion() { return version::number(); }
 
 // ---- settings
 
