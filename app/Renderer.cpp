@@ -413,7 +413,7 @@ void Renderer::text(const std::string& s, int px, float x, float y, float w, flo
     SDL_FRect shadow{tx + o, ty + 2 * o, float(e.w), float(e.h)};
     SDL_RenderCopyF(r_, e.tex, nullptr, &shadow);
     SDL_SetTextureAlphaMod(e.tex, to8(color[3] * 0.9f));
-    for (const auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}}) {
+    for (const auto& [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}}) {
       SDL_FRect at{tx + dx, ty + dy, float(e.w), float(e.h)};
       SDL_RenderCopyF(r_, e.tex, nullptr, &at);
     }

@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                         // Sliding down the face is not standing on it: no jump comes back in the air.
                         for (int i = 0; i < 240 && p.gameObject()->position().y > standY + 0.05f; ++i) {
                           t.engine().step();
-                          if (p.gameObject()->position().y > standY + 0.05f) ASSERT_EQ(p.countJump, 2) << "frame " << i;
+                          if (p.gameObject()->position().y > standY + 0.05f) {
+                            ASSERT_EQ(p.countJump, 2) << "frame " << i;
+                          }
                         }
                         t.settle(p);
                         EXPECT_EQ(p.countJump, 0);

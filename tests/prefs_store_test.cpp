@@ -664,7 +664,9 @@ TEST_F(PrefsStoreTest, LostTreePagesGiveTheirRowsBackFromTheLeafPages) {
   EXPECT_GE(store.salvagedRows(), 380u);
   for (int i = 0; i < 400; ++i) {
     const std::string key = "key" + std::to_string(1000 + i);
-    if (store.hasKey(key)) EXPECT_EQ(store.getInt(key), i) << key;
+    if (store.hasKey(key)) {
+      EXPECT_EQ(store.getInt(key), i) << key;
+    }
   }
   EXPECT_NE(pl::log::captured().find("(0 read through its tree, "), std::string::npos) << pl::log::captured();
 }

@@ -492,7 +492,9 @@ TEST(WebHeaders, RequestLinesAreSentAndBrokenOnesRefused) {
   EXPECT_TRUE(ok.ok);
   EXPECT_EQ(seen, "\"v1\"");
   EXPECT_EQ(ok.headers.count("etag"), 1u);
-  if (ok.headers.count("etag")) EXPECT_EQ(ok.headers.at("etag"), "\"abc\"") << "names in lower case";
+  if (ok.headers.count("etag")) {
+    EXPECT_EQ(ok.headers.at("etag"), "\"abc\"") << "names in lower case";
+  }
   seen.clear();
   for (const char* bad : {"If-None-Match: x\r\nX-Evil: 1", "X-Evil: 1\n", "no colon"}) {
     const auto r = pl::web::getSync(url, 5, std::vector<std::string>{bad});

@@ -91,6 +91,8 @@ UIButton* moveFocus(const Engine& engine, Vec2 dir) {
       // side counts double, so the next button in the row or column wins over a nearer one aside.
       const float ahead = horizontal ? gap(f.x, f.x + f.w, o.x, o.x + o.w) : gap(f.y, f.y + f.h, o.y, o.y + o.h);
       const float aside = horizontal ? gap(f.y, f.y + f.h, o.y, o.y + o.h) : gap(f.x, f.x + f.w, o.x, o.x + o.w);
+      // A button beside this one on the other axis (a wide one in the next row) is not that way.
+      if (ahead == 0 && aside > 0) continue;
       const float score = ahead + 2 * aside;
       if (score < best) best = score, to = b;
     }

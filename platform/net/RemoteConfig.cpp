@@ -275,6 +275,7 @@ struct HttpClient::Impl {
       std::vector<std::string> headers;
       if (kept && !kept->etag.empty()) headers.push_back("If-None-Match: " + kept->etag);
       if (kept && !kept->lastModified.empty()) headers.push_back("If-Modified-Since: " + kept->lastModified);
+      log::info("remote config: asking " + url + (headers.empty() ? "" : " (conditionally)"));
       const web::Response r = web::getSync(url, timeout, headers, &cancel);
       if (cancel.load()) {
         log::info("remote config: fetch of " + url + " abandoned at shutdown");
