@@ -509,6 +509,8 @@ CommandResult Console::keyOrPad(bool pad, const std::string& args) {
   std::string clicked;
   auto note = [&](const input::KeyRouter::Result& r) {
     if (r.clicked && clicked.empty()) clicked = r.clicked->gameObject()->name();
+    if (onButton)
+      for (const std::string& op : r.ops) onButton(op);  // the control handlers the key ran
   };
   if (down) note(pad ? router.pad(engine_, name, true) : router.key(engine_, name, scancode, true));
   if (up) note(pad ? router.pad(engine_, name, false) : router.key(engine_, name, scancode, false));

@@ -40,7 +40,8 @@ class Console {
   CommandResult execute(const std::string& command);
   // `quit` ran.
   bool quitRequested() const { return quit_; }
-  // Called with each control handler `hold`, `release` and `press` run (the attempt recorder).
+  // Called with each control handler `hold`, `release`, `press`, `key` and `pad` run (the
+  // attempt recorder).
   std::function<void(const std::string& op)> onButton;
 
   // The live object of a behaviour class: the only one that has woken up and is not destroyed,

@@ -78,7 +78,8 @@ Ran runGame(const std::string& dataDir, const std::string& args) {
 
 // A console script that plays a replay's inputs as a player would, from the gameplay scene:
 // the level is chosen as playback chooses it, then each input after its frames.
-std::string scriptFor(const std::string& replayText, int levelNumber, int shift = 0, const std::string& after = "") {
+std::string scriptFor(const std::string& replayText, int levelNumber, int shift = 0, const std::string& after = "",
+                      bool keys = false) {
   pl::app::Replay r;
   std::string err;
   EXPECT_TRUE(pl::app::parseReplay(replayText, r, err)) << err;
@@ -89,6 +90,14 @@ std::string scriptFor(const std::string& replayText, int levelNumber, int shift 
     const int64_t f = in.frame + shift;
     if (f > at) s += "frames " + std::to_string(f - at) + "\n";
     at = std::max(at, f);
+    if (keys) {
+      // The keyboard's keys for the same controls, pressed and let go through the key router.
+      const char* key[] = {"Left", "Right", "Space", "J", "K"};
+      s += std::string("key ") + key[static_cast<int>(in.control)] +
+           (in.action == pl::app::ReplayAction::Release ? " up\n" : " down\n");
+      if (in.action == pl::app::ReplayAction::Press) s += std::string("key ") + key[static_cast<int>(in.control)] + " up\n";
+      continue;
+    }
     s += std::string(pl::app::replayActionName(in.action)) + " " + pl::app::replayControlName(in.control) + "\n";
   }
   return s + "until active panelBonus 20\n" + after;
@@ -171,6 +180,16 @@ TEST_F(BestRuns, TheKeptRunReproducesItsResultAndIsRacedNextTime) {
   const Json& poses = kept["track"]["poses"];
   EXPECT_NEAR(at["x"].get<double>(), poses[119 * 6].get<double>(), 1e-3);
   EXPECT_NEAR(at["y"].get<double>(), poses[119 * 6 + 1].get<double>(), 1e-3);
+}
+
+TEST_F(BestRuns, AnAttemptPlayedWithKeysIsKeptToo) {
+  const std::string c03 = readFile(kContent + "/replays/C03.replay");
+  const Ran r = script(scriptFor(c03, 4, 0, "", true));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Json kept = meta(data(), "C03");
+  ASSERT_TRUE(kept.is_object()) << readFile(data() + "/pocketleap.log");
+  EXPECT_EQ(kept["frames"], 2089);
+  EXPECT_NE(kept["replay"].get<std::string>().find("hold right"), std::string::npos) << "keys are written as the controls they ran";
 }
 
 TEST_F(BestRuns, GhostsOffShowsNone) {
