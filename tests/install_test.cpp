@@ -419,6 +419,12 @@ TEST(InstalledGame, RunsFromAMovedPrefix) {
   EXPECT_NE(readFile(moved / "share/metainfo/io.pocketleap.PocketLeap.metainfo.xml").find(std::string("version=\"") + pl::version::number()),
             std::string::npos);
 
+  // Software centres read the metainfo: it must be valid AppStream (when the validator is here).
+  if (std::system("command -v appstreamcli >/dev/null 2>&1") == 0) {
+    r = shell("appstreamcli validate --no-net " + quoted((moved / "share/metainfo/io.pocketleap.PocketLeap.metainfo.xml").string()), s.path,
+              s.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
   const fs::path cwd = s.path / "somewhere";
   fs::create_directories(cwd);
   const std::string bin = quoted((moved / "bin/pocketleap").string());

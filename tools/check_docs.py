@@ -162,6 +162,8 @@ def run_game(binary, args, scratch, timeout=300, stdin=None):
         if "--frames" not in args and "--seconds" not in args:
             cmd += ["--frames", "30"]
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24"] + cmd
+        # The X11 client libraries keep a few allocations until exit: not the game's leaks.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     return subprocess.run(cmd, cwd=scratch.dir, env=env, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           text=True, timeout=timeout)
 
