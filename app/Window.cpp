@@ -1,5 +1,7 @@
 #include "app/Window.h"
 
+#include "app/RunKeeper.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -218,7 +220,12 @@ int runWindow(const Options& opt) {
     for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
       if (opt.extra[i] == "--record")
         recorder.emplace(opt.extra[i + 1], opt.seedSet ? std::optional<uint32_t>(opt.seed) : std::nullopt);
-    if (recorder) input.onHandler = [&recorder](const std::string& op) { recorder->handler(op); };
+    // Every attempt is recorded; a won one may become the level's best run.
+    RunKeeper keeper(engine);
+    input.onHandler = [&recorder, &keeper](const std::string& op) {
+      keeper.input(op);
+      if (recorder) recorder->handler(op);
+    };
     engine.loadSceneNow(0);
     stage("start scene loaded");
     // --level N|NAME|FILE.tmj: straight into that level (play-testing a map, measuring a
