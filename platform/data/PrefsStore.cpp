@@ -861,15 +861,17 @@ std::string Prefs::Poll() {
   current().poll();
   return current().notice();
 }
+// A transaction groups the sets of the store open now; it opens none (an engine stepped with no
+// store open, as in tools and benchmarks, writes nothing).
 Prefs::Transaction::Transaction() {
   std::lock_guard lock(mutex_);
-  current().begin();
+  if ((store_ptr_ = store_.get())) store_ptr_->begin();
 }
 Prefs::Transaction::~Transaction() {
   std::lock_guard lock(mutex_);
-  // The store may have been replaced meanwhile (a test reopening it): commit() on a store with
-  // no open group does nothing.
-  current().commit();
+  // The store may have been closed or replaced meanwhile (a test reopening it): its own close
+  // committed the group, and the new one has none open.
+  if (store_ptr_ && store_.get() == store_ptr_) store_ptr_->commit();
 }
 bool Prefs::HasKey(const std::string& key) {
   std::lock_guard lock(mutex_);

@@ -183,6 +183,9 @@ class Prefs {
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    PrefsStore* store_ptr_ = nullptr;  // the store whose group this began
   };
   static PrefsStore::Kind KindOf(const std::string& key);
 
