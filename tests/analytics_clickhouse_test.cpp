@@ -233,4 +233,97 @@ TEST_F(ClickHouseTest, AHeadlessRunSendsItsLaunchEvents) {
                                                            {"general_user_active", "attribution", "1"}}));
 }
 
+
+// Every SELECT in docs/analytics.md, in order.
+std::vector<std::string> docQueries() {
+  std::ifstream in(std::string(PL_SOURCE_DIR) + "/docs/analytics.md");
+  const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> out;
+  for (size_t p = 0; (p = doc.find("```sql\n", p)) != std::string::npos;) {
+    p += 7;
+    const size_t end = doc.find("```", p);
+    const std::string block = doc.substr(p, end - p);
+    if (block.rfind("SELECT", 0) == 0) out.push_back(block);
+    p = end;
+  }
+  return out;
+}
+
+TEST_F(ClickHouseTest, APlayedLevelArrivesThroughTheBufferAndEveryDocumentedQueryRunsOnIt) {
+  const std::string data = dir_ + "/player";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << nlohmann::json{{"analytics_url", url()},
+                                                           {"analytics_table", "events_buffer"},
+                                                           {"analytics_batch", 20},
+                                                           {"analytics_max_age_s", 0.2}}
+                                                .dump();
+  // A launch (its session and day events), then a won level from its replay.
+  const std::string launch = std::string(PL_BINARY) + " --headless --data-dir " + data + " --frames 120 >" + dir_ +
+                             "/launch.log 2>&1";
+  ASSERT_EQ(std::system(launch.c_str()), 0) << "see " << dir_ << "/launch.log";
+  const std::string run = std::string(PL_BINARY) + " --headless --data-dir " + data + " --replay " +
+                          PL_SOURCE_DIR + "/content/replays/C00.replay >" + dir_ + "/game.log 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << "see " << dir_ << "/game.log";
+  auto outbox = std::make_shared<pl::AnalyticsOutbox>(data + "/analytics_outbox.sqlite3", 100000);
+  pl::AnalyticsSettings s = settings(1000);
+  s.table = "events_buffer";
+  s.maxAgeSeconds = 0;
+  pl::ClickHouseDelivery delivery(outbox, s);
+  for (int i = 0; i < 50 && outbox->size() > 0; ++i) delivery.pump();
+  ASSERT_EQ(outbox->size(), 0u);
+  // The buffer writes to events on its own within a minute; a test does not wait for it.
+  query("OPTIMIZE TABLE events_buffer");
+
+  const std::string player = "'" + outbox->playerId() + "'";
+  const auto summary = tsv(query(
+      "SELECT count(), uniqExact(seq), max(seq), countIf(platform = 'linux'),"
+      " countIf(arrival_time BETWEEN now() - 600 AND now() + 5) FROM events FINAL WHERE player_id = " +
+      player + " FORMAT TabSeparated"));
+  ASSERT_EQ(summary.size(), 1u);
+  ASSERT_EQ(summary[0].size(), 5u);
+  EXPECT_NE(summary[0][0], "0");
+  EXPECT_EQ(summary[0][0], summary[0][1]);  // no event twice
+  EXPECT_EQ(summary[0][0], summary[0][2]);  // none missing
+  EXPECT_EQ(summary[0][3], summary[0][0]);  // every row says its platform
+  EXPECT_EQ(summary[0][4], summary[0][0]);  // and when the server took it
+  // The trailing counter of an event name, split off.
+  EXPECT_EQ(tsv(query("SELECT DISTINCT event_base, event_counter FROM events WHERE player_id = " + player +
+                      " AND event = 'campaign_session_1' FORMAT TabSeparated")),
+            (std::vector<std::vector<std::string>>{{"campaign_session", "1"}}));
+  EXPECT_EQ(tsv(query("SELECT DISTINCT event_base, event_counter FROM events WHERE player_id = " + player +
+                      " AND event = 'level_start' FORMAT TabSeparated")),
+            (std::vector<std::vector<std::string>>{{"level_start", "0"}}));
+
+  const auto queries = docQueries();
+  ASSERT_GE(queries.size(), 5u) << "docs/analytics.md lost its example queries";
+  bool funnelSawTheWin = false;
+  for (const auto& q : queries) {
+    const auto rows = tsv(query(q + " FORMAT TabSeparated"));
+    if (q.find("AS win_rate") != std::string::npos)
+      for (const auto& row : rows)
+        if (row.size() == 5 && row[0] == "1" && row[2] == "1" && row[3] == "1") funnelSawTheWin = true;
+  }
+  EXPECT_TRUE(funnelSawTheWin) << "the level funnel did not show the replay's start and win of level 1";
+}
+
+TEST_F(ClickHouseTest, TheRewardedVideoQueryCountsEachShowWithTheRewardThatFollowsIt) {
+  // Real rows: a show names where the video was loaded, its reward where it was shown.
+  query("INSERT INTO events (event_date, player_id, seq, client, event, params) VALUES"
+        " (today(), 'p1', 1, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"gift_box\"}'),"
+        " (today(), 'p1', 2, 'analytics', 'ad_video_reward', '{\"ad_video_position\":\"popup_bonus\",\"ad_video_rewardType\":\"coin\"}'),"
+        " (today(), 'p1', 3, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"gift_box\"}'),"
+        " (today(), 'p1', 4, 'analytics', 'level_start', '{}'),"
+        " (today(), 'p2', 1, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"shop\"}'),"
+        " (today(), 'p2', 2, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"gift_box\"}'),"
+        " (today(), 'p2', 3, 'analytics', 'ad_video_reward', '{\"ad_video_position\":\"popup_saveme\",\"ad_video_rewardType\":\"revival\"}'),"
+        " (today(), 'p2', 3, 'attribution', 'ad_video_reward', '{\"ad_video_position\":\"popup_saveme\",\"ad_video_rewardType\":\"revival\"}')");
+  std::string videoQuery;
+  for (const auto& q : docQueries())
+    if (q.find("ad_video_show") != std::string::npos) videoQuery = q;
+  ASSERT_FALSE(videoQuery.empty());
+  EXPECT_EQ(tsv(query(videoQuery + " FORMAT TabSeparated")),
+            (std::vector<std::vector<std::string>>{
+                {"gift_box", "3", "2", "0.667", "['popup_bonus/coin','popup_saveme/revival']"},
+                {"shop", "1", "0", "0", "[]"}}));
+}
 }  // namespace

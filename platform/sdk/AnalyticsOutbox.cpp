@@ -493,10 +493,14 @@ std::string ClickHouseDelivery::body(const std::vector<OutboxEvent>& events) con
 }
 
 std::string ClickHouseDelivery::insertUrl() const {
-  std::string query = "INSERT INTO " + settings_.table + " FORMAT JSONEachRow";
+  // The columns are named: the server then fills the others (the arrival time) from their
+  // defaults, which it does not do for fields a JSONEachRow row leaves out.
+  std::string query = "INSERT INTO " + settings_.table +
+                      " (event_date, client_time, client_ms, player_id, seq, session, game_version, client, event,"
+                      " level, level_name, params, platform, locale, country) FORMAT JSONEachRow";
   std::string escaped;
   for (unsigned char c : query) {
-    if (std::isalnum(c) || c == '_' || c == '.') escaped += static_cast<char>(c);
+    if (std::isalnum(c) || c == '_' || c == '.' || c == ',') escaped += static_cast<char>(c);
     else {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%%%02X", c);
@@ -504,8 +508,7 @@ std::string ClickHouseDelivery::insertUrl() const {
     }
   }
   const char sep = settings_.url.find('?') == std::string::npos ? '?' : '&';
-  // A table made before a column was added still takes the rows (the new fields are left out).
-  return settings_.url + sep + "query=" + escaped + "&input_format_skip_unknown_fields=1";
+  return settings_.url + sep + "query=" + escaped;
 }
 
 std::string ClickHouseDelivery::redacted(const std::string& url) {
@@ -749,7 +752,16 @@ PostResult ClickHouseDelivery::curlPostOn(void** handle, const std::string& url,
     curl_easy_setopt(curl, CURLOPT_USERNAME, settings.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.c_str());
   }
-  const CURLcode rc = curl_easy_perform(curl);
+  CURLcode rc = curl_easy_perform(curl);
+  long fresh = 1;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &fresh);
+  // A kept connection the server had just closed fails before any answer: once more on a new one.
+  if (fresh == 0 && !cancel && (rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING)) {
+    answer.clear();
+    r.summary = false;
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    rc = curl_easy_perform(curl);
+  }
   if (rc == CURLE_OK) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
     r.body = answer;
