@@ -46,6 +46,18 @@ int freePort() {
   return ntohs(addr.sin_port);
 }
 
+// True when nothing listens on 127.0.0.1:`port` and it can be bound.
+bool portFree(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = port > 0 && port < 65535 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
 std::string onPath(const std::string& name) {
@@ -79,9 +91,14 @@ class ClickHouseTest : public ::testing::Test {
     char pattern[] = "/tmp/pl-clickhouse-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    httpPort_ = freePort();
-    tcpPort_ = freePort();
-    while (tcpPort_ == httpPort_) tcpPort_ = freePort();
+    // Shards take consecutive ports from each: all of them must be free and apart.
+    for (int tries = 0; tries < 50; ++tries) {
+      httpPort_ = freePort();
+      tcpPort_ = freePort();
+      bool ok = std::abs(tcpPort_ - httpPort_) >= shards_;
+      for (int i = 0; ok && i < shards_; ++i) ok = portFree(httpPort_ + i) && portFree(tcpPort_ + i);
+      if (ok) break;
+    }
     ASSERT_EQ(tool("start"), 0) << "tools/clickhouse.sh start failed; see " << dir_ << "/server/log";
     started_ = true;
     pl::log::setCapture(true);
@@ -97,12 +114,13 @@ class ClickHouseTest : public ::testing::Test {
   int tool(const std::string& command) {
     std::string line = std::string(PL_SOURCE_DIR) + "/tools/clickhouse.sh " + command + " " + dir_ + "/server";
     if (command == "start") line += " " + std::to_string(httpPort_) + " " + std::to_string(tcpPort_);
+    if (command == "start" && shards_ > 1) line += " --shards " + std::to_string(shards_);
     line += " >>" + dir_ + "/tool.log 2>&1";
     return std::system(line.c_str());
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(httpPort_) + "/"; }
-  std::string query(const std::string& sql) {
-    httplib::Client client("127.0.0.1", httpPort_);
+  std::string query(const std::string& sql, int shard = 0) {
+    httplib::Client client("127.0.0.1", httpPort_ + shard);
     client.set_read_timeout(10, 0);
     auto res = client.Post("/", sql, "text/plain");
     if (!res) {
@@ -122,7 +140,16 @@ class ClickHouseTest : public ::testing::Test {
 
   std::string dir_;
   int httpPort_ = 0, tcpPort_ = 0;
+  int shards_ = 1;  // more: tools/clickhouse.sh --shards, on consecutive ports
   bool started_ = false;
+};
+
+class ClusterTest : public ClickHouseTest {
+ protected:
+  void SetUp() override {
+    shards_ = 2;
+    ClickHouseTest::SetUp();
+  }
 };
 
 TEST_F(ClickHouseTest, EventsArriveOnceEachInOrderAndWaitOutAStoppedServer) {
@@ -325,5 +352,41 @@ TEST_F(ClickHouseTest, TheRewardedVideoQueryCountsEachShowWithTheRewardThatFollo
             (std::vector<std::vector<std::string>>{
                 {"gift_box", "3", "2", "0.667", "['popup_bonus/coin','popup_saveme/revival']"},
                 {"shop", "1", "0", "0", "[]"}}));
+}
+
+TEST_F(ClusterTest, AHeadlessRunsEventsSpreadOverBothShardsThroughTheUnchangedAddress) {
+  const std::string data = dir_ + "/player";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << nlohmann::json{{"analytics_url", url()},
+                                                           {"analytics_batch", 5},
+                                                           {"analytics_max_age_s", 0.1}}
+                                                .dump();
+  const std::string run = std::string(PL_BINARY) + " --headless --data-dir " + data + " --frames 240 >" + dir_ +
+                          "/game.log 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << "see " << dir_ << "/game.log";
+  auto outbox = std::make_shared<pl::AnalyticsOutbox>(data + "/analytics_outbox.sqlite3", 1000);
+  pl::AnalyticsSettings s = settings(1000);
+  s.maxAgeSeconds = 0;
+  pl::ClickHouseDelivery delivery(outbox, s);
+  for (int i = 0; i < 20 && outbox->size() > 0; ++i) delivery.pump();
+  ASSERT_EQ(outbox->size(), 0u);
+
+  const std::string player = "'" + outbox->playerId() + "'";
+  // The distributed table hands rows to the other shard in the background.
+  std::string total, first, second;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        total = query("SELECT count() FROM events FINAL WHERE player_id = " + player);
+        first = query("SELECT count() FROM events_local WHERE player_id = " + player);
+        second = query("SELECT count() FROM events_local WHERE player_id = " + player, 1);
+        return !first.empty() && !second.empty() && std::stoll(first) + std::stoll(second) == std::stoll(total) &&
+               std::stoll(total) == std::stoll(query("SELECT max(seq) FROM events WHERE player_id = " + player)) &&
+               std::stoll(first) > 0 && std::stoll(second) > 0;
+      },
+      10000))
+      << "total " << total << ", first shard " << first << ", second " << second;
+  EXPECT_GE(std::stoll(total), 10);
+  // The example queries work on the cluster as on one server.
+  for (const auto& q : docQueries()) query(q + " FORMAT TabSeparated");
 }
 }  // namespace

@@ -3,6 +3,8 @@
 #
 #   tools/clickhouse.sh start DIR [HTTP_PORT [TCP_PORT]]   config, data and log under DIR; creates
 #                                                          the events table; prints the game's URL
+#   tools/clickhouse.sh start DIR [HTTP_PORT TCP_PORT] --shards N   N servers on consecutive ports, the
+#                                                          shards of one cluster; events spreads rows over them
 #   tools/clickhouse.sh stop DIR                           stops the server started in DIR (by its pid)
 #   tools/clickhouse.sh kill DIR                           the same at once (SIGKILL), as a crash would
 #   tools/clickhouse.sh status DIR                         "running http://127.0.0.1:PORT" or "stopped"
@@ -16,7 +18,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -29,7 +31,7 @@ server_bin() {
   command -v clickhouse-server 2>/dev/null || { [ -x /usr/sbin/clickhouse-server ] && echo /usr/sbin/clickhouse-server; } || true
 }
 
-http_port_of() { cat "$dir/http_port" 2>/dev/null || echo 18123; }
+http_port_of() { cat "$dir/http_port" 2>/dev/null || cat "$dir/shard0/http_port" 2>/dev/null || echo 18123; }
 
 # Runs one query over the HTTP interface (the body is the query).
 query() {
@@ -64,9 +66,11 @@ running_pid() {
 # per-level queries; one partition per week, so retention drops whole weeks.
 # events_buffer takes the players' many small inserts in memory and writes them to events in
 # large blocks (every 10 to 60 s, or at 100,000 rows per layer), so merges stay few.
-create_table() {
-  query "CREATE TABLE IF NOT EXISTS events (
-      event_date Date,
+# The columns; `computed` is MATERIALIZED for a stored table, ALIAS for the Distributed one (which
+# cannot pass materialized columns on to its shards).
+columns() {
+  local computed=$1
+  echo "event_date Date,
       client_time DateTime,
       client_ms UInt64,
       arrival_time DateTime DEFAULT now(),
@@ -79,15 +83,24 @@ create_table() {
       country String,
       client String,
       event String,
-      event_base String MATERIALIZED replaceRegexpOne(event, '_[0-9]+\$', ''),
-      event_counter UInt32 MATERIALIZED toUInt32OrZero(extract(event, '_([0-9]+)\$')),
+      event_base String $computed replaceRegexpOne(event, '_[0-9]+\$', ''),
+      event_counter UInt32 $computed toUInt32OrZero(extract(event, '_([0-9]+)\$')),
       level Int32,
       level_name String,
-      params String
-    ) ENGINE = ReplacingMergeTree
+      params String"
+}
+
+create_table() {
+  # A shard of a cluster keeps its rows in events_local; events spreads them over the shards.
+  local store=events
+  [ -n "${PL_CH_CLUSTER:-}" ] && store=events_local
+  query "CREATE TABLE IF NOT EXISTS $store ($(columns MATERIALIZED)) ENGINE = ReplacingMergeTree
     PARTITION BY toMonday(event_date)
     ORDER BY (event_date, event, level, player_id, client, seq)" >/dev/null
-  query "CREATE TABLE IF NOT EXISTS events_buffer AS events
+  # Copies of a row (same player and seq) go to the same shard, so they still fold.
+  [ -n "${PL_CH_CLUSTER:-}" ] && query "CREATE TABLE IF NOT EXISTS events ($(columns ALIAS))
+    ENGINE = Distributed(pocketleap, currentDatabase(), events_local, cityHash64(player_id, seq))" >/dev/null
+  query "CREATE TABLE IF NOT EXISTS events_buffer ($(columns ALIAS))
     ENGINE = Buffer(currentDatabase(), events, 8, 10, 60, 10000, 100000, 10000000, 100000000)" >/dev/null
 }
 
@@ -170,6 +183,7 @@ start() {
   <default_database>default</default_database>
   <timezone>UTC</timezone>
   <mlock_executable>false</mlock_executable>
+${PL_CH_CLUSTER:-}
 </yandex>
 EOF
   cat >"$dir/users.xml" <<EOF
@@ -232,10 +246,44 @@ stop() {
   echo "stopped (killed)"
 }
 
+
+# N servers in DIR/shard0 ... on consecutive ports, as the shards of the cluster "pocketleap".
+start_shards() {
+  local n=$1 http_port=${2:-18123} tcp_port=${3:-19000} i xml
+  [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] && [ "$n" -le 16 ] || { echo "clickhouse.sh: --shards takes 1 to 16" >&2; exit 2; }
+  [[ "$http_port" =~ ^[0-9]+$ && "$tcp_port" =~ ^[0-9]+$ ]] || usage
+  mkdir -p "$dir"
+  xml="  <remote_servers><pocketleap>"
+  for ((i = 0; i < n; i++)); do
+    xml+="<shard><replica><host>127.0.0.1</host><port>$((tcp_port + i))</port></replica></shard>"
+  done
+  xml+="</pocketleap></remote_servers>"
+  echo "$n" >"$dir/shards"
+  for ((i = 0; i < n; i++)); do
+    if ! PL_CH_CLUSTER="$xml" "$0" start "$dir/shard$i" $((http_port + i)) $((tcp_port + i)) >/dev/null; then
+      echo "clickhouse.sh: shard $i did not start; stopping the others" >&2
+      stop_all KILL >/dev/null
+      exit 1
+    fi
+  done
+  echo "http://127.0.0.1:$http_port/"
+}
+
+# Every shard's server, or the one server.
+stop_all() {
+  local n i
+  n=$(cat "$dir/shards" 2>/dev/null) || { stop "$@"; return; }
+  for ((i = 0; i < n; i++)); do "$0" "$([ "${1:-TERM}" = KILL ] && echo kill || echo stop)" "$dir/shard$i"; done
+}
+
 case "$cmd" in
-  start) shift 2; start "$@" ;;
-  stop) stop ;;
-  kill) stop KILL ;;
+  start)
+    shift 2
+    if [ "${1:-}" = --shards ]; then shift; start_shards "$@"
+    elif [ "${3:-}" = --shards ]; then start_shards "$4" "$1" "$2"
+    else start "$@"; fi ;;
+  stop) stop_all ;;
+  kill) stop_all KILL ;;
   status)
     if pid=$(running_pid); then echo "running http://127.0.0.1:$(http_port_of)/ (pid $pid)"; else echo "stopped"; exit 1; fi ;;
   query) [ $# -ge 3 ] || usage; query "$3" ;;
