@@ -15,7 +15,8 @@
 // memory for that run (with a log line) rather than sharing or disturbing the file.
 //
 // The worker sends a batch when `batch` events wait or the oldest has waited `maxAgeSeconds`,
-// as "INSERT INTO <table> FORMAT JSONEachRow", one JSON object per line. Rows leave the outbox
+// as "INSERT INTO <table> (columns...) FORMAT JSONEachRow", one JSON object per line, on one kept
+// connection. Rows leave the outbox
 // only once the server answered 2xx; a failure waits 1 s, then 2 s, 4 s ... up to 5 minutes
 // (with a little per-player jitter) before the next try. A batch that reached the server but
 // whose answer was lost is sent again: the events table folds such rows by (player_id, seq).
