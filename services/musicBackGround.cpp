@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ads/ads.h"
+#include "platform/sdk/AnalyticsOutbox.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -401,6 +402,7 @@ void musicBackGround::startCountryLookup() {
     const std::string code = countryCodeOf(r.body, "XX");
     if (code == "XX") pl::log::info("country: the answer could not be read");
     if (auto* m = instance) m->coumtry = code;
+    pl::setAnalyticsCountry(code);  // analytics rows carry it from now on
     // The ad-eligibility flag follows the country as soon as it is known.
     if (auto* gc = gameControll::instance) gc->setIN_or_NotIn();
   });

@@ -46,6 +46,18 @@ int freePort() {
   return ntohs(addr.sin_port);
 }
 
+// True when nothing listens on 127.0.0.1:`port` and it can be bound.
+bool portFree(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = port > 0 && port < 65535 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
 bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
 std::string onPath(const std::string& name) {
@@ -79,9 +91,14 @@ class ClickHouseTest : public ::testing::Test {
     char pattern[] = "/tmp/pl-clickhouse-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    httpPort_ = freePort();
-    tcpPort_ = freePort();
-    while (tcpPort_ == httpPort_) tcpPort_ = freePort();
+    // Shards take consecutive ports from each: all of them must be free and apart.
+    for (int tries = 0; tries < 50; ++tries) {
+      httpPort_ = freePort();
+      tcpPort_ = freePort();
+      bool ok = std::abs(tcpPort_ - httpPort_) >= shards_;
+      for (int i = 0; ok && i < shards_; ++i) ok = portFree(httpPort_ + i) && portFree(tcpPort_ + i);
+      if (ok) break;
+    }
     ASSERT_EQ(tool("start"), 0) << "tools/clickhouse.sh start failed; see " << dir_ << "/server/log";
     started_ = true;
     pl::log::setCapture(true);
@@ -97,12 +114,13 @@ class ClickHouseTest : public ::testing::Test {
   int tool(const std::string& command) {
     std::string line = std::string(PL_SOURCE_DIR) + "/tools/clickhouse.sh " + command + " " + dir_ + "/server";
     if (command == "start") line += " " + std::to_string(httpPort_) + " " + std::to_string(tcpPort_);
+    if (command == "start" && shards_ > 1) line += " --shards " + std::to_string(shards_);
     line += " >>" + dir_ + "/tool.log 2>&1";
     return std::system(line.c_str());
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(httpPort_) + "/"; }
-  std::string query(const std::string& sql) {
-    httplib::Client client("127.0.0.1", httpPort_);
+  std::string query(const std::string& sql, int shard = 0) {
+    httplib::Client client("127.0.0.1", httpPort_ + shard);
     client.set_read_timeout(10, 0);
     auto res = client.Post("/", sql, "text/plain");
     if (!res) {
@@ -122,7 +140,16 @@ class ClickHouseTest : public ::testing::Test {
 
   std::string dir_;
   int httpPort_ = 0, tcpPort_ = 0;
+  int shards_ = 1;  // more: tools/clickhouse.sh --shards, on consecutive ports
   bool started_ = false;
+};
+
+class ClusterTest : public ClickHouseTest {
+ protected:
+  void SetUp() override {
+    shards_ = 2;
+    ClickHouseTest::SetUp();
+  }
 };
 
 TEST_F(ClickHouseTest, EventsArriveOnceEachInOrderAndWaitOutAStoppedServer) {
@@ -233,4 +260,133 @@ TEST_F(ClickHouseTest, AHeadlessRunSendsItsLaunchEvents) {
                                                            {"general_user_active", "attribution", "1"}}));
 }
 
+
+// Every SELECT in docs/analytics.md, in order.
+std::vector<std::string> docQueries() {
+  std::ifstream in(std::string(PL_SOURCE_DIR) + "/docs/analytics.md");
+  const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> out;
+  for (size_t p = 0; (p = doc.find("```sql\n", p)) != std::string::npos;) {
+    p += 7;
+    const size_t end = doc.find("```", p);
+    const std::string block = doc.substr(p, end - p);
+    if (block.rfind("SELECT", 0) == 0) out.push_back(block);
+    p = end;
+  }
+  return out;
+}
+
+TEST_F(ClickHouseTest, APlayedLevelArrivesThroughTheBufferAndEveryDocumentedQueryRunsOnIt) {
+  const std::string data = dir_ + "/player";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << nlohmann::json{{"analytics_url", url()},
+                                                           {"analytics_table", "events_buffer"},
+                                                           {"analytics_batch", 20},
+                                                           {"analytics_max_age_s", 0.2}}
+                                                .dump();
+  // A launch (its session and day events), then a won level from its replay.
+  const std::string launch = std::string(PL_BINARY) + " --headless --data-dir " + data + " --frames 120 >" + dir_ +
+                             "/launch.log 2>&1";
+  ASSERT_EQ(std::system(launch.c_str()), 0) << "see " << dir_ << "/launch.log";
+  const std::string run = std::string(PL_BINARY) + " --headless --data-dir " + data + " --replay " +
+                          PL_SOURCE_DIR + "/content/replays/C00.replay >" + dir_ + "/game.log 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << "see " << dir_ << "/game.log";
+  auto outbox = std::make_shared<pl::AnalyticsOutbox>(data + "/analytics_outbox.sqlite3", 100000);
+  pl::AnalyticsSettings s = settings(1000);
+  s.table = "events_buffer";
+  s.maxAgeSeconds = 0;
+  pl::ClickHouseDelivery delivery(outbox, s);
+  for (int i = 0; i < 50 && outbox->size() > 0; ++i) delivery.pump();
+  ASSERT_EQ(outbox->size(), 0u);
+  // The buffer writes to events on its own within a minute; a test does not wait for it.
+  query("OPTIMIZE TABLE events_buffer");
+
+  const std::string player = "'" + outbox->playerId() + "'";
+  const auto summary = tsv(query(
+      "SELECT count(), uniqExact(seq), max(seq), countIf(platform = 'linux'),"
+      " countIf(arrival_time BETWEEN now() - 600 AND now() + 5) FROM events FINAL WHERE player_id = " +
+      player + " FORMAT TabSeparated"));
+  ASSERT_EQ(summary.size(), 1u);
+  ASSERT_EQ(summary[0].size(), 5u);
+  EXPECT_NE(summary[0][0], "0");
+  EXPECT_EQ(summary[0][0], summary[0][1]);  // no event twice
+  EXPECT_EQ(summary[0][0], summary[0][2]);  // none missing
+  EXPECT_EQ(summary[0][3], summary[0][0]);  // every row says its platform
+  EXPECT_EQ(summary[0][4], summary[0][0]);  // and when the server took it
+  // The trailing counter of an event name, split off.
+  EXPECT_EQ(tsv(query("SELECT DISTINCT event_base, event_counter FROM events WHERE player_id = " + player +
+                      " AND event = 'campaign_session_1' FORMAT TabSeparated")),
+            (std::vector<std::vector<std::string>>{{"campaign_session", "1"}}));
+  EXPECT_EQ(tsv(query("SELECT DISTINCT event_base, event_counter FROM events WHERE player_id = " + player +
+                      " AND event = 'level_start' FORMAT TabSeparated")),
+            (std::vector<std::vector<std::string>>{{"level_start", "0"}}));
+
+  const auto queries = docQueries();
+  ASSERT_GE(queries.size(), 5u) << "docs/analytics.md lost its example queries";
+  bool funnelSawTheWin = false;
+  for (const auto& q : queries) {
+    const auto rows = tsv(query(q + " FORMAT TabSeparated"));
+    if (q.find("AS win_rate") != std::string::npos)
+      for (const auto& row : rows)
+        if (row.size() == 5 && row[0] == "1" && row[2] == "1" && row[3] == "1") funnelSawTheWin = true;
+  }
+  EXPECT_TRUE(funnelSawTheWin) << "the level funnel did not show the replay's start and win of level 1";
+}
+
+TEST_F(ClickHouseTest, TheRewardedVideoQueryCountsEachShowWithTheRewardThatFollowsIt) {
+  // Real rows: a show names where the video was loaded, its reward where it was shown.
+  query("INSERT INTO events (event_date, player_id, seq, client, event, params) VALUES"
+        " (today(), 'p1', 1, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"gift_box\"}'),"
+        " (today(), 'p1', 2, 'analytics', 'ad_video_reward', '{\"ad_video_position\":\"popup_bonus\",\"ad_video_rewardType\":\"coin\"}'),"
+        " (today(), 'p1', 3, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"gift_box\"}'),"
+        " (today(), 'p1', 4, 'analytics', 'level_start', '{}'),"
+        " (today(), 'p2', 1, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"shop\"}'),"
+        " (today(), 'p2', 2, 'analytics', 'ad_video_show', '{\"ad_video_position\":\"gift_box\"}'),"
+        " (today(), 'p2', 3, 'analytics', 'ad_video_reward', '{\"ad_video_position\":\"popup_saveme\",\"ad_video_rewardType\":\"revival\"}'),"
+        " (today(), 'p2', 3, 'attribution', 'ad_video_reward', '{\"ad_video_position\":\"popup_saveme\",\"ad_video_rewardType\":\"revival\"}')");
+  std::string videoQuery;
+  for (const auto& q : docQueries())
+    if (q.find("ad_video_show") != std::string::npos) videoQuery = q;
+  ASSERT_FALSE(videoQuery.empty());
+  EXPECT_EQ(tsv(query(videoQuery + " FORMAT TabSeparated")),
+            (std::vector<std::vector<std::string>>{
+                {"gift_box", "3", "2", "0.667", "['popup_bonus/coin','popup_saveme/revival']"},
+                {"shop", "1", "0", "0", "[]"}}));
+}
+
+TEST_F(ClusterTest, AHeadlessRunsEventsSpreadOverBothShardsThroughTheUnchangedAddress) {
+  const std::string data = dir_ + "/player";
+  fs::create_directories(data);
+  std::ofstream(data + "/settings.json") << nlohmann::json{{"analytics_url", url()},
+                                                           {"analytics_batch", 5},
+                                                           {"analytics_max_age_s", 0.1}}
+                                                .dump();
+  const std::string run = std::string(PL_BINARY) + " --headless --data-dir " + data + " --frames 240 >" + dir_ +
+                          "/game.log 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << "see " << dir_ << "/game.log";
+  auto outbox = std::make_shared<pl::AnalyticsOutbox>(data + "/analytics_outbox.sqlite3", 1000);
+  pl::AnalyticsSettings s = settings(1000);
+  s.maxAgeSeconds = 0;
+  pl::ClickHouseDelivery delivery(outbox, s);
+  for (int i = 0; i < 20 && outbox->size() > 0; ++i) delivery.pump();
+  ASSERT_EQ(outbox->size(), 0u);
+
+  const std::string player = "'" + outbox->playerId() + "'";
+  // The distributed table hands rows to the other shard in the background.
+  std::string total, first, second;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        total = query("SELECT count() FROM events FINAL WHERE player_id = " + player);
+        first = query("SELECT count() FROM events_local WHERE player_id = " + player);
+        second = query("SELECT count() FROM events_local WHERE player_id = " + player, 1);
+        return !first.empty() && !second.empty() && std::stoll(first) + std::stoll(second) == std::stoll(total) &&
+               std::stoll(total) == std::stoll(query("SELECT max(seq) FROM events WHERE player_id = " + player)) &&
+               std::stoll(first) > 0 && std::stoll(second) > 0;
+      },
+      10000))
+      << "total " << total << ", first shard " << first << ", second " << second;
+  EXPECT_GE(std::stoll(total), 10);
+  // The example queries work on the cluster as on one server.
+  for (const auto& q : docQueries()) query(q + " FORMAT TabSeparated");
+}
 }  // namespace

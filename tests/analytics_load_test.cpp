@@ -92,3 +92,22 @@ TEST(LoadOptions, BatchDefaultsToOneRequestPerPlayer) {
 }
 
 }  // namespace
+
+namespace {
+TEST(LoadSteadyOptions, IntervalRateAndTableAreReadAndCheckedAndTheBatchDefaultsTo50) {
+  std::string why;
+  const auto o = parseLoadOptions({"--interval", "2", "--rate", "0.8", "--table", "events_buffer"}, why);
+  ASSERT_TRUE(o) << why;
+  EXPECT_DOUBLE_EQ(o->interval, 2.0);
+  EXPECT_DOUBLE_EQ(o->rate, 0.8);
+  EXPECT_EQ(o->table, "events_buffer");
+  EXPECT_EQ(o->batch, 50);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--interval", "0"}, {"--interval", "2s"}, {"--rate", "-1"}, {"--interval"},
+           {"--table", "events; DROP TABLE events"}, {"--table", ""}}) {
+    why.clear();
+    EXPECT_FALSE(parseLoadOptions(bad, why)) << bad[0];
+    EXPECT_FALSE(why.empty());
+  }
+}
+}  // namespace

@@ -477,7 +477,9 @@ TEST_F(OutboxTest, FailedBatchesWaitTheirBackoffThenArriveOnce) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["event"], "level_start");
   EXPECT_EQ(rows[1]["event"], "level_win");
-  EXPECT_EQ(server.query(2), "INSERT INTO events FORMAT JSONEachRow");
+  EXPECT_EQ(server.query(2),
+            "INSERT INTO events (event_date, client_time, client_ms, player_id, seq, session, game_version, client,"
+            " event, level, level_name, params, platform, locale, country) FORMAT JSONEachRow");
   EXPECT_EQ(server.auth(2), "Basic Z2FtZTpodW50ZXIyMg==");  // base64 of "game:hunter22"
 
   // One line for the kind of failure, one when it works again; never the password.

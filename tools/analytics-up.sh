@@ -6,12 +6,13 @@
 # server does not come up on them; it never creates the table on another server.
 #
 #   tools/analytics-up.sh DIR [HTTP_PORT [TCP_PORT]]      ports default to 18123 and 19000
+#   tools/analytics-up.sh DIR [HTTP_PORT TCP_PORT] --shards N   N servers as the shards of one cluster
 #
 # Stop it with tools/analytics-down.sh DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -lt 1 ]; then
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 if [ -z "${PL_CLICKHOUSE_SERVER:-}" ] && ! command -v clickhouse-server >/dev/null 2>&1 \

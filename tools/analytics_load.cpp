@@ -4,6 +4,12 @@
 //
 //   analytics_load [--url http://127.0.0.1:18123/] [--players 10000] [--events 20]
 //                  [--seconds 120] [--concurrency 32] [--batch N] [--work DIR] [--keep]
+//   analytics_load --interval S [--rate R] [--players N] [--seconds S] [--table events_buffer]
+//
+// With --interval every player plays at once for --seconds, each recording --rate events a
+// second (default 0.8, as measured from play) on its
+// own thread, with its own outbox and delivery; the tool then reports loss, copies, delay
+// (server arrival against client time) and the events table's parts and bytes on disk.
 //
 // Every simulated player has its own outbox file (so its own random player id) and its own
 // delivery worker; `--concurrency` players play at once. The run is bounded by the player count,
@@ -46,6 +52,11 @@ struct LoadOptions {
   int batch = 0;  // 0: one request per player (the player's event count, capped at 10000)
   std::string workDir;
   bool keep = false;
+  // Steady play instead of the bursts above: every player at once, each recording `rate` events a
+  // second for `seconds`, sent every `interval` seconds (analytics_max_age_s).
+  double interval = 0;  // 0: burst mode
+  double rate = 0.8;
+  std::string table = "events";  // analytics_table of every player
 };
 
 // True when `url` is http(s) to a loopback host: "localhost", 127.x.y.z or [::1]. User
@@ -141,6 +152,28 @@ inline std::optional<LoadOptions> parseLoadOptions(const std::vector<std::string
       o.workDir = args[++i];
     } else if (a == "--keep") {
       o.keep = true;
+    } else if (a == "--table") {
+      if (i + 1 >= args.size()) {
+        why = "--table needs a value";
+        return std::nullopt;
+      }
+      o.table = args[++i];
+      const bool ok = !o.table.empty() && std::all_of(o.table.begin(), o.table.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+      });
+      if (!ok) {
+        why = "--table takes letters, digits and '_' only";
+        return std::nullopt;
+      }
+    } else if (a == "--interval" || a == "--rate") {
+      char* end = nullptr;
+      const double v = i + 1 < args.size() ? std::strtod(args[i + 1].c_str(), &end) : 0;
+      if (i + 1 >= args.size() || end == args[i + 1].c_str() || *end || !(v >= 0.1 && v <= 3600)) {
+        why = a + " takes a number from 0.1 to 3600";
+        return std::nullopt;
+      }
+      (a == "--interval" ? o.interval : o.rate) = v;
+      ++i;
     } else if (a == "--players") {
       if (!number(i, a, 1, 1000000, o.players)) return std::nullopt;
     } else if (a == "--events") {
@@ -160,7 +193,7 @@ inline std::optional<LoadOptions> parseLoadOptions(const std::vector<std::string
     why = "--url must be a loopback address (localhost, 127.x.x.x or [::1]), not \"" + o.url + "\"";
     return std::nullopt;
   }
-  if (o.batch == 0) o.batch = std::min(o.events, 10000);
+  if (o.batch == 0) o.batch = o.interval > 0 ? 50 : std::min(o.events, 10000);
   return o;
 }
 
@@ -233,6 +266,88 @@ void removeOutboxFiles(const std::string& file) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, ec);
 }
 
+
+// Steady play: see --interval. Every player is a thread with its own outbox and delivery worker.
+int runSustained(const LoadOptions& o, const std::string& work, const std::string& base, const std::string& client) {
+  AnalyticsSettings settings;
+  settings.url = o.url;
+  settings.batch = o.batch;
+  settings.maxAgeSeconds = o.interval;
+  settings.table = o.table;
+  std::cout << "analytics_load: " << o.players << " players at once, " << o.rate << " events/s each for "
+            << o.seconds << " s, sent every " << o.interval << " s or " << o.batch << " events, into " << o.table
+            << " (client " << client << ")" << std::endl;
+  const auto started = SteadyClock::now();
+  const auto stopAt = started + std::chrono::seconds(o.seconds);
+  std::atomic<int64_t> recorded{0}, left{0};
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(o.players));
+  for (int index = 0; index < o.players; ++index) {
+    threads.emplace_back([&, index] {
+      const std::string file = work + "/p" + std::to_string(index) + ".sqlite3";
+      removeOutboxFiles(file);
+      {
+        auto outbox = std::make_shared<AnalyticsOutbox>(file, 100000);
+        ClickHouseDelivery delivery(outbox, settings);
+        delivery.start();
+        std::mt19937 rng(static_cast<uint32_t>(index) + 7u);
+        // Players start spread over the first interval, as real ones never start in step.
+        auto next = started + std::chrono::milliseconds(rng() % static_cast<uint32_t>(o.interval * 1000 + 1));
+        const auto gap = std::chrono::microseconds(static_cast<int64_t>(1e6 / o.rate));
+        const auto stream = playerStream(index, std::max(1, static_cast<int>(o.rate * o.seconds) + 2));
+        for (size_t k = 0; k < stream.size() && next < stopAt; ++k, next += gap) {
+          std::this_thread::sleep_until(next);
+          delivery.record(client, stream[k].first, stream[k].second, 1);
+          ++recorded;
+        }
+        // What waits goes within one more interval, as a player who keeps playing would send it.
+        const auto drain = SteadyClock::now() + std::chrono::milliseconds(static_cast<int64_t>(o.interval * 1000) + 20000);
+        while (outbox->size() > 0 && SteadyClock::now() < drain) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        delivery.stop();
+        left += static_cast<int64_t>(outbox->size());
+      }
+      if (!o.keep) removeOutboxFiles(file);
+    });
+  }
+  for (auto& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(SteadyClock::now() - started).count();
+  // A buffer table writes on its own schedule: flush it before counting.
+  if (o.table != "events") query(base, "OPTIMIZE TABLE " + o.table);
+  const auto number = [&](const std::string& sql) {
+    const auto a = query(base, sql);
+    return a ? *a : std::string("?\n");
+  };
+  const std::string where = " WHERE client = '" + client + "'";
+  std::string stored = number("SELECT count() FROM events FINAL" + where);
+  std::string raw = number("SELECT count() FROM events" + where);
+  stored.pop_back();
+  raw.pop_back();
+  std::string delay = number("SELECT quantiles(0.5, 0.99)(arrival_time - client_time) FROM events" + where);
+  delay.pop_back();
+  std::string parts = number(
+      "SELECT countIf(active), countIf(NOT active), sum(bytes_on_disk), sumIf(bytes_on_disk, active) FROM system.parts"
+      " WHERE database = currentDatabase() AND table = 'events' FORMAT TSV");
+  parts.pop_back();
+  std::string inserts = number("SELECT value FROM system.events WHERE event = 'InsertQuery'");
+  std::string memory = number("SELECT value FROM system.metrics WHERE metric = 'MemoryTracking'");
+  for (auto* t : {&inserts, &memory})
+    if (t->empty() || t->back() != '\n') *t += '\n';
+  std::printf("events recorded %lld, left in outboxes %lld, on the server %s (rows before folding copies %s)\n",
+              static_cast<long long>(recorded.load()), static_cast<long long>(left.load()), stored.c_str(),
+              raw.c_str());
+  std::printf("wall %.1f s; delay p50/p99 (s): %s\n", wall, delay.c_str());
+  std::printf("events table parts active, inactive, bytes on disk (all), bytes (active): %s\n", parts.c_str());
+  std::printf("server inserts since its start: %s", inserts.c_str());
+  std::printf("server memory tracked: %s", memory.c_str());
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("machine: %ld cores, load average %.2f %.2f %.2f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1],
+              load[2]);
+  const bool complete = left == 0 && stored == std::to_string(recorded.load());
+  if (!complete) std::printf("incomplete: not every event reached the server exactly once\n");
+  return complete ? 0 : 1;
+}
+
 int run(const LoadOptions& o) {
   namespace fs = std::filesystem;
   std::string work = o.workDir;
@@ -267,6 +382,14 @@ int run(const LoadOptions& o) {
   char runId[17];
   std::snprintf(runId, sizeof runId, "%08x%08x", device(), device());
   const std::string client = std::string("load-") + runId;
+  if (o.interval > 0) {
+    const int rc = runSustained(o, work, base, client);
+    log::close();
+    std::error_code ec;
+    if (madeWork && !o.keep && rc == 0) fs::remove_all(work, ec);
+    else std::printf("log: %s/pocketleap.log\n", work.c_str());
+    return rc;
+  }
 
   AnalyticsSettings settings;
   settings.url = o.url;

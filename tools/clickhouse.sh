@@ -3,10 +3,14 @@
 #
 #   tools/clickhouse.sh start DIR [HTTP_PORT [TCP_PORT]]   config, data and log under DIR; creates
 #                                                          the events table; prints the game's URL
+#   tools/clickhouse.sh start DIR [HTTP_PORT TCP_PORT] --shards N   N servers on consecutive ports, the
+#                                                          shards of one cluster; events spreads rows over them
 #   tools/clickhouse.sh stop DIR                           stops the server started in DIR (by its pid)
 #   tools/clickhouse.sh kill DIR                           the same at once (SIGKILL), as a crash would
 #   tools/clickhouse.sh status DIR                         "running http://127.0.0.1:PORT" or "stopped"
 #   tools/clickhouse.sh query DIR 'SELECT ...'             runs one query over the HTTP interface
+#   tools/clickhouse.sh retain DIR                         drops weeks older than analytics_retention_days
+#                                                          (DIR/settings.json, default 365; also at start)
 #
 # Ports default to 18123 (HTTP) and 19000 (native), away from ClickHouse's own 8123 and 9000.
 # The server listens on 127.0.0.1 only and keeps everything in DIR: nothing under /etc or /var.
@@ -14,7 +18,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -27,7 +31,7 @@ server_bin() {
   command -v clickhouse-server 2>/dev/null || { [ -x /usr/sbin/clickhouse-server ] && echo /usr/sbin/clickhouse-server; } || true
 }
 
-http_port_of() { cat "$dir/http_port" 2>/dev/null || echo 18123; }
+http_port_of() { cat "$dir/http_port" 2>/dev/null || cat "$dir/shard0/http_port" 2>/dev/null || echo 18123; }
 
 # Runs one query over the HTTP interface (the body is the query).
 query() {
@@ -59,24 +63,71 @@ running_pid() {
 # The events table. One row per event; ReplacingMergeTree folds rows sent twice (same player,
 # same sequence number) into one, so a batch resent after a lost answer does not count twice
 # (queries that must be exact before the background merge use FINAL). Sorted for per-day and
-# per-level queries.
-create_table() {
-  query "CREATE TABLE IF NOT EXISTS events (
-      event_date Date,
+# per-level queries; one partition per week, so retention drops whole weeks.
+# events_buffer takes the players' many small inserts in memory and writes them to events in
+# large blocks (every 10 to 60 s, or at 100,000 rows per layer), so merges stay few.
+# The columns; `computed` is MATERIALIZED for a stored table, ALIAS for the Distributed one (which
+# cannot pass materialized columns on to its shards).
+columns() {
+  local computed=$1
+  echo "event_date Date,
       client_time DateTime,
       client_ms UInt64,
+      arrival_time DateTime DEFAULT now(),
       player_id String,
       seq UInt64,
       session UInt32,
       game_version String,
+      platform String,
+      locale String,
+      country String,
       client String,
       event String,
+      event_base String $computed replaceRegexpOne(event, '_[0-9]+\$', ''),
+      event_counter UInt32 $computed toUInt32OrZero(extract(event, '_([0-9]+)\$')),
       level Int32,
       level_name String,
-      params String
-    ) ENGINE = ReplacingMergeTree
-    PARTITION BY toYYYYMM(event_date)
+      params String"
+}
+
+create_table() {
+  # A shard of a cluster keeps its rows in events_local; events spreads them over the shards.
+  local store=events
+  [ -n "${PL_CH_CLUSTER:-}" ] && store=events_local
+  query "CREATE TABLE IF NOT EXISTS $store ($(columns MATERIALIZED)) ENGINE = ReplacingMergeTree
+    PARTITION BY toMonday(event_date)
     ORDER BY (event_date, event, level, player_id, client, seq)" >/dev/null
+  # Copies of a row (same player and seq) go to the same shard, so they still fold.
+  [ -n "${PL_CH_CLUSTER:-}" ] && query "CREATE TABLE IF NOT EXISTS events ($(columns ALIAS))
+    ENGINE = Distributed(pocketleap, currentDatabase(), events_local, cityHash64(player_id, seq))" >/dev/null
+  query "CREATE TABLE IF NOT EXISTS events_buffer ($(columns ALIAS))
+    ENGINE = Buffer(currentDatabase(), events, 8, 10, 60, 10000, 100000, 10000000, 100000000)" >/dev/null
+}
+
+# analytics_retention_days from DIR/settings.json (default 365): weeks whose last day is older
+# than that are dropped from the events table.
+retention_days() {
+  local days
+  days=$(sed -n 's/.*"analytics_retention_days"[[:space:]]*:[[:space:]]*\([0-9][0-9]*\).*/\1/p' "$dir/settings.json" 2>/dev/null | head -n 1)
+  if [ -z "$days" ] || [ "$days" -lt 1 ] || [ "$days" -gt 36500 ]; then
+    [ -f "$dir/settings.json" ] && grep -q analytics_retention_days "$dir/settings.json" \
+      && echo "clickhouse.sh: analytics_retention_days in $dir/settings.json must be a whole number from 1 to 36500; using 365" >&2
+    days=365
+  fi
+  echo "$days"
+}
+
+retain() {
+  local days partition dropped=0
+  days=$(retention_days)
+  for partition in $(query "SELECT DISTINCT partition FROM system.parts WHERE database = currentDatabase()
+      AND table = 'events' AND active AND max_date < today() - $days FORMAT TSV"); do
+    # Partitions are dates (yyyy-mm-dd) made by the server: nothing else reaches the query.
+    [[ "$partition" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || continue
+    query "ALTER TABLE events DROP PARTITION '$partition'" >/dev/null
+    dropped=$((dropped + 1))
+  done
+  echo "clickhouse.sh: kept $days days; dropped $dropped old weeks" >&2
 }
 
 start() {
@@ -118,8 +169,8 @@ start() {
   <listen_host>127.0.0.1</listen_host>
   <http_port>$http_port</http_port>
   <tcp_port>$tcp_port</tcp_port>
-  <max_connections>256</max_connections>
-  <keep_alive_timeout>3</keep_alive_timeout>
+  <max_connections>4096</max_connections>
+  <keep_alive_timeout>10</keep_alive_timeout>
   <max_concurrent_queries>32</max_concurrent_queries>
   <uncompressed_cache_size>268435456</uncompressed_cache_size>
   <mark_cache_size>268435456</mark_cache_size>
@@ -132,6 +183,7 @@ start() {
   <default_database>default</default_database>
   <timezone>UTC</timezone>
   <mlock_executable>false</mlock_executable>
+${PL_CH_CLUSTER:-}
 </yandex>
 EOF
   cat >"$dir/users.xml" <<EOF
@@ -165,6 +217,7 @@ EOF
     if curl -s --max-time 1 "http://127.0.0.1:$http_port/ping" 2>/dev/null | grep -q "Ok" && alive "$pid" \
         && port_taken "$tcp_port"; then
       create_table
+      retain
       echo "http://127.0.0.1:$http_port/"
       return 0
     fi
@@ -193,12 +246,47 @@ stop() {
   echo "stopped (killed)"
 }
 
+
+# N servers in DIR/shard0 ... on consecutive ports, as the shards of the cluster "pocketleap".
+start_shards() {
+  local n=$1 http_port=${2:-18123} tcp_port=${3:-19000} i xml
+  [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] && [ "$n" -le 16 ] || { echo "clickhouse.sh: --shards takes 1 to 16" >&2; exit 2; }
+  [[ "$http_port" =~ ^[0-9]+$ && "$tcp_port" =~ ^[0-9]+$ ]] || usage
+  mkdir -p "$dir"
+  xml="  <remote_servers><pocketleap>"
+  for ((i = 0; i < n; i++)); do
+    xml+="<shard><replica><host>127.0.0.1</host><port>$((tcp_port + i))</port></replica></shard>"
+  done
+  xml+="</pocketleap></remote_servers>"
+  echo "$n" >"$dir/shards"
+  for ((i = 0; i < n; i++)); do
+    if ! PL_CH_CLUSTER="$xml" "$0" start "$dir/shard$i" $((http_port + i)) $((tcp_port + i)) >/dev/null; then
+      echo "clickhouse.sh: shard $i did not start; stopping the others" >&2
+      stop_all KILL >/dev/null
+      exit 1
+    fi
+  done
+  echo "http://127.0.0.1:$http_port/"
+}
+
+# Every shard's server, or the one server.
+stop_all() {
+  local n i
+  n=$(cat "$dir/shards" 2>/dev/null) || { stop "$@"; return; }
+  for ((i = 0; i < n; i++)); do "$0" "$([ "${1:-TERM}" = KILL ] && echo kill || echo stop)" "$dir/shard$i"; done
+}
+
 case "$cmd" in
-  start) shift 2; start "$@" ;;
-  stop) stop ;;
-  kill) stop KILL ;;
+  start)
+    shift 2
+    if [ "${1:-}" = --shards ]; then shift; start_shards "$@"
+    elif [ "${3:-}" = --shards ]; then start_shards "$4" "$1" "$2"
+    else start "$@"; fi ;;
+  stop) stop_all ;;
+  kill) stop_all KILL ;;
   status)
     if pid=$(running_pid); then echo "running http://127.0.0.1:$(http_port_of)/ (pid $pid)"; else echo "stopped"; exit 1; fi ;;
   query) [ $# -ge 3 ] || usage; query "$3" ;;
+  retain) running_pid >/dev/null || { echo "clickhouse.sh: no server running in $dir" >&2; exit 1; }; retain ;;
   *) usage ;;
 esac

@@ -12,7 +12,7 @@ namespace pl::net {
 
 #define PL_CURL_FUNCTIONS(X)                                                                          \
   X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) X(curl_easy_getinfo) \
-  X(curl_easy_cleanup) X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all)
+  X(curl_easy_cleanup) X(curl_easy_reset) X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all)
 
 struct CurlLib {
 #define PL_CURL_POINTER(name) decltype(&::name) name = nullptr;
@@ -38,6 +38,7 @@ inline bool curlReady() { return curlLib().missing.empty(); }
 #define curl_easy_perform (::pl::net::curlLib().curl_easy_perform)
 #define curl_easy_getinfo (::pl::net::curlLib().curl_easy_getinfo)
 #define curl_easy_cleanup (::pl::net::curlLib().curl_easy_cleanup)
+#define curl_easy_reset (::pl::net::curlLib().curl_easy_reset)
 #define curl_easy_strerror (::pl::net::curlLib().curl_easy_strerror)
 #define curl_slist_append (::pl::net::curlLib().curl_slist_append)
 #define curl_slist_free_all (::pl::net::curlLib().curl_slist_free_all)

@@ -5,6 +5,9 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <TargetConditionals.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +33,60 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const char* gameVersion() { return version::number(); }
+
+const char* platformName() {
+#if defined(__ANDROID__)
+  return "android";
+#elif defined(__APPLE__)
+#if TARGET_OS_IPHONE
+  return "ios";
+#else
+  return "macos";
+#endif
+#elif defined(_WIN32)
+  return "windows";
+#else
+  return "linux";
+#endif
+}
+
+std::string localeFrom(const char* lcAll, const char* lcMessages, const char* lang) {
+  std::string v;
+  for (const char* c : {lcAll, lcMessages, lang})
+    if (c && *c) {
+      v = c;
+      break;
+    }
+  v = v.substr(0, v.find_first_of(".@"));
+  if (v == "C" || v == "POSIX" || v.size() > 16) return "";
+  // Only the shape of a locale name ("en", "pt_BR"); anything else is not one.
+  for (char c : v)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return "";
+  return v;
+}
+
+std::string localeName() {
+  return localeFrom(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+namespace {
+std::mutex gCountryMutex;
+std::string gCountry;
+}  // namespace
+
+void setAnalyticsCountry(const std::string& code) {
+  const bool letters = code.size() == 2 && std::isupper(static_cast<unsigned char>(code[0])) &&
+                       std::isupper(static_cast<unsigned char>(code[1]));
+  // "XX" (an unreadable answer) and "XY" (a failed first lookup) say the country is not known.
+  if (!letters || code == "XX" || code == "XY") return;
+  std::lock_guard lock(gCountryMutex);
+  gCountry = code;
+}
+
+std::string analyticsCountry() {
+  std::lock_guard lock(gCountryMutex);
+  return gCountry;
+}
 
 // ---- settings
 
@@ -182,6 +239,15 @@ bool AnalyticsOutbox::open(const std::string& file, std::string& why) {
   }
   if (sqlite3_step(st) == SQLITE_ROW) count_ = static_cast<size_t>(sqlite3_column_int64(st, 0));
   sqlite3_finalize(st);
+  if (!prepare("SELECT key, value FROM meta WHERE key IN ('dropped_cap', 'dropped_disk')", &st)) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const uint64_t n = std::strtoull(column(st, 1).c_str(), nullptr, 10);
+    (column(st, 0) == "dropped_cap" ? unreported_.cap : unreported_.disk) = n;
+  }
+  sqlite3_finalize(st);
   if (!prepare("INSERT INTO outbox (client_ms, session, version, client, name, params) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                &insert_) ||
       !prepare("SELECT seq, client_ms, session, version, client, name, params FROM outbox ORDER BY seq LIMIT ?1",
@@ -203,10 +269,8 @@ void AnalyticsOutbox::close() {
   db_ = nullptr;
 }
 
-int64_t AnalyticsOutbox::append(int64_t clientMs, int session, const std::string& version, const std::string& client,
-                                const std::string& name, const std::string& params) {
-  std::lock_guard lock(mutex_);
-  if (!insert_) return 0;
+bool AnalyticsOutbox::insertLocked(int64_t clientMs, int session, const std::string& version, const std::string& client,
+                                   const std::string& name, const std::string& params) {
   sqlite3_reset(insert_);
   sqlite3_bind_int64(insert_, 1, clientMs);
   sqlite3_bind_int(insert_, 2, session);
@@ -214,16 +278,67 @@ int64_t AnalyticsOutbox::append(int64_t clientMs, int session, const std::string
   sqlite3_bind_text(insert_, 4, client.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(insert_, 5, name.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(insert_, 6, params.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(insert_) != SQLITE_DONE) {
+  const bool ok = sqlite3_step(insert_) == SQLITE_DONE;
+  sqlite3_reset(insert_);
+  return ok;
+}
+
+int64_t AnalyticsOutbox::append(int64_t clientMs, int session, const std::string& version, const std::string& client,
+                                const std::string& name, const std::string& params) {
+  std::lock_guard lock(mutex_);
+  if (!insert_) return 0;
+  if (!insertLocked(clientMs, session, version, client, name, params)) {
     log::error("analytics: cannot append event " + name + " to the outbox (" + sqlite3_errmsg(db_) + ")");
-    sqlite3_reset(insert_);
+    // Counted, so the server learns of the loss once the disk takes writes again.
+    ++unreported_.disk;
+    saveDropsLocked();
     return 0;
   }
-  sqlite3_reset(insert_);
   const int64_t seq = sqlite3_last_insert_rowid(db_);
   ++count_;
   if (count_ > capacity_) dropOldest(count_ - capacity_);
   return seq;
+}
+
+void AnalyticsOutbox::saveDropsLocked() {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO meta (key, value) VALUES ('dropped_cap', ?1), ('dropped_disk', ?2)",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return;
+  sqlite3_bind_text(st, 1, std::to_string(unreported_.cap).c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, std::to_string(unreported_.disk).c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(st);  // a full disk keeps the counts in memory for this run
+  sqlite3_finalize(st);
+}
+
+AnalyticsOutbox::Drops AnalyticsOutbox::unreportedDrops() {
+  std::lock_guard lock(mutex_);
+  return unreported_;
+}
+
+bool AnalyticsOutbox::appendDropReport(int64_t clientMs, int session, const std::string& version) {
+  std::lock_guard lock(mutex_);
+  if (!insert_ || (unreported_.cap == 0 && unreported_.disk == 0)) return false;
+  const Drops was = unreported_;
+  const std::string params = R"({"dropped_cap":)" + std::to_string(was.cap) + R"(,"dropped_disk":)" +
+                             std::to_string(was.disk) + "}";
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  unreported_ = Drops{};
+  if (!insertLocked(clientMs, session, version, "analytics", kDropEvent, params)) {
+    exec("ROLLBACK");
+    unreported_ = was;
+    return false;
+  }
+  saveDropsLocked();
+  if (!exec("COMMIT")) {
+    exec("ROLLBACK");
+    unreported_ = was;
+    return false;
+  }
+  ++count_;
+  log::info("analytics: reporting " + std::to_string(was.cap) + " events dropped at the outbox cap and " +
+            std::to_string(was.disk) + " the disk refused");
+  return true;
 }
 
 void AnalyticsOutbox::dropOldest(size_t n) {
@@ -237,6 +352,8 @@ void AnalyticsOutbox::dropOldest(size_t n) {
     count_ -= std::min(count_, gone);
     const uint64_t before = dropped_;
     dropped_ += gone;
+    unreported_.cap += gone;
+    saveDropsLocked();
     // One line when dropping starts, then one per hundred, so days offline do not flood the log.
     if (before == 0 || before / 100 != dropped_ / 100)
       log::error("analytics: outbox full (" + std::to_string(capacity_) + " events); dropped the oldest " +
@@ -299,10 +416,20 @@ ClickHouseDelivery::ClickHouseDelivery(std::shared_ptr<AnalyticsOutbox> outbox, 
     : outbox_(std::move(outbox)),
       settings_(std::move(settings)),
       clock_(clock ? std::move(clock) : Clock(nowMs)),
-      post_(post ? std::move(post) : Post(curlPost)),
+      post_(post ? std::move(post)
+                 : Post([this](const std::string& url, const std::string& body, const AnalyticsSettings& s,
+                               const std::atomic<bool>& cancel) { return curlPostOn(&curl_, url, body, s, cancel); })),
       jitter_(static_cast<uint32_t>(std::hash<std::string>{}(outbox_->playerId()))) {}
 
-ClickHouseDelivery::~ClickHouseDelivery() { stop(); }
+ClickHouseDelivery::~ClickHouseDelivery() {
+  stop();
+  closeConnection();
+}
+
+void ClickHouseDelivery::closeConnection() {
+  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  curl_ = nullptr;
+}
 
 int64_t ClickHouseDelivery::retryDelayMs(int failures) {
   if (failures <= 0) return 0;
@@ -323,6 +450,7 @@ bool ClickHouseDelivery::due() {
 
 std::string ClickHouseDelivery::body(const std::vector<OutboxEvent>& events) const {
   std::string out;
+  const std::string locale = localeName(), country = analyticsCountry();
   for (const auto& e : events) {
     std::string why;
     Json params = json::parseLimited(e.params, why);
@@ -355,6 +483,9 @@ std::string ClickHouseDelivery::body(const std::vector<OutboxEvent>& events) con
     row["level"] = static_cast<int32_t>(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));
     row["level_name"] = levelName;
     row["params"] = e.params;
+    row["platform"] = platformName();
+    row["locale"] = locale;
+    row["country"] = country;
     out += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out += '\n';
   }
@@ -362,10 +493,14 @@ std::string ClickHouseDelivery::body(const std::vector<OutboxEvent>& events) con
 }
 
 std::string ClickHouseDelivery::insertUrl() const {
-  std::string query = "INSERT INTO " + settings_.table + " FORMAT JSONEachRow";
+  // The columns are named: the server then fills the others (the arrival time) from their
+  // defaults, which it does not do for fields a JSONEachRow row leaves out.
+  std::string query = "INSERT INTO " + settings_.table +
+                      " (event_date, client_time, client_ms, player_id, seq, session, game_version, client, event,"
+                      " level, level_name, params, platform, locale, country) FORMAT JSONEachRow";
   std::string escaped;
   for (unsigned char c : query) {
-    if (std::isalnum(c) || c == '_' || c == '.') escaped += static_cast<char>(c);
+    if (std::isalnum(c) || c == '_' || c == '.' || c == ',') escaped += static_cast<char>(c);
     else {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%%%02X", c);
@@ -402,6 +537,8 @@ ClickHouseDelivery::Step ClickHouseDelivery::pump(bool flush) {
   const int64_t now = clock_();
   // A wait longer than any backoff means the clock was set back: try now rather than stall.
   if (failures_ > 0 && now < nextTryMs_ && nextTryMs_ - now <= kMaxRetryMs + kMaxRetryMs / 10) return Step::Backoff;
+  // Loss the outbox had to take (cap, full disk) travels as an event of its own.
+  outbox_->appendDropReport(now, lastSession_, gameVersion());
   if (flush ? outbox_->size() == 0 : !due()) return Step::Idle;
   const auto batch = outbox_->peek(static_cast<size_t>(settings_.batch));
   if (batch.empty()) return Step::Idle;
@@ -435,6 +572,7 @@ ClickHouseDelivery::Step ClickHouseDelivery::pump(bool flush) {
 
 void ClickHouseDelivery::record(const std::string& client, const std::string& name, const std::string& params,
                                 int session) {
+  lastSession_ = session;
   outbox_->append(clock_(), session, gameVersion(), client, name, params);
   if (running() && outbox_->size() >= static_cast<size_t>(settings_.batch)) {
     {
@@ -485,6 +623,8 @@ void ClickHouseDelivery::run() {
   // Quitting: one last try with whatever waits, within the grace stop() gives.
   while (!cancel_ && pump(true) == Step::Sent) {
   }
+  // The connection closes on the thread that used it, before the game's exit cleanup.
+  closeConnection();
   finished_ = true;
 }
 
@@ -569,12 +709,23 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::string& body,
                                         const AnalyticsSettings& settings, const std::atomic<bool>& cancel) {
+  void* handle = nullptr;
+  PostResult r = curlPostOn(&handle, url, body, settings, cancel);
+  if (handle) curl_easy_cleanup(static_cast<CURL*>(handle));
+  return r;
+}
+
+PostResult ClickHouseDelivery::curlPostOn(void** handle, const std::string& url, const std::string& body,
+                                          const AnalyticsSettings& settings, const std::atomic<bool>& cancel) {
   PostResult r;
-  CURL* curl = net::curlReady() ? curl_easy_init() : nullptr;
+  if (!*handle && net::curlReady()) *handle = curl_easy_init();
+  auto* curl = static_cast<CURL*>(*handle);
   if (!curl) {
     r.error = "curl unavailable";
     return r;
   }
+  // A reset handle keeps its open connection: the next request to the same server reuses it.
+  curl_easy_reset(curl);
   std::string answer;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -601,7 +752,16 @@ PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::strin
     curl_easy_setopt(curl, CURLOPT_USERNAME, settings.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.c_str());
   }
-  const CURLcode rc = curl_easy_perform(curl);
+  CURLcode rc = curl_easy_perform(curl);
+  long fresh = 1;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &fresh);
+  // A kept connection the server had just closed fails before any answer: once more on a new one.
+  if (fresh == 0 && !cancel && (rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING)) {
+    answer.clear();
+    r.summary = false;
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    rc = curl_easy_perform(curl);
+  }
   if (rc == CURLE_OK) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
     r.body = answer;
@@ -614,7 +774,6 @@ PostResult ClickHouseDelivery::curlPost(const std::string& url, const std::strin
   }
   while (!r.error.empty() && (r.error.back() == '\n' || r.error.back() == '\r')) r.error.pop_back();
   curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
   return r;
 }
 

@@ -15,7 +15,8 @@
 // memory for that run (with a log line) rather than sharing or disturbing the file.
 //
 // The worker sends a batch when `batch` events wait or the oldest has waited `maxAgeSeconds`,
-// as "INSERT INTO <table> FORMAT JSONEachRow", one JSON object per line. Rows leave the outbox
+// as "INSERT INTO <table> (columns...) FORMAT JSONEachRow", one JSON object per line, on one kept
+// connection. Rows leave the outbox
 // only once the server answered 2xx; a failure waits 1 s, then 2 s, 4 s ... up to 5 minutes
 // (with a little per-player jitter) before the next try. A batch that reached the server but
 // whose answer was lost is sent again: the events table folds such rows by (player_id, seq).
@@ -92,11 +93,26 @@ class AnalyticsOutbox {
   // Events dropped because the outbox was full, since it was opened.
   uint64_t dropped() const { return dropped_; }
 
+  // Events lost and not yet reported to the server: dropped at the cap, or not written because
+  // the disk refused them. Kept in the outbox file, so a loss survives a restart.
+  struct Drops {
+    uint64_t cap = 0;
+    uint64_t disk = 0;
+  };
+  Drops unreportedDrops();
+  static constexpr const char* kDropEvent = "analytics_dropped";
+  // Appends one kDropEvent ({"dropped_cap": N, "dropped_disk": M}) and clears the counts, in one
+  // transaction; false when nothing was lost or the event could not be written (counts kept).
+  bool appendDropReport(int64_t clientMs, int session, const std::string& version);
+
  private:
   bool open(const std::string& file, std::string& why);
   void close();
   bool exec(const char* sql);
   void dropOldest(size_t count);
+  bool insertLocked(int64_t clientMs, int session, const std::string& version, const std::string& client,
+                    const std::string& name, const std::string& params);
+  void saveDropsLocked();
 
   std::string path_;
   size_t capacity_;
@@ -108,6 +124,7 @@ class AnalyticsOutbox {
   std::string playerId_;
   size_t count_ = 0;
   uint64_t dropped_ = 0;
+  Drops unreported_;
   bool persistent_ = false;
 };
 
@@ -176,9 +193,14 @@ class ClickHouseDelivery {
   // The default transport: a POST with curl (basic authentication when a user is set).
   static PostResult curlPost(const std::string& url, const std::string& body, const AnalyticsSettings& settings,
                              const std::atomic<bool>& cancel);
+  // The same on a handle kept by the caller (`handle` points to a CURL*, made on first use), so
+  // one connection carries every request while the server keeps it open.
+  static PostResult curlPostOn(void** handle, const std::string& url, const std::string& body,
+                               const AnalyticsSettings& settings, const std::atomic<bool>& cancel);
 
  private:
   void run();
+  void closeConnection();
   // Shuts down the sockets of this delivery's requests in flight (see stop()).
   static void abortConnections(const std::atomic<bool>* cancel);
 
@@ -196,10 +218,21 @@ class ClickHouseDelivery {
   std::atomic<bool> stop_{false};    // the worker loop ends
   std::atomic<bool> cancel_{false};  // a request in flight is aborted
   std::atomic<bool> finished_{false};
+  std::atomic<int> lastSession_{1};
+  void* curl_ = nullptr;  // the curl handle kept between requests (HTTP keep-alive)
   std::thread worker_;
 };
 
 // The game version every event carries.
 const char* gameVersion();
+
+// What every row says about the device: "platform" ("linux", "windows", "macos", "android",
+// "ios"), "locale" (from LC_ALL / LC_MESSAGES / LANG: "de_DE.UTF-8" gives "de_DE"; "C", "POSIX"
+// and none give "") and "country" (the country lookup's two-letter code once one was found, else "").
+const char* platformName();
+std::string localeName();
+std::string localeFrom(const char* lcAll, const char* lcMessages, const char* lang);
+void setAnalyticsCountry(const std::string& code);  // ignores anything but two letters A-Z (and "XX", "XY")
+std::string analyticsCountry();
 
 }  // namespace pl
