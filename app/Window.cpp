@@ -283,6 +283,7 @@ int runWindow(const Options& opt) {
           input.handle(engine, renderer, ev);
         }
       }
+      stats.stage("events", clock.now());
       const Uint64 now = SDL_GetPerformanceCounter();
       double dt = double(now - last) / freq;
       last = now;
@@ -297,10 +298,14 @@ int runWindow(const Options& opt) {
         if (limit >= 0 && ++stepped >= limit) running = false;
       }
       if (steps == 8) acc = 0;
+      stats.stage("game", clock.now());
       if (haveAudio) audio.refresh();
+      stats.stage("audio", clock.now());
 
       renderer.draw(engine, outW, outH);
+      stats.stage("draw", clock.now());
       SDL_RenderPresent(ren);
+      stats.stage("present", clock.now());
       if (firstFrame) {
         firstFrame = false;
         const double ms = msSinceExec();
@@ -309,9 +314,11 @@ int runWindow(const Options& opt) {
         haveAudio = audio.open();
         if (!haveAudio) AudioOut::install(nullptr);
         stage("audio open");
+        stats.stage("audio open", clock.now());
       }
       if (input.background()) SDL_Delay(16);
       else pacer.frameDone();
+      stats.stage("pacing", clock.now());
       stats.frame(clock.now());
     }
     stats.end(clock.now(), processCpuSeconds());
