@@ -69,6 +69,11 @@ class Attempt {
   ~Attempt() { end(); }
 
   bool start(const app::Replay& replay, std::string& error) {
+    return prepare(replay, error) && select(replay.level, error);
+  }
+
+  // The fresh data folder and the gameplay scene, before a level is chosen.
+  bool prepare(const app::Replay& replay, std::string& error) {
     end();
     char tmpl[] = "/tmp/pl-play-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return error = "no temporary folder", false;
@@ -86,10 +91,16 @@ class Attempt {
     engine_ = std::make_unique<Engine>();
     engine_->loadSceneNow(engine_->sceneIndexOf("gamePlay"));
     engine_->step(Time::kHeadlessFrame);
+    replay_ = &replay;
+    return true;
+  }
+
+  // Loads `level` (map, templates, objects, colliders) as the level select does.
+  bool select(const std::string& level, std::string& error) {
     gameControll* gc = gameControll::instance;
     if (!gc) return error = "no flow controller in the gameplay scene", false;
-    const int n = levelNumber(*gc, replay.level);
-    if (n <= 0) return error = "level " + replay.level + " is not in the map order", false;
+    const int n = levelNumber(*gc, level);
+    if (n <= 0) return error = "level " + level + " is not in the map order", false;
     if (Prefs::GetInt("lU", 1) < n) Prefs::SetInt("lU", n);
     Data::TypePlay.set(1);
     if (Data::MaxLevel.get() < n) {
@@ -97,12 +108,10 @@ class Attempt {
       gc->maxLevel = static_cast<float>(n);
     }
     gc->callOp("selectLevel1", {std::to_string(n)});
-    if (!gc->levelTam || gc->levelTam->name() != replay.level)
-      return error = "level " + replay.level + " did not load", false;
-    replay_ = &replay;
+    if (!gc->levelTam || gc->levelTam->name() != level) return error = "level " + level + " did not load", false;
     frames_ = 0;
     next_ = 0;
-    endAt_ = (replay.inputs.empty() ? 0 : replay.inputs.back().frame) + app::kReplayTailFrames;
+    endAt_ = (replay_->inputs.empty() ? 0 : replay_->inputs.back().frame) + app::kReplayTailFrames;
     return true;
   }
 
@@ -176,6 +185,61 @@ void BM_LevelOneFrame(benchmark::State& state) { playLevel(state, "C00"); }
 // Whole attempts (about 50 s of play each) so that every stretch of the level counts.
 BENCHMARK(BM_LevelOneFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
+// The shipped maps (content/levels/*.tmj) that the map order names: the 80 campaign levels.
+std::vector<std::string> shippedLevels(Attempt& attempt, std::string& error) {
+  std::vector<std::string> names;
+  static const app::Replay none;
+  if (!attempt.prepare(none, error)) return names;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(paths::contentDir() + "/levels", ec))
+    if (f.path().extension() == ".tmj" && gameControll::instance &&
+        levelNumber(*gameControll::instance, f.path().stem().string()) > 0)
+      names.push_back(f.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A level's first load in a process (its templates not cached yet), from the level select's
+// call to the level standing ready: map read and parse, templates, objects, colliders. Each
+// iteration loads the next of the 80 levels into a fresh gameplay scene (made outside the timed
+// part); `median_ms` and `max_ms` are the median and the slowest load and `levels` how many levels were loaded. The map files
+// come from the page cache after the first round.
+void BM_LevelLoadFirst(benchmark::State& state) {
+  const std::string savedData = paths::dataDir();
+  AppServices::setHeadless(true);
+  Attempt attempt;
+  std::string error;
+  const std::vector<std::string> levels = shippedLevels(attempt, error);
+  static const app::Replay none;
+  std::vector<double> times;
+  size_t i = 0;
+  if (levels.empty()) state.SkipWithError(error.empty() ? "no shipped levels" : error.c_str());
+  else
+    for (auto _ : state) {
+      if (!attempt.prepare(none, error)) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = attempt.select(levels[i++ % levels.size()], error);
+      const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (!ok) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      state.SetIterationTime(d);
+      times.push_back(d);
+    }
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["max_ms"] = times.back() * 1e3;
+  }
+  state.counters["levels"] = static_cast<double>(std::min(i, levels.size()));
+  paths::setDataDir(savedData);
+}
+BENCHMARK(BM_LevelLoadFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(240);
+
 std::vector<std::string> benchLevels() {
   std::vector<std::string> levels{"B08", "B09", "C03"};
   const char* extra = std::getenv("PL_BENCH_LEVELS");
@@ -183,7 +247,10 @@ std::vector<std::string> benchLevels() {
   std::vector<std::string> asked;
   if (std::string(extra) == "all") {
     std::error_code ec;
-    for (const auto& f : std::filesystem::directory_iterator(paths::contentDir() + "/replays", ec))
+    // Registration runs before main, so the content folder is the build's (or PL_BENCH_CONTENT).
+    const char* content = std::getenv("PL_BENCH_CONTENT");
+    const std::string dir = std::string(content && *content ? content : PL_CONTENT_DIR) + "/replays";
+    for (const auto& f : std::filesystem::directory_iterator(dir, ec))
       if (f.path().extension() == ".replay") asked.push_back(f.path().stem().string());
     std::sort(asked.begin(), asked.end());
   } else {
