@@ -19,6 +19,9 @@
 #include <thread>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/Art.h"
 #include "app/ArtIcon.h"
@@ -265,7 +268,7 @@ int runWindow(const Options& opt) {
     bool running = !levelFailed, fullscreen = false;
     // --frames / --seconds: close after that many game frames.
     const long long limit = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60.0 + 0.5) : -1;
-    long long stepped = 0;
+    long long stepped = 0, shownFrames = 0;
     while (running) {
       int outW = 0, outH = 0, winW = 0, winH = 0;
       SDL_GetRendererOutputSize(ren, &outW, &outH);
@@ -315,6 +318,14 @@ int runWindow(const Options& opt) {
         if (!haveAudio) AudioOut::install(nullptr);
         stage("audio open");
         stats.stage("audio open", clock.now());
+      }
+      // A second in, the start-up workers (art, sound) are done: hand the memory their malloc
+      // arenas still hold back to the system (several MB the process would otherwise keep).
+      if (++shownFrames == 60) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        stats.stage("memory trim", clock.now());
       }
       if (input.background()) SDL_Delay(16);
       else pacer.frameDone();
