@@ -106,27 +106,6 @@ std::vector<std::string> levelTilesets() {
   return out;
 }
 
-std::vector<std::string> placedTemplates(const std::string& levelsDir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(levelsDir, ec)) {
-    if (!e.is_regular_file() || e.path().extension() != ".tmj") continue;
-    std::ifstream in(e.path());
-    const json map = json::parse(in, nullptr, false);
-    if (!map.is_object() || !map.contains("layers") || !map["layers"].is_array()) continue;
-    for (const json& layer : map["layers"]) {
-      if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
-      for (const json& o : layer["objects"]) {
-        if (!o.is_object()) continue;
-        std::string cls = o.value("class", std::string());
-        if (cls.empty()) cls = o.value("type", std::string());
-        if (!cls.empty()) names.insert(cls);
-      }
-    }
-  }
-  return {names.begin(), names.end()};
-}
-
 namespace {
 
 // Sprites a template holds that are no picture of the object itself.
@@ -207,27 +186,83 @@ Image templateIcon(const ArtLibrary& lib, const std::string& templatesDir, const
   return markerIcon(templ);
 }
 
+Image paletteSize(const Image& img) {
+  const int side = std::max(img.w, img.h);
+  if (side <= 0) return img;
+  if (side < kPaletteMin) {
+    // Small pixel art: whole pixels, as large as stays within the largest size.
+    const int k = std::max(1, std::min((kPaletteMin + side - 1) / side, kPaletteMax / side));
+    Image out(img.w * k, img.h * k);
+    for (int y = 0; y < out.h; ++y)
+      for (int x = 0; x < out.w; ++x) out.set(x, y, img.at(x / k, y / k));
+    return out;
+  }
+  if (side <= kPaletteMax) return img;
+  // Big objects: each icon pixel the colour-weighted average of a d x d block.
+  const int d = (side + kPaletteMax - 1) / kPaletteMax;
+  Image out(std::max(1, img.w / d), std::max(1, img.h / d));
+  for (int y = 0; y < out.h; ++y)
+    for (int x = 0; x < out.w; ++x) {
+      double r = 0, g = 0, b = 0, a = 0;
+      for (int j = 0; j < d; ++j)
+        for (int i = 0; i < d; ++i) {
+          const uint32_t c = img.at(x * d + i, y * d + j);
+          const double al = c & 0xff;
+          r += ((c >> 24) & 0xff) * al, g += ((c >> 16) & 0xff) * al, b += ((c >> 8) & 0xff) * al, a += al;
+        }
+      if (a <= 0) continue;
+      auto ch = [&](double v) { return static_cast<uint32_t>(std::min(255.0, v / a + 0.5)); };
+      const uint32_t alpha = static_cast<uint32_t>(std::min(255.0, a / (d * d) + 0.5));
+      out.set(x, y, (ch(r) << 24) | (ch(g) << 16) | (ch(b) << 8) | alpha);
+    }
+  return out;
+}
+
+std::vector<PaletteTile> paletteTiles(const std::vector<std::string>& templates) {
+  std::vector<PaletteTile> tiles;
+  for (const std::string& t : templates) {
+    if (t != kBackdropTemplate) {
+      tiles.push_back({t, iconFile(t), "", ""});
+      continue;
+    }
+    // The far backdrop: one tile a theme, each showing and setting that theme's picture (the
+    // meadow's is the template's own).
+    for (char theme : std::string("CRSNDTHB")) {
+      const std::string image = "icons/" + t + "_" + theme + ".png";
+      if (theme == 'C') tiles.push_back({t, image, "", ""});
+      else tiles.push_back({t, image, "SpriteRenderer.sprite", std::string("objects/backdrop_") + theme});
+    }
+  }
+  return tiles;
+}
+
+Image paletteIcon(const ArtLibrary& lib, const std::string& templatesDir, const PaletteTile& tile) {
+  if (!tile.propertyValue.empty())
+    if (const Image* img = lib.image(tile.propertyValue)) return paletteSize(*img);
+  return paletteSize(templateIcon(lib, templatesDir, tile.templ));
+}
+
 std::string iconTilesetJson(const ArtLibrary& lib, const std::string& templatesDir, const std::vector<std::string>& templates) {
   json tiles = json::array();
   int maxW = 1, maxH = 1;
-  for (size_t i = 0; i < templates.size(); ++i) {
-    const Image icon = templateIcon(lib, templatesDir, templates[i]);
+  const auto palette = paletteTiles(templates);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const PaletteTile& p = palette[i];
+    const Image icon = paletteIcon(lib, templatesDir, p);
     maxW = std::max(maxW, icon.w);
     maxH = std::max(maxH, icon.h);
-    tiles.push_back({{"id", i},
-                     {"image", iconFile(templates[i])},
-                     {"imagewidth", icon.w},
-                     {"imageheight", icon.h},
-                     {"type", templates[i]},
-                     {"class", templates[i]}});
+    json tile{{"id", i}, {"image", p.image}, {"imagewidth", icon.w}, {"imageheight", icon.h}, {"type", p.templ}};
+    if (!p.property.empty()) tile["properties"] = json::array({{{"name", p.property}, {"type", "string"}, {"value", p.propertyValue}}});
+    tiles.push_back(tile);
   }
+  // Tiled 1.8's format (Debian's Tiled): a tile's class is its "type".
   const json ts{{"type", "tileset"},
-                {"version", "1.10"},
-                {"tiledversion", "1.10.2"},
+                {"version", "1.8"},
+                {"tiledversion", "1.8.2"},
                 {"name", "objects"},
                 {"tilewidth", maxW},
                 {"tileheight", maxH},
-                {"tilecount", templates.size()},
+                {"tilecount", palette.size()},
                 {"columns", 0},
                 {"margin", 0},
                 {"spacing", 0},
@@ -255,7 +290,7 @@ int exportArt(const ArtLibrary& lib, const std::string& contentDir, const std::s
   }
   const std::string templatesDir = contentDir + "/templates";
   const auto templates = placedTemplates(contentDir + "/levels");
-  for (const std::string& t : templates) save(iconFile(t), templateIcon(lib, templatesDir, t));
+  for (const PaletteTile& p : paletteTiles(templates)) save(p.image, paletteIcon(lib, templatesDir, p));
   for (int size : gameIconSizes()) save(gameIconFile(size), gameIcon(lib, size));
   std::ofstream out(fs::path(dir) / kIconTileset, std::ios::binary);
   out << iconTilesetJson(lib, templatesDir, templates);

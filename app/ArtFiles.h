@@ -7,6 +7,7 @@
 
 #include "app/Art.h"
 #include "app/Options.h"
+#include "platform/data/TiledProject.h"
 
 namespace pl::app {
 
@@ -32,13 +33,30 @@ constexpr const char* kIconTileset = "objects.tsj";  // the image-collection til
 // The eight level tilesets' sprite names, tiles_C ... tiles_B.
 std::vector<std::string> levelTilesets();
 // The object templates (classes) the maps in `levelsDir` place, sorted, each once.
-std::vector<std::string> placedTemplates(const std::string& levelsDir);
+using pl::placedTemplates;
 // The icon of template `templ` (content/templates/NAME.json under `templatesDir`): the largest
 // sprite it shows (SpriteRenderer sprites, each Skeleton's first frame of its animation, those of
 // templates it holds; the first of equal ones), or a marker for templates drawn by nothing (turn
 // markers, sensors...).
 Image templateIcon(const ArtLibrary& lib, const std::string& templatesDir, const std::string& templ);
-// The Tiled image-collection tileset (JSON) listing one tile per template: its icon and its class.
+// The object palette, the Tiled image-collection tileset objects.tsj: a tile per template the
+// maps place (the far backdrop one per theme, with the theme's picture as a tile property), its
+// icon at the size a level maker wants to see, between kPaletteMin and kPaletteMax pixels on its
+// longer side (small pixel art enlarged by whole pixels, big objects averaged down).
+constexpr int kPaletteMin = 32, kPaletteMax = 64;
+constexpr const char* kBackdropTemplate = "backGroundMove";
+struct PaletteTile {
+  std::string templ;          // the tile's class
+  std::string image;          // its icon file under the art folder
+  std::string property;       // a field the tile sets ("" for none) ...
+  std::string propertyValue;  // ... to this text
+};
+std::vector<PaletteTile> paletteTiles(const std::vector<std::string>& templates);
+// An image brought to the palette's size range.
+Image paletteSize(const Image& img);
+// A palette tile's icon: its picture (the tile's sprite when it sets one) at the palette's size.
+Image paletteIcon(const ArtLibrary& lib, const std::string& templatesDir, const PaletteTile& tile);
+// The palette tileset (JSON, Tiled 1.8's format) of the given templates.
 std::string iconTilesetJson(const ArtLibrary& lib, const std::string& templatesDir, const std::vector<std::string>& templates);
 
 // Writes the tilesets, the icons, the icon tileset and the game's own icon (appicon/) under `dir`; `lib` is the drawn art (no PNG

@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/RunKeeper.h"
 
 
 #include <charconv>
@@ -399,6 +400,7 @@ CommandResult Console::gameButton(const std::string& op) {
   Behaviour* gc = liveObject("gameControll", err);
   if (!gc) return CommandResult::failure(err);
   gc->callOp(op);
+  if (onButton) onButton(op);
   return CommandResult::success();
 }
 
@@ -507,6 +509,8 @@ CommandResult Console::keyOrPad(bool pad, const std::string& args) {
   std::string clicked;
   auto note = [&](const input::KeyRouter::Result& r) {
     if (r.clicked && clicked.empty()) clicked = r.clicked->gameObject()->name();
+    if (onButton)
+      for (const std::string& op : r.ops) onButton(op);  // the control handlers the key ran
   };
   if (down) note(pad ? router.pad(engine_, name, true) : router.key(engine_, name, scancode, true));
   if (up) note(pad ? router.pad(engine_, name, false) : router.key(engine_, name, scancode, false));
@@ -751,8 +755,11 @@ int runScript(const Options& opt) {
   int errors = 0;
   {
     Engine engine;
+    // Won attempts the script plays are kept as best runs, as in the window.
+    RunKeeper keeper(engine);
     engine.loadSceneNow(0);
     Console console(engine);
+    console.onButton = [&keeper](const std::string& op) { keeper.input(op); };
     std::string line;
     while (!console.quitRequested() && std::getline(*in, line)) {
       const auto result = console.executeLine(line);

@@ -3,6 +3,7 @@
 // input) loads the start scene as a launch and runs one command a line. Each command prints
 // exactly one line to standard output: "ok", "ok VALUE" or "error MESSAGE"; the script goes on
 // after an error and the process exits 1 when any command failed. Commands: docs/automation.md.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class Console {
   CommandResult execute(const std::string& command);
   // `quit` ran.
   bool quitRequested() const { return quit_; }
+  // Called with each control handler `hold`, `release`, `press`, `key` and `pad` run (the
+  // attempt recorder).
+  std::function<void(const std::string& op)> onButton;
 
   // The live object of a behaviour class: the only one that has woken up and is not destroyed,
   // or, among several, the only one active and enabled.

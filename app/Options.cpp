@@ -9,6 +9,7 @@
 
 #include "app/Console.h"
 #include "app/Replay.h"
+#include "app/RunKeeper.h"
 #include "flow/LevelCheck.h"
 #include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/data/TiledProject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Version.h"
 #include "platform/media/Video.h"
@@ -32,11 +34,14 @@ std::string usage() {
          "                                         play in a window (closing after N frames; recording replays)\n"
          "       pocketleap --headless --frames N | --seconds S\n"
          "       pocketleap --headless --script FILE|-    automation console (docs/automation.md)\n"
-         "       pocketleap --headless --replay FILE [--replay-trace OUT]\n"
+         "       pocketleap --headless --replay FILE [--replay-trace OUT] [--run-track OUT]\n"
          "                                         play a replay back (OUT: the player's state each frame)\n"
+         "       pocketleap --export-run LEVEL FILE       write the best run of a level as a replay\n"
+         "       pocketleap --import-run FILE             make a run the ghost to race (checked headless first)\n"
          "       pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S]\n"
          "       pocketleap --check-levels                load every level map and report errors\n"
          "       pocketleap --export-art DIR              write the drawn tilesets and object icons as PNG (for Tiled)\n"
+         "       pocketleap --export-tiled-project DIR    write the Tiled project and its object types from the templates\n"
          "       pocketleap --version | --help\n"
          "options: [--data-dir DIR] [--content DIR] [--seed N] [--settings FILE] [--remote-config URL] [--log-stderr]\n"
          "         (every option that takes a value also takes it as --option=VALUE; an option the chosen mode does not\n"
@@ -55,9 +60,11 @@ struct Mode {
   const char* option;
   const char* name;
 };
-constexpr Mode kModes[] = {{"--export-art", "the art export"}, {"--check-levels", "the level check"},
+constexpr Mode kModes[] = {{"--export-art", "the art export"}, {"--export-tiled-project", "the Tiled project export"},
+                           {"--check-levels", "the level check"},
                            {"--screenshot", "the screenshot"}, {"--script", "the console script"},
-                           {"--replay", "the replay"}};
+                           {"--replay", "the replay"}, {"--export-run", "the run export"},
+                           {"--import-run", "the run import"}};
 
 // Options only some modes read, and those modes ("headless", "window" or a mode's option).
 struct ModeOption {
@@ -75,7 +82,9 @@ const std::vector<ModeOption>& modeOptions() {
       {"--no-vsync", {"window"}},
       {"--renderer", {"window"}},
       {"--replay-trace", {"--replay"}},
-      {"--headless", {"headless", "--script", "--replay", "--check-levels", "--export-art"}},
+      {"--run-track", {"--replay"}},
+      {"--headless", {"headless", "--script", "--replay", "--check-levels", "--export-art", "--export-tiled-project",
+                      "--export-run", "--import-run"}},
       // What the level check and the art export read is the content alone.
       {"--seed", {"headless", "window", "--screenshot", "--script", "--replay"}},
       {"--settings", {"headless", "window", "--screenshot", "--script", "--replay"}},
@@ -172,8 +181,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (v != "auto" && v != "gpu" && v != "software") return error = "--renderer needs auto, gpu or software", false;
       o.extra.push_back(a);
       o.extra.push_back(v);
+    } else if (a == "--export-run") {
+      std::string file;
+      if (!value(v) || !value(file)) return error = "--export-run needs LEVEL FILE", false;
+      o.extra.insert(o.extra.end(), {a, v, file});
     } else if (a == "--screenshot" || a == "--level" || a == "--size" || a == "--replay" || a == "--replay-trace" || a == "--record" ||
-               a == "--remote-config" || a == "--export-art") {
+               a == "--remote-config" || a == "--export-art" || a == "--export-tiled-project" || a == "--import-run" ||
+               a == "--run-track") {
       // Read by the mode that uses them; here only checked for a value.
       if (!value(v)) return false;
       if (v.empty()) return error = a + " needs a value", false;
@@ -200,6 +214,9 @@ static int runMode(const Options& opt) {
     const FrontEndApi* fe = frontEndOrSay();
     return fe ? fe->runExportArt(opt, *(it + 1)) : 1;
   }
+  if (auto it = std::find(opt.extra.begin(), opt.extra.end(), "--export-tiled-project"); it != opt.extra.end() && it + 1 != opt.extra.end())
+    return pl::exportTiledProject(*(it + 1));
+  if (const auto status = runShareIfAsked(opt)) return *status;
   if (std::find(opt.extra.begin(), opt.extra.end(), "--check-levels") != opt.extra.end()) {
     const int failed = levelCheck::checkAll(std::cout);
     if (failed != 0) std::cerr << "pocketleap: " << failed << " level(s) failed the check (listed above)\n";
@@ -281,6 +298,7 @@ int run(const Options& opt) {
   }
   if (opt.seedSet) Random::seed(opt.seed);
   remoteconfig::applyArgs(opt.extra);  // --remote-config URL
+  installRunCheck(selfExecutable());   // won attempts are checked in a copy of this program
   const int status = runMode(opt);
   // The analytics and web workers are stopped before the process exits: a worker still starting
   // libcurl (or in a transfer) while exit handlers tear down the TLS library it loaded would crash.

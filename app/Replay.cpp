@@ -7,6 +7,7 @@
 
 #include "app/Console.h"
 #include "app/Options.h"
+#include "flow/bestRuns.h"
 #include "platform/sdk/AppServices.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -182,18 +183,46 @@ int runReplay(const Options& opt, const std::string& path) {
   int64_t frames = 0;
   std::string loaded;  // the level template that really loaded; empty when none did
   ReplayTrace trace(opt);
+  // --run-track OUT: the character's look each frame, for the ghost of a kept run.
+  const std::string trackPath = extraValue(opt, "--run-track");
+  bestRuns::TrackRecorder track;
   Json coins = nullptr, hearts = nullptr;
   {
     Engine engine;
     Console console(engine);
     prepareStore(replay);
-    // The gameplay scene starts as it does in play; loading the replay's level afterwards
-    // replaces whatever level the scene start opened.
+    // A recorded attempt's chance draws start where the attempt's did: the state goes back in
+    // place as the level is created.
+    // `start scene`: the gameplay scene's own start opens the level, as it does after a launch.
+    // The unlocked level is the replay's for that start, and a higher one is put back after it.
+    int unlockedBefore = 0, sceneStartLevel = 0;
+    if (replay.sceneStart) {
+      std::string why;
+      const int day = dailyNumber(replay.level);
+      const int n = day ? day : levelNumber(replay.level, nullptr, engine, why);
+      if (n <= 0) {
+        std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
+        log::error("replay " + path + ": " + why);
+        return 2;
+      }
+      if (day) {
+        Data::TypePlay.set(2);
+        Data::LevelSelectInDaily.set(day);
+      } else {
+        unlockedBefore = Prefs::GetInt("lU", 1);
+        Prefs::SetInt("lU", n);
+        unlockForReplay(n, nullptr);
+      }
+      sceneStartLevel = n;
+      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
+    }
     engine.loadSceneNow(engine.sceneIndexOf("gamePlay"));
-    engine.step(Time::kHeadlessFrame);
+    if (!replay.sceneStart) engine.step(Time::kHeadlessFrame);
 
     std::string err;
-    if (Behaviour* flow = console.liveObject("gameControll", err)) {
+    if (replay.sceneStart) {
+      // The level comes with the first frame.
+    } else if (Behaviour* flow = console.liveObject("gameControll", err)) {
       std::string why;
       const int day = dailyNumber(replay.level);
       const int n = day ? day : levelNumber(replay.level, flow, engine, why);
@@ -209,6 +238,7 @@ int runReplay(const Options& opt, const std::string& path) {
       } else {
         unlockForReplay(n, flow);
       }
+      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
       flow->callOp("selectLevel1", {std::to_string(n)});
       loaded = loadedLevel(flow);
     } else {
@@ -241,6 +271,12 @@ int runReplay(const Options& opt, const std::string& path) {
       engine.step(Time::kHeadlessFrame);
       ++frames;
       trace.frame(frames);
+      if (!trackPath.empty()) track.frame();
+      if (replay.sceneStart && frames == 1) {
+        if (unlockedBefore > sceneStartLevel) Prefs::SetInt("lU", unlockedBefore);
+        std::string why;
+        loaded = loadedLevel(console.liveObject("gameControll", why));
+      }
       if (won()) {
         result = ReplayResult::Won;
         break;
@@ -255,6 +291,11 @@ int runReplay(const Options& opt, const std::string& path) {
     if (const Json h = fieldOf(console.liveObject("gameControll", why), "countHeart"); h.is_number()) hearts = h;
   }
 
+  if (!trackPath.empty()) {
+    std::ofstream out(trackPath, std::ios::binary | std::ios::trunc);
+    if (out) out << track.json();
+    if (!out) log::error("cannot write run track " + trackPath);
+  }
   nlohmann::ordered_json outcome;
   if (loaded.empty()) outcome["level"] = nullptr;
   else outcome["level"] = loaded;

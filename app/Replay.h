@@ -8,6 +8,9 @@
 //   expect won             the recorded outcome: won, lost or timeout (optional)
 //   pref coin int 500      a stored value put in place before the attempt (any number of them)
 //   frame 12 hold right    hold/release left|right|jump, press fire|ice
+//   random N N ...         the random source's state when the level was created (optional; a
+//                          recorded attempt carries it so chance draws play back the same)
+//   start scene            the level is the one the gameplay scene opens as it starts (optional)
 //
 // Frame F counts the frames run since the level was loaded: an input of frame F is applied
 // after F frames have run, before the next one. Inputs of one frame keep their file order.
@@ -28,6 +31,7 @@
 #include "flow/gameControll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "player/player.h"
 
 namespace pl::app {
@@ -58,6 +62,8 @@ struct Replay {
   std::string level;
   std::optional<uint32_t> seed;
   std::optional<ReplayResult> expect;
+  std::optional<std::string> random;  // the random source's state at the level load
+  bool sceneStart = false;            // the gameplay scene's start opens the level
   std::vector<ReplayPref> prefs;    // in file order
   std::vector<ReplayInput> inputs;  // by frame; one frame's inputs in recording order
 };
@@ -186,7 +192,7 @@ inline bool floatNumber(const std::string& s, float& v) {
 inline bool parseReplay(const std::string& text, Replay& out, std::string& error) {
   using namespace replay_detail;
   Replay r;
-  bool haveLevel = false, haveSeed = false, haveExpect = false;
+  bool haveLevel = false, haveSeed = false, haveExpect = false, haveRandom = false;
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -213,6 +219,16 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
       if (haveExpect) return error = at + "a second expect line", false;
       r.expect = replayResultFromName(w[1]);
       haveExpect = true;
+    } else if (w[0] == "start") {
+      if (w.size() != 2 || w[1] != "scene") return error = at + "expected: start scene", false;
+      if (r.sceneStart) return error = at + "a second start line", false;
+      r.sceneStart = true;
+    } else if (w[0] == "random") {
+      const std::string state = restAfter(line, 1);
+      if (!Random::validState(state)) return error = at + "random needs a random source state", false;
+      if (haveRandom) return error = at + "a second random line", false;
+      r.random = state;
+      haveRandom = true;
     } else if (w[0] == "pref") {
       // pref KEY int|float|string VALUE: the value is the rest of the line for a string.
       if (w.size() < 4) return error = at + "expected: pref KEY int|float|string VALUE", false;
@@ -255,8 +271,10 @@ inline bool parseReplay(const std::string& text, Replay& out, std::string& error
 
 inline std::string formatReplay(const Replay& r) {
   std::string s = "level " + r.level + "\n";
+  if (r.sceneStart) s += "start scene\n";
   if (r.seed) s += "seed " + std::to_string(*r.seed) + "\n";
   for (const auto& p : r.prefs) s += "pref " + p.key + " " + p.kind + " " + p.value + "\n";
+  if (r.random) s += "random " + *r.random + "\n";
   for (const auto& i : r.inputs)
     s += "frame " + std::to_string(i.frame) + " " + replayActionName(i.action) + " " + replayControlName(i.control) + "\n";
   if (r.expect) s += std::string("expect ") + replayResultName(*r.expect) + "\n";

@@ -29,6 +29,57 @@
 
 namespace pl::app {
 
+int startLevel(Engine& engine, const std::string& asked, const char* who) {
+  // A map file (a level maker's "Play this level" from Tiled) plays as the level it is.
+  std::string level = asked;
+  if (level.size() > 4 && level.compare(level.size() - 4, 4, ".tmj") == 0) level = std::filesystem::path(level).stem().string();
+  if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
+  engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
+  // A level of the map order named by its template plays as its number, so the HUD shows
+  // that level's number and theme as the game would; any other level template by name.
+  const levelChoice::Choice choice =
+      levelChoice::resolve(level, gameControll::instance ? gameControll::instance->configMapOder : std::string(),
+                           [&engine](const std::string& name) { return engine.templateExists("Levels/" + name); });
+  if (!choice.error.empty()) {
+    std::cerr << "pocketleap: " << choice.error << "\n";
+    log::error(std::string(who) + ": " + choice.error);
+    return 2;
+  }
+  if (choice.number > 0) {
+    // Any campaign level, locked or not: campaign play, no unlock limit (in memory only;
+    // nothing unlocked is saved). A level past the configured level count plays as it does
+    // once the remote configuration raises the count (in memory only as well).
+    Data::TypePlay.set(1);
+    if (gameControll* gc = gameControll::instance) {
+      gc->ULL = false;
+      const auto names = std::count(gc->configMapOder.begin(), gc->configMapOder.end(), '_') + 1;
+      if (choice.number > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
+    }
+    for (Behaviour* b : engine.findComponents("gameControll"))
+      if (b->classInfo().op("selectLevel1")) {
+        try {
+          b->callOp("selectLevel1", {std::to_string(choice.number)});
+          return 0;
+        } catch (const std::exception& e) {
+          log::error(std::string(who) + ": selectLevel1: " + e.what());
+        }
+        break;
+      }
+    std::cerr << "pocketleap: cannot start level " << asked << "\n";
+    log::error(std::string(who) + ": cannot start level " + asked);
+    return 2;
+  }
+  if (gameControll::instance && gameControll::instance->levelTam && gameControll::instance->levelTam->name() == choice.name) return 0;
+  // The named level replaces the one the gameplay scene loaded by itself, as a level change in
+  // the game does: never two levels (and two players) at once.
+  if (auto* gc = gameControll::instance) gc->destroyLevel();
+  GameObject* lv = engine.instantiate("Levels/" + choice.name);
+  if (auto* gc = gameControll::instance) gc->levelTam.reset(lv);
+  if (lv) return 0;
+  std::cerr << "pocketleap: level " << choice.name << " not created: " << engine.lastLoadError() << "\n";
+  return 1;
+}
+
 const ArtLibrary& sharedArt() {
   static ArtLibrary* lib = [] {
     auto* l = new ArtLibrary;  // lives for the process
@@ -98,12 +149,6 @@ bool saveScreenshot(Engine& engine, const std::string& file, int width, int heig
 
 namespace {
 
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -137,58 +182,7 @@ int runScreenshot(const Options& opt) {
     Engine engine;
     engine.loadSceneNow(0);
     const std::string level = extraValue(opt, "--level");
-    if (!level.empty()) {
-      if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
-      engine.step(Time::kHeadlessFrame);  // let the gameplay scene start
-      // A level of the map order named by its template plays as its number, so the HUD shows
-      // that level's number and theme as the game would; any other level template by name.
-      const levelChoice::Choice choice =
-          levelChoice::resolve(level, gameControll::instance ? gameControll::instance->configMapOder : std::string(),
-                               [&engine](const std::string& name) { return engine.templateExists("Levels/" + name); });
-      const std::string number = choice.number > 0 ? std::to_string(choice.number) : choice.name;
-      if (!choice.error.empty()) {
-        std::cerr << "pocketleap: " << choice.error << "\n";
-        log::error("screenshot: " + choice.error);
-        status = 2;
-      } else if (isNumber(number)) {
-        // A picture of any campaign level, locked or not: campaign play, no unlock limit (in
-        // memory only; nothing unlocked is saved).
-        // A level past the configured level count shows as it plays once the remote
-        // configuration raises the count (in memory only as well).
-        Data::TypePlay.set(1);
-        if (gameControll* gc = gameControll::instance) {
-          gc->ULL = false;
-          const auto names = std::count(gc->configMapOder.begin(), gc->configMapOder.end(), '_') + 1;
-          if (std::stof(number) > gc->maxLevel) gc->maxLevel = static_cast<float>(names);
-        }
-        bool called = false;
-        for (Behaviour* b : engine.findComponents("gameControll"))
-          if (b->classInfo().op("selectLevel1")) {
-            try {
-              b->callOp("selectLevel1", {number});
-              called = true;
-            } catch (const std::exception& e) {
-              log::error(std::string("screenshot: selectLevel1: ") + e.what());
-            }
-            break;
-          }
-        if (!called) std::cerr << "pocketleap: no gameControll.selectLevel1 to load level " << level << "\n";
-      } else if (!(gameControll::instance && gameControll::instance->levelTam &&
-                   gameControll::instance->levelTam->name() == level)) {
-        const std::string name = "Levels/" + level;
-        if (engine.templateExists(name)) {
-          // The named level replaces the one the gameplay scene loaded by itself, as a level
-          // change in the game does: never two levels (and two players) at once.
-          if (auto* gc = gameControll::instance) gc->destroyLevel();
-          GameObject* lv = engine.instantiate(name);
-          if (auto* gc = gameControll::instance) gc->levelTam.reset(lv);
-        } else {
-          std::cerr << "pocketleap: no level template " << name << (engine.lastLoadError().empty() ? "" : ": ") << engine.lastLoadError()
-                    << "\n";
-          status = 1;
-        }
-      }
-    }
+    if (!level.empty()) status = startLevel(engine, level, "screenshot");
     const double seconds = opt.seconds >= 0 ? opt.seconds : 1.0;
     const int frames = std::max(1, int(seconds * 60.0 + 0.5));
     if (status == 0)

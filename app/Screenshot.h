@@ -17,6 +17,15 @@ const ArtLibrary& sharedArt();
 inline constexpr int kScreenshotWidth = 1280, kScreenshotHeight = 720;
 bool saveScreenshot(Engine& engine, const std::string& file, int width = kScreenshotWidth, int height = kScreenshotHeight);
 
+// `--level`: enters the gameplay scene and starts level `level` there as the game would: a
+// number; a name of the map order (played as its number, so the HUD shows its number and theme);
+// a map file path (NAME.tmj, as Tiled's "Play this level" passes it: the level NAME); or any
+// other level template by name (a daily level, a new map not yet in the order). Any campaign
+// level plays, locked or not (in memory only). Returns 0, or the exit status after a line on
+// stderr and in the log (`who` names the mode): 2 when there is no such level, 1 when its map
+// does not load.
+int startLevel(Engine& engine, const std::string& level, const char* who);
+
 // `pocketleap --screenshot FILE.png [--level NAME|N] [--seconds S] [--size WxH]`: starts the
 // game offscreen, optionally enters a level, runs S seconds (default 1) and writes the picture.
 // Returns the exit status.

@@ -1,5 +1,7 @@
 #include "app/Window.h"
 
+#include "app/RunKeeper.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -221,35 +223,21 @@ int runWindow(const Options& opt) {
     for (size_t i = 0; i + 1 < opt.extra.size(); ++i)
       if (opt.extra[i] == "--record")
         recorder.emplace(opt.extra[i + 1], opt.seedSet ? std::optional<uint32_t>(opt.seed) : std::nullopt);
-    if (recorder) input.onHandler = [&recorder](const std::string& op) { recorder->handler(op); };
+    // Every attempt is recorded; a won one may become the level's best run.
+    RunKeeper keeper(engine);
+    input.onHandler = [&recorder, &keeper](const std::string& op) {
+      keeper.input(op);
+      if (recorder) recorder->handler(op);
+    };
     engine.loadSceneNow(0);
     stage("start scene loaded");
-    // --level N (or a level's name in the map order): straight into that level.
+    // --level N|NAME|FILE.tmj: straight into that level (play-testing a map, measuring a
+    // running level).
     bool levelFailed = false;
     if (const std::string level = extraValue(opt, "--level"); !level.empty()) {
-      if (engine.sceneIndex() != 1) engine.loadSceneNow(1);
-      engine.step(Time::kHeadlessFrame);  // the gameplay scene starts
-      const levelChoice::Choice choice =
-          levelChoice::resolve(level, gameControll::instance ? gameControll::instance->configMapOder : std::string(), nullptr);
-      bool called = false;
-      if (choice.error.empty()) {
-        for (Behaviour* b : engine.findComponents("gameControll")) {
-          if (!b->classInfo().op("selectLevel1")) continue;
-          try {
-            b->callOp("selectLevel1", {std::to_string(choice.number)});
-            called = true;
-          } catch (const std::exception& e) {
-            log::error(std::string("window: selectLevel1: ") + e.what());
-          }
-          break;
-        }
-      }
-      if (!called) {
-        const std::string why = choice.error.empty() ? "cannot start level " + level : choice.error;
-        std::cerr << "pocketleap: " << why << "\n";
-        log::error("window: " + why);
+      if (const int failed = startLevel(engine, level, "window")) {
         levelFailed = true;
-        status = 2;
+        status = failed;
       }
     }
     log::info("window: started, scene " + engine.sceneName());

@@ -12,6 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bosses/bossFight.h"
+#include "enemies/enemy.h"
+#include "flow/countBot.h"
+#include "objects/trap.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Paths.h"
 #include "platform/data/TiledMap.h"
@@ -28,45 +32,92 @@ bool holds(pl::GameObject* go, const std::string& name) {
     if (holds(c, name)) return true;
   return false;
 }
+
+bool hasComponentOf(pl::GameObject* templ, const pl::ClassInfo& cls) {
+  for (const auto& b : templ->components())
+    if (!b->engineState().destroyed && b->classInfo().isA(cls)) return true;
+  return false;
+}
+
+// The enemy counter counts the active children of its layer; every enemy's death adds a kill.
+// So an enemy belongs on the counter's layer, and nothing that cannot be killed does.
+std::string placedProblem(const std::string& role, const std::string& layer, pl::GameObject* templ) {
+  const std::string counter = countBot::staticClassInfo().name;
+  const bool isEnemy = hasComponentOf(templ, enemy::staticClassInfo());
+  const bool isBoss = hasComponentOf(templ, bossFight::staticClassInfo());  // its arena's own layer, or the counter's
+  if (role == counter) {
+    if (isEnemy || isBoss) return {};
+    const char* what = hasComponentOf(templ, trap::staticClassInfo()) ? "a trap" : "no enemy";
+    return std::string(what) + " on the enemy counter's layer: counted as an enemy it is never killed, so the level's three stars cannot be earned (move it to another layer)";
+  }
+  if (!isEnemy) return {};
+  std::string why = "an enemy on a layer the enemy counter does not count (" +
+                    (role.empty() ? std::string("the layer has no role") : "its role is '" + role + "'") +
+                    "): a kill of it counts, but it is not in the level's total of enemies";
+  if (role.empty() && layer == "enemies")
+    why += "; the layer has lost its role: give it the layer property \"role\" = \"" + counter + "\"";
+  return why;
+}
+
+const bool placedCheckInstalled = (pl::setPlacedObjectCheck(placedProblem), true);
+
+fs::path levelsFolder() { return fs::path(pl::paths::contentDir()) / "levels"; }
+
 }  // namespace
 
-int checkLevels(std::ostream& out) {
+LoadReport checkLevelsReport(std::ostream& out) {
+  (void)placedCheckInstalled;
   std::unique_ptr<pl::Engine> own;
   if (!pl::Engine::current()) own = std::make_unique<pl::Engine>();
   pl::Engine& e = pl::engine();
   pl::installLevelSource(e);
 
-  const fs::path folder = fs::path(pl::paths::contentDir()) / "levels";
+  LoadReport report;
+  const fs::path folder = levelsFolder();
   std::vector<fs::path> maps;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec))
     if (entry.is_regular_file() && entry.path().extension() == ".tmj") maps.push_back(entry.path());
   if (ec) {
     out << folder.string() << ": cannot list the folder: " << ec.message() << "\n";
-    return 1;
+    report.failed = 1;
+    return report;
   }
   std::sort(maps.begin(), maps.end());
-  int failed = 0;
   for (const auto& path : maps) {
     const std::string name = path.stem().string();
+    bool failed = false;
+    // What a save or a slip left that the level still loads with.
+    std::vector<std::string> warnings;
+    try {
+      pl::loadTiledMapFile(path.string(), name, {}, &warnings);
+    } catch (const std::exception&) {
+      // reported once, by the load below
+    }
+    for (const auto& w : warnings) out << w << "\n";
+    failed = !warnings.empty();
     pl::GameObject* level = e.instantiate("Levels/" + name);
     if (level) level->setActive(false);  // checked as data only: nothing of it runs
     if (!level) {
       out << e.lastLoadError() << "\n";
-      ++failed;
+      report.unloadable.insert(name);
+      ++report.failed;
       continue;
     }
     std::vector<std::string> missing;
     for (const char* need : {"levelControll", "playerStart", "door"})
       if (!holds(level, need)) missing.push_back(need);
     for (const auto& m : missing) out << path.string() << ": the level has no '" << m << "' object\n";
-    if (!missing.empty()) ++failed;
+    if (!missing.empty()) failed = true;
+    if (failed) ++report.failed;
     e.destroy(level);
     e.step();  // the level goes at the end of the frame
   }
-  out << maps.size() << " level map(s) checked, " << failed << " failed\n";
-  return failed;
+  out << maps.size() << " level map(s) checked, " << report.failed << " failed\n";
+  return report;
 }
+
+int checkLevels(std::ostream& out) { return checkLevelsReport(out).failed; }
 
 std::vector<std::string> builtInMapOrder() {
   musicBackGround builtIn;
@@ -121,11 +172,15 @@ void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& proble
 }  // namespace
 
 int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int dailyLevels) {
+  return checkCampaign(out, order, dailyLevels, nullptr);
+}
+
+int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int dailyLevels, const LoadReport* loads) {
   std::unique_ptr<pl::Engine> own;
   if (!pl::Engine::current()) own = std::make_unique<pl::Engine>();
   pl::Engine& e = pl::engine();
   pl::installLevelSource(e);
-  const fs::path folder = fs::path(pl::paths::contentDir()) / "levels";
+  const fs::path folder = levelsFolder();
 
   // Every name of the order and every daily level needs its own map.
   std::vector<std::string> levels;
@@ -147,16 +202,21 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     }
     ++checked;
     std::vector<std::string> problems;
-    pl::GameObject* level = e.instantiate("Levels/" + name);
-    if (!level) {
-      problems.push_back("does not load, so " + name + " would play the L00 fallback: " + e.lastLoadError());
+    pl::GameObject* level = nullptr;
+    if (loads && loads->unloadable.count(name)) {
+      problems.push_back("does not load (said above), so " + name + " would play the L00 fallback");
     } else {
+      level = e.instantiate("Levels/" + name);
+      if (!level) problems.push_back("does not load, so " + name + " would play the L00 fallback: " + e.lastLoadError());
+    }
+    if (level) {
       level->setActive(false);  // checked as data only: nothing of it runs
       e.destroy(level);
       e.step();
     }
     std::ifstream in(path);
-    const json map = json::parse(in, nullptr, false);
+    // Objects placed from the palette count with their tile's class.
+    const json map = pl::resolveTileObjects(json::parse(in, nullptr, false), path.string());
     if (map.is_object()) checkRules(map, e, problems);
     for (const auto& p : problems) out << path.string() << ": " << p << "\n";
     if (!problems.empty()) ++failed;
@@ -168,8 +228,8 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
 int checkAll(std::ostream& out) {
   std::unique_ptr<pl::Engine> own;
   if (!pl::Engine::current()) own = std::make_unique<pl::Engine>();
-  const int loadFailures = checkLevels(out);
-  return loadFailures + checkCampaign(out, builtInMapOrder());
+  const LoadReport loads = checkLevelsReport(out);
+  return loads.failed + checkCampaign(out, builtInMapOrder(), 7, &loads);
 }
 
 }  // namespace levelCheck

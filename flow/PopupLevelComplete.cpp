@@ -1,5 +1,8 @@
 #include "flow/PopupLevelComplete.h"
 
+#include "flow/bestRuns.h"
+#include "platform/media/UI.h"
+
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 
@@ -10,7 +13,12 @@ PL_REGISTER(PopupLevelComplete) {
   c.op("OffPopupMoreGame", &PopupLevelComplete::OffPopupMoreGame);
 }
 
-void PopupLevelComplete::onEnable() { OnPopupMoreGame(); }
+void PopupLevelComplete::onEnable() {
+  OnPopupMoreGame();
+  // This attempt's time and the level's best run.
+  if (pl::GameObject* t = pl::engine().find("textRunTimeLC"))
+    if (auto* text = t->getComponent<pl::UIText>()) text->text = bestRuns::levelCompleteLine();
+}
 
 void PopupLevelComplete::OnPopupMoreGame() {
   if (!popupMoreGame) return;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ads/controllEvent.h"
+#include "flow/bestRuns.h"
 #include "flow/canvasControll.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/core/Time.h"
@@ -376,6 +377,7 @@ void gameControll::destroyLevel() {
 }
 
 void gameControll::selectLevel1(int n) {
+  bestRuns::levelCreating();
   pl::Engine& e = pl::engine();
   pl::installLevelSource(e);  // once per engine
   const int a = ULL ? std::min(pl::Prefs::GetInt("lU", 1), 100) : 100;
@@ -411,6 +413,7 @@ void gameControll::selectLevel1(int n) {
   if (txtBulletIce) txtBulletIce->text = std::to_string(ice);
   if (iconVideoIce && ice <= 0) iconVideoIce->setActive(true);
   if (auto* display = canvasControll::instance) display->RestartTime();
+  bestRuns::levelCreated(*this, level);
 }
 
 

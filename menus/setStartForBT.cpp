@@ -1,6 +1,10 @@
 #include "menus/setStartForBT.h"
 
+#include "flow/bestRuns.h"
 #include "flow/canvasControll.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/media/UI.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/PrefsStore.h"
 
@@ -14,6 +18,32 @@ PL_REGISTER(setStartForBT) {
   c.op("setIMG", &setStartForBT::setIMG);
 }
 
+// The level's best run time under the stars (a text made on first use; empty without a run).
+void setStartForBT::showBestTime() {
+  int n = 0;
+  try {
+    n = std::stoi(name);
+  } catch (const std::exception&) {
+    return;
+  }
+  const auto best = bestRuns::bestFrames(bestRuns::campaignLevelName(n));
+  pl::GameObject* label = nullptr;
+  for (pl::GameObject* c : gameObject()->children())
+    if (c->name() == "textBestTime") label = c;
+  if (!label && !best) return;
+  if (!label) {
+    label = pl::engine().createObject("textBestTime", gameObject());
+    auto* rect = label->addComponent<pl::UIRect>();
+    rect->size = {150, 26};
+    rect->offset = {0, -92};
+    auto* text = label->addComponent<pl::UIText>();
+    text->fontSize = 20;
+    text->color = {1, 0.95, 0.7, 1};
+  }
+  if (auto* text = label->getComponent<pl::UIText>())
+    text->text = best ? bestRuns::formatTime(static_cast<double>(*best) * pl::Time::kHeadlessFrame) : "";
+}
+
 void setStartForBT::start() {
   // The star pictures are the gameplay display's, so the grid matches the level-complete panel.
   if (auto* c = canvasControll::instance) {
@@ -25,6 +55,7 @@ void setStartForBT::start() {
 
 void setStartForBT::setIMG() {
   name = gameObject()->name();
+  showBestTime();
   const int s = pl::Prefs::GetInt("save_start" + name, 0);
   pl::UIImage* stars[3] = {img1.get(), img2.get(), img3.get()};
   if (s < 1 || s > 3) {

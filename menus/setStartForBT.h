@@ -18,4 +18,6 @@ class setStartForBT : public pl::Behaviour {
   void start() override;
   // Shows the saved star count of this button's level.
   void setIMG();
+  // Shows the level's best run time under the stars.
+  void showBestTime();
 };

@@ -401,6 +401,48 @@ TEST(FrontendScreenshot, ALevelNamedByItsMapIsDrawnAsItsNumber) {
   std::filesystem::remove_all(dir);
 }
 
+// A map file (as Tiled's "Play this level" passes it) is drawn as the level it is.
+TEST(FrontendScreenshot, AMapFileIsDrawnAsItsLevel) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_mapfile_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string content = std::string(PL_SOURCE_DIR) + "/content";
+  auto picture = [&](const std::string& level, const std::string& file) {
+    const std::string out = (dir / (file + ".png")).string();
+    EXPECT_EQ(shoot(content, out, "--level " + level), 0) << level;
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string byFile = picture(content + "/levels/R03.tmj", "file"), byName = picture("R03", "name");
+  ASSERT_FALSE(byFile.empty());
+  EXPECT_TRUE(byFile == byName);
+  EXPECT_FALSE(byFile == picture("R04", "other"));
+  std::filesystem::remove_all(dir);
+}
+
+// The window starts a level named by its map, or by its map file, as it starts one by number.
+TEST(FrontendWindow, StartsALevelNamedByItsMapOrItsFile) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("pl_frontend_level_" + std::to_string(::getpid()));
+  for (const std::string& level : {std::string("R03"), std::string(PL_SOURCE_DIR) + "/content/levels/R03.tmj", std::string("14")}) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \"" +
+                            std::string(PL_BINARY) + "\" --level '" + level + "' --frames 60 --data-dir \"" + dir.string() + "\" 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << said;
+    EXPECT_EQ(said.find("cannot start level"), std::string::npos) << level << ": " << said;
+    std::ifstream logFile(dir / "pocketleap.log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("selectLevel1"), std::string::npos) << level << ": " << log;
+    EXPECT_EQ(log.find("Levels/L00"), std::string::npos) << level << " played the fallback: " << log;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A level drawn through the console's screenshot: the player's pixels are where the player's
 // position and the camera's put them on screen.
 TEST(FrontendScreenshot, PlayerIsDrawnWhereTheCameraSaysItIs) {

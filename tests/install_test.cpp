@@ -357,7 +357,9 @@ TEST(RuntimeLibraries, EachOpensAndIsInThePackageDepends) {
   for (const std::string& soname : pl::libs::all()) {
     SCOPED_TRACE(soname);
     EXPECT_NE(soname.find(".so."), std::string::npos);
-    void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the close, as the game keeps them: what a library allocates for itself
+    // stays reachable (LeakSanitizer would otherwise report it from an unloaded module).
+    void* h = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     EXPECT_NE(h, nullptr) << dlerror();
     if (h) dlclose(h);
     ASSERT_TRUE(packageOf.count(soname)) << listing;
@@ -419,6 +421,12 @@ TEST(InstalledGame, RunsFromAMovedPrefix) {
   EXPECT_NE(readFile(moved / "share/metainfo/io.pocketleap.PocketLeap.metainfo.xml").find(std::string("version=\"") + pl::version::number()),
             std::string::npos);
 
+  // Software centres read the metainfo: it must be valid AppStream (when the validator is here).
+  if (std::system("command -v appstreamcli >/dev/null 2>&1") == 0) {
+    r = shell("appstreamcli validate --no-net " + quoted((moved / "share/metainfo/io.pocketleap.PocketLeap.metainfo.xml").string()), s.path,
+              s.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
   const fs::path cwd = s.path / "somewhere";
   fs::create_directories(cwd);
   const std::string bin = quoted((moved / "bin/pocketleap").string());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,21 +272,96 @@ TEST(CheckedInArt, EveryMapNamesAnExportedTilesetOfItsSize) {
 TEST(CheckedInArt, EveryPlacedTemplateHasItsIconInTheIconTileset) {
   const auto templates = pl::app::placedTemplates(kContent + "/levels");
   ASSERT_GT(templates.size(), 30u);
-  for (const std::string& t : templates) {
-    const std::string file = kContent + "/art/" + pl::app::iconFile(t);
+  const auto palette = pl::app::paletteTiles(templates);
+  for (const auto& p : palette) {
+    const std::string file = kContent + "/art/" + p.image;
     ASSERT_TRUE(fs::exists(file)) << file << " is missing: run pocketleap --export-art content/art";
-    EXPECT_EQ(difference(png(file), pl::app::templateIcon(drawnArt(), kContent + "/templates", t)), "") << file;
+    EXPECT_EQ(difference(png(file), pl::app::paletteIcon(drawnArt(), kContent + "/templates", p)), "") << file;
   }
   EXPECT_EQ(readFile(kContent + "/art/" + pl::app::kIconTileset),
             pl::app::iconTilesetJson(drawnArt(), kContent + "/templates", templates))
       << "run pocketleap --export-art content/art";
-  // The icon tileset names each template as the class of its tile.
+  // The icon tileset names each template as the class (Tiled 1.8's "type") of its tile, every
+  // placed template at least once.
   const json ts = json::parse(readFile(kContent + "/art/" + pl::app::kIconTileset));
-  ASSERT_EQ(ts["tiles"].size(), templates.size());
-  for (size_t i = 0; i < templates.size(); ++i) {
-    EXPECT_EQ(ts["tiles"][i]["type"], templates[i]);
-    EXPECT_TRUE(fs::exists(kContent + "/art/" + ts["tiles"][i]["image"].get<std::string>()));
+  ASSERT_EQ(ts["tiles"].size(), palette.size());
+  std::set<std::string> classes;
+  for (const json& t : ts["tiles"]) {
+    classes.insert(t["type"].get<std::string>());
+    EXPECT_TRUE(fs::exists(kContent + "/art/" + t["image"].get<std::string>())) << t.dump();
   }
+  EXPECT_EQ(classes, std::set<std::string>(templates.begin(), templates.end()));
+}
+
+// The palette shows every object at a size to pick it by: 32 to 64 pixels on its longer side,
+// so Tiled's palette cells (the largest icon) stay that small too.
+TEST(CheckedInArt, PaletteIconsAre32To64Pixels) {
+  const json ts = json::parse(readFile(kContent + "/art/" + pl::app::kIconTileset));
+  EXPECT_LE(ts["tilewidth"].get<int>(), 64);
+  EXPECT_LE(ts["tileheight"].get<int>(), 64);
+  for (const json& t : ts["tiles"]) {
+    const Image icon = png(kContent + "/art/" + t["image"].get<std::string>());
+    EXPECT_EQ(icon.w, t["imagewidth"].get<int>()) << t["image"];
+    EXPECT_EQ(icon.h, t["imageheight"].get<int>()) << t["image"];
+    EXPECT_GE(std::max(icon.w, icon.h), 32) << t["image"];
+    EXPECT_LE(std::max(icon.w, icon.h), 64) << t["image"];
+  }
+}
+
+// Small art grows by whole pixels (each source pixel a k x k block), big art is averaged down,
+// both keeping their shape.
+TEST(PaletteIcon, SmallGrowsByWholePixelsBigShrinks) {
+  struct Row {
+    int w, h, wantW, wantH;
+  } rows[] = {{20, 20, 40, 40}, {10, 6, 40, 24}, {12, 5, 36, 15}, {36, 26, 36, 26}, {64, 64, 64, 64},
+              {120, 120, 60, 60}, {1280, 480, 64, 24}, {200, 10, 50, 2}};
+  for (const Row& r : rows) {
+    Image img(r.w, r.h);
+    for (int y = 0; y < r.h; ++y)
+      for (int x = 0; x < r.w; ++x) img.set(x, y, (x + y) % 2 ? 0xff0000ffu : 0x0000ffffu);
+    const Image out = pl::app::paletteSize(img);
+    EXPECT_EQ(out.w, r.wantW) << r.w << "x" << r.h;
+    EXPECT_EQ(out.h, r.wantH) << r.w << "x" << r.h;
+    if (out.w > r.w) {
+      const int k = out.w / r.w;
+      for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) ASSERT_EQ(out.at(x, y), img.at(x / k, y / k)) << x << "," << y;
+    }
+  }
+  // Averaging: a block half red, half blue (opaque) becomes their mean; transparent pixels add
+  // no colour, only transparency.
+  Image half(128, 2);
+  for (int x = 0; x < 128; ++x) half.set(x, 0, 0xff0000ffu), half.set(x, 1, 0x0000ffffu);
+  EXPECT_EQ(pl::app::paletteSize(half).at(0, 0), 0x800080ffu);
+  Image faded(128, 2);
+  for (int x = 0; x < 128; ++x) faded.set(x, 0, 0xff0000ffu), faded.set(x, 1, 0x00000000u);
+  EXPECT_EQ(pl::app::paletteSize(faded).at(0, 0), 0xff000080u);
+}
+
+// The far backdrop is one tile a theme: each sets the backdrop's picture to its theme's and
+// shows it.
+TEST(CheckedInArt, ThePaletteHasABackdropPerTheme) {
+  const json ts = json::parse(readFile(kContent + "/art/" + pl::app::kIconTileset));
+  std::set<std::string> sprites;
+  int tiles = 0;
+  for (const json& t : ts["tiles"]) {
+    if (t["type"] != "backGroundMove") continue;
+    ++tiles;
+    // The meadow's tile leaves the template's own picture.
+    std::string sprite = "objects/backdrop";
+    if (t.contains("properties")) {
+      ASSERT_EQ(t["properties"].size(), 1u);
+      EXPECT_EQ(t["properties"][0]["name"], "SpriteRenderer.sprite");
+      sprite = t["properties"][0]["value"];
+    }
+    sprites.insert(sprite);
+    const Image* drawn = drawnArt().image(sprite);
+    ASSERT_NE(drawn, nullptr) << sprite;
+    EXPECT_EQ(difference(png(kContent + "/art/" + t["image"].get<std::string>()), pl::app::paletteSize(*drawn)), "") << sprite;
+  }
+  EXPECT_EQ(sprites, (std::set<std::string>{"objects/backdrop", "objects/backdrop_R", "objects/backdrop_S", "objects/backdrop_N",
+                                            "objects/backdrop_D", "objects/backdrop_T", "objects/backdrop_H", "objects/backdrop_B"}));
+  EXPECT_EQ(tiles, 8);
 }
 
 // An icon is the object's main picture: its largest sprite, never a helper (particles, the ice

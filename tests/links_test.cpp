@@ -159,7 +159,10 @@ TEST(DataBindings, LevelLayerClassesAreRegistered) {
     const pl::Json j = pl::Json::parse(readText(e.path()), nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << e.path();
     for (const auto& layer : j.value("layers", pl::Json::array())) {
-      const std::string cls = layer.value("class", std::string());
+      // A layer's role: its property "role" (what Tiled 1.8 keeps), or Tiled's layer class.
+      std::string cls = layer.value("class", std::string());
+      for (const auto& p : layer.value("properties", pl::Json::array()))
+        if (p.value("name", std::string()) == "role") cls = p.value("value", std::string());
       if (cls.empty()) continue;
       ++layers;
       EXPECT_NE(pl::ClassRegistry::get().find(cls), nullptr) << e.path().filename() << ": layer class " << cls;

@@ -257,9 +257,10 @@ TEST_F(MenuKeys, ArrowsWalkTheSettingsCardRowByRow) {
   struct Step {
     const char* key;
     const char* focus;
-  } steps[] = {{"Down", "btMuteSound"}, {"Down", "btMuteMusic"}, {"Down", "btOffVibrate"}, {"Down", "btControls"},
-               {"Down", "btPrivacy"},   {"Right", "btMoreGames"}, {"Down", "btMoreGames"}, {"Up", "btControls"},
-               {"Up", "btOffVibrate"},  {"Up", "btMuteMusic"},    {"Up", "btMuteSound"},   {"Up", "btCloseSetting"}};
+  } steps[] = {{"Down", "btMuteSound"}, {"Down", "btMuteMusic"},  {"Down", "btOffVibrate"}, {"Down", "btGhosts"},
+               {"Down", "btControls"},  {"Down", "btPrivacy"},    {"Right", "btMoreGames"}, {"Down", "btMoreGames"},
+               {"Up", "btControls"},    {"Up", "btGhosts"},       {"Up", "btOffVibrate"},   {"Up", "btMuteMusic"},
+               {"Up", "btMuteSound"},   {"Up", "btCloseSetting"}};
   for (const auto& st : steps) {
     press(st.key);
     pl::UIButton* f = pl::ui::focused(*engine_);

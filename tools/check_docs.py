@@ -32,7 +32,8 @@ DOCS = ["README.md"] + sorted(glob.glob(os.path.join(ROOT, "docs", "*.md")))
 SCRATCH_SCRIPT = "quit\n"
 SCRATCH_REPLAY = "level C00\nframe 0 hold right\nframe 30 release right\nexpect timeout\n"
 # Modes that need no display.
-HEADLESS_MODES = {"--headless", "--screenshot", "--check-levels", "--export-art", "--help", "--version", "--replay", "--script"}
+HEADLESS_MODES = {"--headless", "--screenshot", "--check-levels", "--export-art", "--export-tiled-project", "--help", "--version",
+                  "--replay", "--script"}
 ARROW = "→"
 
 failures = []
@@ -141,7 +142,7 @@ def concrete(command, scratch):
             w = "320x180"
         elif w == "URL":
             w = "http://127.0.0.1:9/"
-        elif w.startswith("content/") and prev in ("--export-art", "--screenshot"):
+        elif (w == "content" or w.startswith("content/")) and prev in ("--export-art", "--export-tiled-project", "--screenshot"):
             w = os.path.join(scratch.dir, w)  # never write into the source tree
         elif w.startswith("/tmp/"):
             w = os.path.join(scratch.dir, w[5:])
@@ -162,6 +163,8 @@ def run_game(binary, args, scratch, timeout=300, stdin=None):
         if "--frames" not in args and "--seconds" not in args:
             cmd += ["--frames", "30"]
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24"] + cmd
+        # The X11 client libraries keep a few allocations until exit: not the game's leaks.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     return subprocess.run(cmd, cwd=scratch.dir, env=env, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           text=True, timeout=timeout)
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages Pocket Leap needs. Safe to run again.
 #
 #   tools/install-deps.sh              what building and playing the game needs
-#   tools/install-deps.sh --tests      and GoogleTest, cpp-httplib, Google Benchmark and Xvfb (the test suite)
+#   tools/install-deps.sh --tests      and GoogleTest, cpp-httplib, Google Benchmark, Xvfb and Tiled (the test suite)
 #   tools/install-deps.sh --fuzz       and clang with its fuzzing runtime (tools/fuzz.sh)
 #   tools/install-deps.sh --analytics  and the ClickHouse server and client (tools/analytics-up.sh)
 #   tools/install-deps.sh --all        all of them (CI)
@@ -14,7 +14,7 @@ game=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   python3
 )
-tests=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev libbenchmark-dev xvfb xauth curl)
+tests=(libgtest-dev libgmock-dev googletest libcpp-httplib-dev libbenchmark-dev xvfb xauth curl tiled)
 fuzz=(clang libclang-rt-14-dev)
 analytics=(clickhouse-server clickhouse-client curl)
 

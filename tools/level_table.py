@@ -16,6 +16,8 @@ Where the columns come from:
          used; with --no-play (or no binary) the time its header records ("(12.35 s"), else its
          last input's frame (shown as ">= N").
 Run it again whenever a level or a replay changes; --check fails when docs/levels.md is stale.
+The file's part from the heading "## Making and editing a level in Tiled" on is written by hand
+and kept as it is.
 """
 import argparse
 import glob
@@ -147,6 +149,10 @@ def build(binary):
     return "\n".join(out) + "\n"
 
 
+# The heading from which docs/levels.md is written by hand (the level maker's walk-through).
+KEPT = "## Making and editing a level in Tiled"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", help="play each replay back with this pocketleap for its length")
@@ -158,6 +164,10 @@ def main():
     if not binary and not a.no_play and os.path.exists(os.path.join(ROOT, "build", "pocketleap")):
         binary = os.path.join(ROOT, "build", "pocketleap")
     text = build(None if a.no_play else binary)
+    # The hand-written walk-through after the tables is kept as it is.
+    current = open(a.out, encoding="utf-8").read() if os.path.exists(a.out) else ""
+    if KEPT in current:
+        text += "\n" + current[current.index(KEPT):]
     if a.check:
         current = open(a.out, encoding="utf-8").read() if os.path.exists(a.out) else ""
         if current != text:

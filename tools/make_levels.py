@@ -75,8 +75,9 @@ units at 16:9 and starts at x = 0 at a fixed height):
   - hidden camera markers (physics layer 8): "cameraLeft" (tag "borderDownFake") a little right
     of the start and "camera" (tag "sol") where the camera stops at the right end, both the full
     height of the map; "checkCamera" stops the camera with the right wall at the screen's edge;
-  - the object layer "enemies" of class "countBot": the enemy counter, whose children are the
-    level's enemies (with their waypoint polylines, which are geometry only and not counted).
+  - the object layer "enemies" of role "countBot" (its layer property "role"): the enemy counter,
+    whose children are the level's enemies (with their waypoint polylines, which are geometry only
+    and not counted).
 """
 import json
 import re
@@ -1781,6 +1782,16 @@ def prop(n, t, v):
     return {"name": n, "type": t, "value": v}
 
 
+# The maps are written in the format of Debian's Tiled (1.8), so a save there keeps their meaning.
+TILED_FORMAT, TILED_VERSION = "1.8", "1.8.2"
+
+
+def layer_role(cls):
+    """The layer property that gives a layer its role: a component of class `cls` on the layer
+    object (Tiled 1.8 has no layer class and drops one on save; the game reads both)."""
+    return prop("role", "string", cls)
+
+
 def frame(rows, width):
     """The layout inside its lead-in, right end, sky and fill: a grid of characters, where
     "L"/"R" are the closing walls' cells, "^" a pit bottom's spike cell and "|"/":" the right
@@ -1961,12 +1972,13 @@ def make_map(name, text):
     # The enemy counter: enemies placed in this layer are its children.
     enemy_objs, obj_id = enemy_objects(enemies, obj_id)
     enemy_objs += extra_enemies
-    layers.append({"id": next_id, "name": "enemies", "class": "countBot", "type": "objectgroup", "x": 0, "y": 0,
-                   "opacity": 1, "visible": True, "draworder": "topdown", "objects": enemy_objs})
+    layers.append({"id": next_id, "name": "enemies", "type": "objectgroup", "x": 0, "y": 0,
+                   "opacity": 1, "visible": True, "draworder": "topdown", "objects": enemy_objs,
+                   "properties": [layer_role("countBot")]})
     next_id += 1
     sky = SKY.get(theme(name))
     return {
-        "type": "map", "version": "1.10", "tiledversion": "1.10.2", "orientation": "orthogonal",
+        "type": "map", "version": TILED_FORMAT, "tiledversion": TILED_VERSION, "orientation": "orthogonal",
         "renderorder": "right-down", "infinite": False, "width": fw, "height": fh,
         "tilewidth": TILE, "tileheight": TILE, "nextlayerid": next_id, "nextobjectid": obj_id,
         **({"backgroundcolor": sky} if sky else {}),

@@ -6,10 +6,11 @@
 A map written with point objects opens in Tiled with every object as a dot. This adds the icon
 tileset content/art/objects.tsj (written by `pocketleap --export-art content/art`: one tile per
 object class, its image the object's icon, its class the template's name) to the map's tilesets
-and gives each object with a class the icon tile of its class: "gid", the icon's width and
-height, and x moved left by half the width, because the game places a tile object at its bottom
-centre (and a point at the point) - so the level plays exactly as before. Objects without a
-class (patrol lines, points, markers) and classes without an icon stay as they are.
+and gives each object with a class the icon tile of its class (of the far backdrop, the tile of
+its theme): "gid" and the icon's width and height. The palette's tiles are aligned at their
+bottom centre ("objectalignment" "bottom"), which is where the game places a tile object, so x
+and y stay where the point was and the level plays exactly as before. Objects without a class
+(patrol lines, points, markers) and classes without an icon stay as they are.
 
 A generator can call with_icons(map_dict, map_path) on each map before writing it.
 """
@@ -21,10 +22,34 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ICON_TILESET = os.path.join(ROOT, "content", "art", "objects.tsj")
 
 
-def with_icons(m, map_path, tileset_path=ICON_TILESET):
+def tile_for(tiles, o):
+    """The palette tile of object `o`: of the tiles of its class whose properties it has (the far
+    backdrop has one a theme, told apart by the picture it sets), the one setting the most."""
+    cls = o.get("class") or o.get("type")
+    own = {p["name"]: p.get("value") for p in o.get("properties", [])}
+    best = None
+    for t in tiles.get(cls, []):
+        props = {p["name"]: p.get("value") for p in t.get("properties", [])}
+        if all(own.get(n) == v for n, v in props.items()) and (best is None or len(props) > len(best.get("properties", []))):
+            best = t
+    return best
+
+
+def palette_of(map_path):
+    """The palette of the content folder the map is in (the folder above its own), else ours."""
+    own = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(map_path))), "art", "objects.tsj")
+    return own if os.path.exists(own) else ICON_TILESET
+
+
+def with_icons(m, map_path, tileset_path=None):
     """The map `m` (a Tiled map dict, saved at map_path) with its class objects as icon tiles."""
+    tileset_path = tileset_path or palette_of(map_path)
     ts = json.load(open(tileset_path, encoding="utf-8"))
-    tiles = {t.get("type") or t.get("class"): t for t in ts["tiles"]}
+    tiles = {}
+    for t in ts["tiles"]:
+        tiles.setdefault(t.get("type") or t.get("class"), []).append(t)
+    # The palette's tile objects stand on their point: x, y is the bottom centre of the icon.
+    centred = ts.get("objectalignment") == "bottom"
     source = os.path.relpath(tileset_path, os.path.dirname(os.path.abspath(map_path))).replace(os.sep, "/")
     name = os.path.basename(tileset_path)
     sets = [s for s in m.get("tilesets", []) if os.path.basename(s.get("source", "")) != name]
@@ -32,16 +57,16 @@ def with_icons(m, map_path, tileset_path=ICON_TILESET):
     m["tilesets"] = sets + [{"firstgid": first, "source": source}]
     for layer in m.get("layers", []):
         for o in layer.get("objects", []) or []:
-            cls = o.get("class") or o.get("type")
-            if not cls or cls not in tiles:
+            t = tile_for(tiles, o)
+            if t is None:
                 continue
-            t = tiles[cls]
-            if "gid" in o:  # already an icon: back to its point first
+            if "gid" in o and not centred:  # already an icon: back to its point first
                 o["x"] = o["x"] + o.get("width", 0) / 2
             o.pop("point", None)
             o["gid"] = first + t["id"]
             o["width"], o["height"] = t["imagewidth"], t["imageheight"]
-            o["x"] = o["x"] - t["imagewidth"] / 2
+            if not centred:
+                o["x"] = o["x"] - t["imagewidth"] / 2
     return m
 
 

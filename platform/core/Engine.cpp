@@ -235,7 +235,9 @@ void Engine::step(double realDelta) {
   t.delta = static_cast<float>(scaled);
   t.time += scaled;
 
+  startingFrame_ = true;
   runStartQueue();
+  startingFrame_ = false;
   fixedAccum_ += scaled;
   while (fixedAccum_ + 1e-9 >= Time::kFixedStep) {
     fixedAccum_ -= Time::kFixedStep;

@@ -136,6 +136,9 @@ class Engine {
     for (int i = 0; i < n; ++i) step();
   }
   RoutineScheduler& routines() { return routines_; }
+  // True while the frame's first start() calls run, before its physics: what is made then
+  // plays the whole frame, as if it had been made before the frame.
+  bool startingFrame() const { return startingFrame_; }
 
   // Delayed calls.
   void invoke(Behaviour* owner, const std::string& op, double delay, double repeat);
@@ -219,6 +222,7 @@ class Engine {
   double fixedAccum_ = 0;
   uint64_t nextId_ = 1;
   bool shuttingDown_ = false;
+  bool startingFrame_ = false;
 };
 
 // Shorthands for game code: the current engine's operations.

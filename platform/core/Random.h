@@ -4,12 +4,31 @@
 // implementation-defined distributions).
 #include <cstdint>
 #include <random>
+#include <sstream>
+#include <string>
 
 namespace pl {
 
 class Random {
  public:
   static void seed(uint32_t s) { gen() = std::mt19937(s); }
+  // The whole generator state as text, and back (false, state unchanged, for text that is not
+  // one): a recorded run restores the state its level started with.
+  static std::string state() {
+    std::ostringstream out;
+    out << gen();
+    return out.str();
+  }
+  static bool setState(const std::string& text) {
+    std::mt19937 g;
+    if (!readState(text, g)) return false;
+    gen() = g;
+    return true;
+  }
+  static bool validState(const std::string& text) {
+    std::mt19937 g;
+    return readState(text, g);
+  }
   // Integer in [lo, hi], both inclusive.
   static int rangeInclusive(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -28,6 +47,13 @@ class Random {
   static float range(float lo, float hi) { return lo + (hi - lo) * value(); }
 
  private:
+  static bool readState(const std::string& text, std::mt19937& g) {
+    std::istringstream in(text);
+    in >> g;
+    if (in.fail()) return false;
+    in >> std::ws;
+    return in.eof();
+  }
   static std::mt19937& gen() {
     static std::mt19937 g(12345u);
     return g;

@@ -208,6 +208,15 @@ struct Codec<Ref<T>> {
   }
 };
 
+template <class M>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class M>
+struct IsRefList : std::false_type {};
+template <class T>
+struct IsRefList<std::vector<Ref<T>>> : std::true_type {};
+
 // A call of a named operation on a component of a scene object: what a button's click or an
 // animation event runs. In data: {"target": OBJECT, "class": CLASS, "op": OPERATION, "args": [...]}
 // ("target" defaults to the object that holds the field).
@@ -244,7 +253,26 @@ struct FieldInfo {
   std::string name;
   std::function<Json(Behaviour&, WriteContext&)> get;
   std::function<void(Behaviour&, const Json&, ReadContext&)> set;
+  // What the field holds, for editors: "bool", "int", "float", "string", "vec2", "vec3",
+  // "points" (a list of points), "ref" (an object or component), "refs" (a list of them) or
+  // "other".
+  const char* kind = "other";
 };
+
+// The kind of a field type, as FieldInfo::kind names it.
+template <class M>
+constexpr const char* fieldKind() {
+  if constexpr (std::is_same_v<M, bool>) return "bool";
+  else if constexpr (std::is_integral_v<M> || std::is_enum_v<M>) return "int";
+  else if constexpr (std::is_floating_point_v<M>) return "float";
+  else if constexpr (std::is_same_v<M, std::string>) return "string";
+  else if constexpr (std::is_same_v<M, Vec2>) return "vec2";
+  else if constexpr (std::is_same_v<M, Vec3>) return "vec3";
+  else if constexpr (std::is_same_v<M, std::vector<Vec2>> || std::is_same_v<M, std::vector<Vec3>>) return "points";
+  else if constexpr (IsRef<M>::value) return "ref";
+  else if constexpr (IsRefList<M>::value) return "refs";
+  else return "other";
+}
 
 struct OpInfo {
   std::string name;
@@ -341,7 +369,8 @@ class ClassBuilder {
     info_.fields.push_back(FieldInfo{
         name,
         [member](Behaviour& b, WriteContext& w) { return Codec<M>::write(static_cast<T&>(b).*member, w); },
-        [member](Behaviour& b, const Json& j, ReadContext& ctx) { Codec<M>::read(static_cast<T&>(b).*member, j, ctx); }});
+        [member](Behaviour& b, const Json& j, ReadContext& ctx) { Codec<M>::read(static_cast<T&>(b).*member, j, ctx); },
+        fieldKind<M>()});
     return *this;
   }
 
@@ -354,7 +383,8 @@ class ClassBuilder {
           M v{};
           Codec<M>::read(v, j, ctx);
           if (setter) setter(static_cast<T&>(b), v);
-        }});
+        },
+        fieldKind<M>()});
     return *this;
   }
 

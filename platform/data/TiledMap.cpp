@@ -181,11 +181,183 @@ std::vector<TileOutline> tileOutlines(const std::vector<uint32_t>& gids, int wid
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A file a map names (a tileset, an image), from `fromFolder` (the map's folder, or the folder
+// of the tileset naming it). Only files inside the map's content folder, the folder above the
+// map's own (content/levels/C00.tmj reads content/art/...), are read: empty otherwise.
+std::string contentFile(const std::string& mapFile, const std::string& fromFolder, const std::string& name) {
+  if (name.empty()) return {};
+  const fs::path rel(name);
+  if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return {};
+  std::error_code ec;
+  const fs::path root = fs::absolute(fs::path(mapFile), ec).parent_path().parent_path().lexically_normal();
+  const fs::path from = fs::absolute(fs::path(fromFolder.empty() ? "." : fromFolder), ec);
+  if (ec) return {};
+  const fs::path joined = (from / rel).lexically_normal();
+  auto [r, j] = std::mismatch(root.begin(), root.end(), joined.begin(), joined.end());
+  if (r != root.end() && !r->empty()) return {};
+  return joined.string();
+}
+
+std::string textOf(const Json& j, const char* key) {
+  return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+// A tile's or an object's class: Tiled's "class" (1.9) or "type" (1.8, 1.10).
+std::string classText(const Json& j) {
+  std::string c = textOf(j, "class");
+  return c.empty() ? textOf(j, "type") : c;
+}
+
+struct TilesetInfo {
+  long long firstGid = 0;
+  std::string label;   // "tileset 'NAME'" for messages
+  std::string folder;  // where its images are named from (the map's or the tileset file's)
+  Json data;           // the tileset, null when its file is missing
+};
+
+// Where a tile object's x, y sits on its tile image (Tiled's "objectalignment"), as fractions
+// of its width and height from the bottom-left corner.
+void alignmentOffset(const std::string& a, float& fx, float& fy) {
+  fx = a == "top" || a == "center" || a == "bottom" ? 0.5f : a == "topright" || a == "right" || a == "bottomright" ? 1.0f : 0.0f;
+  fy = a == "left" || a == "center" || a == "right" ? 0.5f : a == "topleft" || a == "top" || a == "topright" ? 1.0f : 0.0f;
+}
+
+}  // namespace
+
+Json resolveTileObjects(const Json& map, const std::string& file, std::vector<std::string>* warnings) {
+  auto warn = [&](const std::string& where, const std::string& what) {
+    if (warnings) warnings->push_back(file + ": " + where + ": " + what);
+  };
+  Json out = map;
+  if (!out.is_object() || !out.contains("layers") || !out["layers"].is_array()) return out;
+
+  std::vector<TilesetInfo> sets;
+  if (out.contains("tilesets") && out["tilesets"].is_array()) {
+    for (const Json& ts : out["tilesets"]) {
+      if (!ts.is_object() || !ts.contains("firstgid") || !ts["firstgid"].is_number_integer()) continue;
+      TilesetInfo info;
+      info.firstGid = ts["firstgid"].get<long long>();
+      info.folder = fs::path(file).parent_path().string();
+      const std::string source = textOf(ts, "source");
+      if (ts.contains("source")) {
+        info.label = "tileset '" + source + "'";
+        const std::string path = contentFile(file, info.folder, source);
+        std::string why;
+        if (path.empty()) {
+          why = "it lies outside the map's content folder, so it is not read";
+        } else {
+          std::ifstream in(path, std::ios::binary);
+          if (!in) {
+            why = "the file is missing";
+          } else {
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            info.data = json::parseLimited(ss.str(), why);
+            if (why.empty() && !info.data.is_object()) why = "it is not a Tiled tileset";
+            if (!why.empty()) why = "it does not read (" + why + ")";
+            info.folder = fs::path(path).parent_path().string();
+          }
+        }
+        if (!why.empty()) {
+          info.data = nullptr;
+          warn("map", "external " + info.label + ": " + why + "; its tiles have no image, class or properties");
+        }
+      } else {
+        info.label = "tileset '" + textOf(ts, "name") + "'";
+        info.data = ts;
+      }
+      sets.push_back(std::move(info));
+    }
+  }
+  std::sort(sets.begin(), sets.end(), [](const TilesetInfo& a, const TilesetInfo& b) { return a.firstGid < b.firstGid; });
+
+  // Images Tiled would show nothing for.
+  auto checkImage = [&](const TilesetInfo& ts, const Json& owner, const std::string& what) {
+    const std::string image = textOf(owner, "image");
+    if (image.empty()) return;
+    const std::string path = contentFile(file, ts.folder, image);
+    std::error_code ec;
+    if (path.empty()) warn("map", ts.label + ": " + what + " '" + image + "' lies outside the map's content folder");
+    else if (!fs::is_regular_file(path, ec)) warn("map", ts.label + ": " + what + " '" + image + "' is missing");
+  };
+  for (const TilesetInfo& ts : sets) {
+    if (!ts.data.is_object()) continue;
+    checkImage(ts, ts.data, "image");
+    if (ts.data.contains("tiles") && ts.data["tiles"].is_array())
+      for (const Json& t : ts.data["tiles"])
+        if (t.is_object() && t.contains("id") && t["id"].is_number_integer())
+          checkImage(ts, t, "the image of tile " + std::to_string(t["id"].get<long long>()));
+  }
+
+  for (Json& layer : out["layers"]) {
+    if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
+    const std::string lwhere = "layer '" + textOf(layer, "name") + "'";
+    for (Json& obj : layer["objects"]) {
+      if (!obj.is_object() || !obj.contains("gid") || !obj["gid"].is_number_integer()) continue;
+      const long long gid = obj["gid"].get<long long>() & 0x1fffffffLL;
+      const std::string own = classText(obj);
+      std::string label = "tile object";
+      if (!textOf(obj, "name").empty()) label += " '" + textOf(obj, "name") + "'";
+      if (obj.contains("id") && obj["id"].is_number_integer()) label += " (id " + std::to_string(obj["id"].get<long long>()) + ")";
+      const TilesetInfo* ts = nullptr;
+      for (const TilesetInfo& s : sets)
+        if (s.firstGid <= gid) ts = &s;
+      const Json* tile = nullptr;
+      if (ts && ts->data.is_object() && ts->data.contains("tiles") && ts->data["tiles"].is_array())
+        for (const Json& t : ts->data["tiles"])
+          if (t.is_object() && t.contains("id") && t["id"].is_number_integer() && t["id"].get<long long>() == gid - ts->firstGid)
+            tile = &t;
+      // The tile object's x, y as the bottom-left corner of its picture, Tiled's default.
+      if (ts && ts->data.is_object() && obj.contains("x") && obj.contains("y") && obj["x"].is_number() && obj["y"].is_number()) {
+        float fx = 0, fy = 0;
+        alignmentOffset(textOf(ts->data, "objectalignment"), fx, fy);
+        const double w = obj.contains("width") && obj["width"].is_number() ? obj["width"].get<double>() : 0.0;
+        const double h = obj.contains("height") && obj["height"].is_number() ? obj["height"].get<double>() : 0.0;
+        if (fx != 0) obj["x"] = obj["x"].get<double>() - fx * w;
+        if (fy != 0) obj["y"] = obj["y"].get<double>() + fy * h;
+      }
+      if (!tile) {
+        if (own.empty())
+          warn(lwhere, label + ": tile " + std::to_string(gid) + (ts ? " of " + ts->label : std::string(" of no tileset")) +
+                           " gives no class, so the object places nothing");
+        continue;
+      }
+      const std::string tileClass = classText(*tile);
+      if (own.empty()) {
+        if (tileClass.empty()) {
+          warn(lwhere, label + ": its tile (" + ts->label + ", tile " + std::to_string(gid - ts->firstGid) +
+                           ") has no class, so the object places nothing");
+          continue;
+        }
+        obj["type"] = tileClass;
+        obj.erase("class");
+      }
+      // The tile's properties, under the object's own of the same name.
+      if (tile->contains("properties") && (*tile)["properties"].is_array() && !(*tile)["properties"].empty()) {
+        Json merged = Json::array();
+        const Json ownProps = obj.contains("properties") && obj["properties"].is_array() ? obj["properties"] : Json::array();
+        std::set<std::string> named;
+        for (const Json& p : ownProps) named.insert(textOf(p, "name"));
+        for (const Json& p : (*tile)["properties"])
+          if (!named.count(textOf(p, "name"))) merged.push_back(p);
+        for (const Json& p : ownProps) merged.push_back(p);
+        obj["properties"] = merged;
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
 struct MapCtx {
   MapCtx(const std::string& f, const TiledOptions& o) : file(f), opt(o) {}
   const std::string& file;
   const TiledOptions& opt;
-  float mapHeightPx = 0;
+  std::vector<std::string>* warnings = nullptr;  // problems that do not stop the load
+  float mapWidthPx = 0, mapHeightPx = 0;
   // The map point (Tiled pixels, y down) that lands on the root's origin.
   float originX = 0, originY = 0;
   int tileW = 32, tileH = 32;
@@ -197,6 +369,28 @@ struct MapCtx {
 
 [[noreturn]] void fail(const MapCtx& m, const std::string& where, const std::string& what) {
   throw ReflectError(m.file + ": " + where + ": " + what);
+}
+
+// A pixel value as short text: "-50000", "12.5".
+std::string pixelText(float v) {
+  std::ostringstream os;
+  os << v;
+  return os.str();
+}
+
+void warn(const MapCtx& m, const std::string& where, const std::string& what) {
+  if (m.warnings) m.warnings->push_back(m.file + ": " + where + ": " + what);
+}
+
+PlacedObjectCheck& placedObjectCheck() {
+  static PlacedObjectCheck check;
+  return check;
+}
+
+const Json& propertiesOf(const Json& j) {
+  static const Json empty = Json::array();
+  if (j.contains("properties") && j["properties"].is_array()) return j["properties"];
+  return empty;
 }
 
 std::string layerWhere(const Json& layer) {
@@ -234,11 +428,27 @@ Json worldPoint(const MapCtx& m, float px, float py) {
   return Json::array({(px - m.originX) / m.ppu(), (m.originY - py) / m.ppu()});
 }
 
-// A layer's class (Tiled 1.9+ "class"): a component of its layer object.
+// A layer's role: the class of a component of its layer object, from Tiled's layer "class"
+// (1.9 and later) or the layer property "role" (which Tiled 1.8 keeps when it saves the map).
+std::string layerRole(const MapCtx& m, const Json& layer) {
+  std::string cls;
+  if (layer.contains("class")) {
+    if (!layer["class"].is_string()) fail(m, layerWhere(layer), "'class' must be text");
+    cls = layer["class"].get<std::string>();
+  }
+  for (const auto& p : propertiesOf(layer)) {
+    if (p.value("name", std::string()) != "role") continue;
+    if (!p.contains("value") || !p["value"].is_string()) fail(m, layerWhere(layer), "layer property 'role' must be text");
+    const std::string role = p["value"].get<std::string>();
+    if (!cls.empty() && !role.empty() && role != cls)
+      fail(m, layerWhere(layer), "its class '" + cls + "' and its property 'role' '" + role + "' differ");
+    if (cls.empty()) cls = role;
+  }
+  return cls;
+}
+
 Json layerComponent(const MapCtx& m, const Json& layer) {
-  if (!layer.contains("class")) return nullptr;
-  if (!layer["class"].is_string()) fail(m, layerWhere(layer), "'class' must be text");
-  const std::string cls = layer["class"].get<std::string>();
+  const std::string cls = layerRole(m, layer);
   if (cls.empty()) return nullptr;
   if (!ClassRegistry::get().find(cls)) fail(m, layerWhere(layer), "unknown class '" + cls + "'");
   return Json{{"type", cls}};
@@ -292,11 +502,6 @@ Json propertyValue(const MapCtx& m, const Json& prop, const std::string& where) 
   return v;
 }
 
-const Json& propertiesOf(const Json& j) {
-  static const Json empty = Json::array();
-  if (j.contains("properties") && j["properties"].is_array()) return j["properties"];
-  return empty;
-}
 
 // ---- tile layers -----------------------------------------------------------------------------
 
@@ -352,7 +557,9 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
     const std::string pn = p.value("name", std::string());
     const Json v = p.contains("value") ? p["value"] : Json();
     auto bad = [&](const char* expected) { fail(m, where, "tile property '" + pn + "' must be " + expected); };
-    if (pn == "tag") {
+    if (pn == "role") {
+      continue;  // read with the layer's class
+    } else if (pn == "tag") {
       if (!v.is_string()) bad("text");
       tag = v.get<std::string>();
     } else if (pn == "layer") {
@@ -525,19 +732,53 @@ Json objectLayerNode(MapCtx& m, const Json& layer) {
   if (layer.contains("visible") && layer["visible"].is_boolean() && !layer["visible"].get<bool>()) node["active"] = false;
   if (!layer.contains("objects")) return node;
   if (!layer["objects"].is_array()) fail(m, where, "'objects' must be an array");
+  const std::string role = layerRole(m, layer);
+  // The game's problems with placed objects, each said once for the layer with the objects it
+  // applies to.
+  std::vector<std::pair<std::string, std::vector<const Json*>>> placedProblems;
   for (const auto& obj : layer["objects"]) {
     if (!obj.is_object()) fail(m, where, "an object must be a JSON object");
-    if (objectClass(obj).empty()) continue;  // geometry only
+    // A screen beyond the map's edges is no place a player reaches or sees.
+    const float x = num(m, obj, "x", where), y = num(m, obj, "y", where);
+    const float marginX = m.opt.screenWidth * m.ppu(), marginY = m.opt.screenHeight * m.ppu();
+    if (x < -marginX || y < -marginY || x > m.mapWidthPx + marginX || y > m.mapHeightPx + marginY)
+      warn(m, where, objectLabel(obj) + " at (" + pixelText(x) + ", " + pixelText(y) +
+                         ") lies more than a screen outside the map (" + pixelText(m.mapWidthPx) + " x " +
+                         pixelText(m.mapHeightPx) + " pixels)");
+    const std::string cls = objectClass(obj);
+    if (cls.empty()) continue;  // geometry only
     const long long id = obj.value("id", 0LL);
     node["children"].push_back(objectNode(m, obj, m.placedName.at(id), where));
+    if (const PlacedObjectCheck& check = placedObjectCheck(); check && m.warnings)
+      if (Engine* e = Engine::current())
+        if (GameObject* asset = e->templateAsset(cls))
+          if (std::string why = check(role, name, asset); !why.empty()) {
+            auto it = std::find_if(placedProblems.begin(), placedProblems.end(), [&](const auto& p) { return p.first == why; });
+            if (it == placedProblems.end()) placedProblems.push_back({why, {&obj}});
+            else it->second.push_back(&obj);
+          }
+  }
+  for (const auto& [why, objs] : placedProblems) {
+    if (objs.size() == 1) {
+      warn(m, where, objectLabel(*objs[0]) + ": " + why);
+      continue;
+    }
+    std::string list;
+    for (const Json* o : objs)
+      list += (list.empty() ? "" : ", ") + objectClass(*o) + " id " + std::to_string(o->value("id", 0LL));
+    warn(m, where, std::to_string(objs.size()) + " objects (" + list + "): " + why);
   }
   return node;
 }
 
 }  // namespace
 
-Json tiledMapToNode(const Json& map, const std::string& file, const std::string& rootName, const TiledOptions& opt) {
+Json tiledMapToNode(const Json& source, const std::string& file, const std::string& rootName, const TiledOptions& opt,
+                    std::vector<std::string>* warnings) {
   MapCtx m{file, opt};
+  m.warnings = warnings;
+  // Tile objects read as Tiled shows them: with their tile's class and properties.
+  const Json map = resolveTileObjects(source, file, warnings);
   if (!map.is_object()) fail(m, "map", "the file is not a Tiled map (a JSON object)");
   if (map.contains("type") && map["type"] != "map") fail(m, "map", "the file is not a Tiled map");
   if (map.value("infinite", false)) fail(m, "map", "infinite maps are not supported");
@@ -553,6 +794,7 @@ Json tiledMapToNode(const Json& map, const std::string& file, const std::string&
   if (widthPx > 1e9 || heightPx > 1e9)
     fail(m, "map", "the map's size in pixels is out of range: " + std::to_string(mw) + "x" + std::to_string(mh) +
                        " tiles of " + std::to_string(m.tileW) + "x" + std::to_string(m.tileH));
+  m.mapWidthPx = static_cast<float>(widthPx);
   m.mapHeightPx = static_cast<float>(heightPx);
   m.originY = m.mapHeightPx;  // by default the bottom-left corner
   for (const auto& prop : propertiesOf(map)) {
@@ -626,7 +868,8 @@ Json tiledMapToNode(const Json& map, const std::string& file, const std::string&
   return root;
 }
 
-Json loadTiledMapFile(const std::string& path, const std::string& rootName, const TiledOptions& opt) {
+Json loadTiledMapFile(const std::string& path, const std::string& rootName, const TiledOptions& opt,
+                      std::vector<std::string>* warnings) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ReflectError(path + ": cannot read the map");
   std::ostringstream ss;
@@ -638,7 +881,7 @@ Json loadTiledMapFile(const std::string& path, const std::string& rootName, cons
     throw ReflectError(path + ": malformed JSON: " + e.what());
   }
   try {
-    return tiledMapToNode(map, path, rootName, opt);
+    return tiledMapToNode(map, path, rootName, opt, warnings);
   } catch (const nlohmann::json::exception& e) {
     throw ReflectError(path + ": bad value: " + e.what());
   }
@@ -667,10 +910,15 @@ void installLevelSource(Engine& engine, const std::string& prefix, const std::st
     if (auto it = cache->find(file); it != cache->end()) return it->second;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    Json node = loadTiledMapFile(file, shortName, opt);
+    std::vector<std::string> warnings;
+    Json node = loadTiledMapFile(file, shortName, opt, &warnings);
+    // Said once: the converted map is kept for the engine's life.
+    for (const std::string& w : warnings) log::error("level " + shortName + ": " + w);
     (*cache)[file] = node;
     return node;
   });
 }
+
+void setPlacedObjectCheck(PlacedObjectCheck check) { placedObjectCheck() = std::move(check); }
 
 }  // namespace pl

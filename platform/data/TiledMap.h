@@ -29,6 +29,7 @@
 //                          (drawn only)
 //       "oneSided" (bool)  with "edge": solid from above only
 //       "friction", "bounciness" (float) the colliders' physics material
+//       "role" (string)    the layer's role (below)
 //     Any other property name is an error. The layer object sits at the origin's shift, so the
 //     tiles keep their layout in its space.
 //   - one child per object layer, named after the layer (e.g. "object01"), holding the placed
@@ -44,10 +45,15 @@
 //     another object of the map: a polyline or polygon gives its points as a world-space
 //     array [[x, y], ...] (waypoints), a point without a class gives [x, y], any other object
 //     gives a reference to the placed object ("layer/name").
+//     A tile object (placed from a tileset, e.g. the object palette content/art/objects.tsj)
+//     without a class of its own takes its tile's class and its tile's properties (the object's
+//     own properties win), as Tiled shows it; the tileset's "objectalignment" says which point
+//     of the picture x, y is.
 //     Objects without a class (shapes, points, polylines) are geometry only and place nothing.
-//   - a layer with a class (Tiled's layer "class" attribute) gets a component of that class on its
-//     layer object, e.g. an object layer "enemies" of class "countBot": the counter whose children
-//     are the placed objects. An unknown class is an error.
+//   - a layer with a role gets a component of that class on its layer object, e.g. the object
+//     layer "enemies" of role "countBot": the counter whose children are the placed objects. The
+//     role is the layer property "role" (string), which Tiled 1.8 keeps on save, or Tiled's layer
+//     "class" (1.9 and later); both may be given if they agree. An unknown class is an error.
 //   - image layers are ignored; groups, infinite maps and compressed/base64 layer data are
 //     refused.
 // Errors (malformed JSON, unknown class, field or tile property, bad values) throw
@@ -84,6 +90,9 @@ struct TiledOptions {
   std::string levelObject = "levelControll";  // name of the root's level child
   std::string levelClass = "levelControll";   // its component (empty: none)
   float pixelsPerUnit = 100.0f;
+  // What the camera shows, in world units: an object more than this beyond the map's edges is
+  // reported.
+  float screenWidth = 16.4f, screenHeight = 9.2f;
 };
 
 // One collider rectangle of merged tiles, in tiles (col, row from the top, width, height).
@@ -112,11 +121,29 @@ struct TileOutline {
 std::vector<TileOutline> tileOutlines(const std::vector<uint32_t>& gids, int width, int height);
 
 // Converts a parsed Tiled map into an engine object node named `rootName`. `file` is used in
-// error messages. Classes are checked against the current engine's templates. Throws ReflectError.
-Json tiledMapToNode(const Json& map, const std::string& file, const std::string& rootName, const TiledOptions& opt = {});
+// error messages and to find the files the map names. Classes are checked against the current
+// engine's templates. Throws ReflectError. Problems that leave the level playable are added to
+// `warnings` (each "FILE: layer 'NAME': object ... (id N): what"): a tileset file or image that
+// is missing, a tile object whose class cannot be found (it places nothing), an object more than
+// a screen outside the map, and what the placed-object check below says.
+Json tiledMapToNode(const Json& map, const std::string& file, const std::string& rootName, const TiledOptions& opt = {},
+                    std::vector<std::string>* warnings = nullptr);
 
 // Reads and converts a .tmj file. Throws ReflectError (malformed file, bad content).
-Json loadTiledMapFile(const std::string& path, const std::string& rootName, const TiledOptions& opt = {});
+Json loadTiledMapFile(const std::string& path, const std::string& rootName, const TiledOptions& opt = {},
+                      std::vector<std::string>* warnings = nullptr);
+
+// The map as Tiled shows it: a tile object without a class of its own takes its tile's class
+// (written as "type") and its tile's properties under its own, and its x, y become the bottom-left
+// corner of its picture (whatever the tileset's "objectalignment"). External tilesets are read
+// from the map's content folder (the folder above the map's). Never throws; missing tilesets,
+// missing images and tile objects without a class are added to `warnings`.
+Json resolveTileObjects(const Json& map, const std::string& file, std::vector<std::string>* warnings = nullptr);
+
+// The game's say on each placed object: given its layer's role (the layer's class, "" for none),
+// the layer's name and the object's template, a problem text, or "" when the object is fine there.
+using PlacedObjectCheck = std::function<std::string(const std::string& role, const std::string& layer, GameObject* templ)>;
+void setPlacedObjectCheck(PlacedObjectCheck check);
 
 // Registers the template source: "Levels/NAME" reads content/levels/NAME.tmj (converted once
 // per engine and file). A missing file is an unknown template; a bad one fails the load.
