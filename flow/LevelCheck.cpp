@@ -14,11 +14,14 @@
 
 #include "bosses/bossFight.h"
 #include "enemies/enemy.h"
+#include "flow/JumpCheck.h"
 #include "flow/countBot.h"
 #include "objects/trap.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Time.h"
 #include "platform/data/TiledMap.h"
+#include "platform/physics/Physics2D.h"
 #include "services/musicBackGround.h"
 
 namespace levelCheck {
@@ -137,12 +140,15 @@ std::string classOf(const json& o) {
   return cls.empty() ? o.value("type", std::string()) : cls;
 }
 
+constexpr int kBossCheckpointTiles = 32;
+
 // What the campaign asks of one map that loads; each broken rule is one line of `problems`.
-void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& problems) {
+void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::vector<std::string>& problems) {
   std::map<std::string, int> count;
   std::set<std::string> unknown;
   std::vector<int> hiddenDoors;
   std::set<int> guarded;  // object ids a boss names as its door
+  std::vector<double> checkpoints, bosses;  // their x in map pixels
   if (map.contains("layers") && map["layers"].is_array())
     for (const json& layer : map["layers"]) {
       if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
@@ -151,6 +157,11 @@ void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& proble
         const std::string cls = classOf(o);
         if (cls.empty()) continue;
         ++count[cls];
+        if (o.contains("x") && o["x"].is_number()) {
+          if (cls == "checkPoint") checkpoints.push_back(o["x"].get<double>());
+          if (cls == "boss" || cls == "bossKingKong" || cls == "bossScorpion" || cls == "Dragon")
+            bosses.push_back(o["x"].get<double>());
+        }
         if (!e.templateExists(cls)) unknown.insert(cls);
         if (cls == "door" && !o.value("visible", true)) hiddenDoors.push_back(o.value("id", 0));
         if (o.contains("properties") && o["properties"].is_array())
@@ -167,6 +178,17 @@ void checkRules(const json& map, pl::Engine& e, std::vector<std::string>& proble
   else if (static_cast<int>(hiddenDoors.size()) == doors && unguarded == static_cast<long>(hiddenDoors.size()))
     problems.push_back("its door is hidden and no boss guards it (no object names it in 'dorr')");
   if (!count.count("checkPoint")) problems.push_back("has no checkpoint ('checkPoint')");
+  // A boss fight starts again close to its arena: a checkpoint at most kBossCheckpointTiles
+  // before the boss.
+  const double tile = map.value("tilewidth", 32);
+  for (double b : bosses) {
+    const bool near = std::any_of(checkpoints.begin(), checkpoints.end(),
+                                  [&](double c) { return c < b && b - c <= kBossCheckpointTiles * tile; });
+    if (!near)
+      problems.push_back("its boss has no checkpoint in the " + std::to_string(kBossCheckpointTiles) +
+                         " tiles before it");
+  }
+  for (auto& p : jumpProblems(map, movement)) problems.push_back(std::move(p));
 }
 
 }  // namespace
@@ -189,6 +211,12 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     if (seen.insert(n).second) levels.push_back(n);
   for (int d = 1; d <= dailyLevels; ++d)
     if (const std::string n = "day_" + std::to_string(d); seen.insert(n).second) levels.push_back(n);
+
+  // How far the player runs and jumps, from its own numbers.
+  std::vector<std::string> notes;
+  Movement movement = movementFrom(pl::paths::contentDir(), -pl::Physics2D::of(e).gravity().y, notes);
+  movement.step = pl::Time::fixedDeltaTime();
+  for (const auto& n : notes) out << "jump check: " << n << "\n";
 
   int failed = 0, checked = 0, missing = 0;
   for (const std::string& name : levels) {
@@ -217,7 +245,7 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     std::ifstream in(path);
     // Objects placed from the palette count with their tile's class.
     const json map = pl::resolveTileObjects(json::parse(in, nullptr, false), path.string());
-    if (map.is_object()) checkRules(map, e, problems);
+    if (map.is_object()) checkRules(map, e, movement, problems);
     for (const auto& p : problems) out << path.string() << ": " << p << "\n";
     if (!problems.empty()) ++failed;
   }

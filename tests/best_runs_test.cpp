@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,9 @@ TEST_F(BestRuns, AnAttemptPlayedWithKeysIsKeptToo) {
   ASSERT_EQ(r.status, 0) << r.out;
   const Json kept = meta(data(), "C03");
   ASSERT_TRUE(kept.is_object()) << readFile(data() + "/pocketleap.log");
-  EXPECT_EQ(kept["frames"], 2089);
+  // As long as the replay it played, whose header gives its seconds.
+  const double seconds = std::stod(c03.substr(c03.find('(') + 1));
+  EXPECT_EQ(kept["frames"].get<int>(), static_cast<int>(std::lround(seconds * 60)));
   EXPECT_NE(kept["replay"].get<std::string>().find("hold right"), std::string::npos) << "keys are written as the controls they ran";
 }
 

@@ -501,6 +501,19 @@ INSTANTIATE_TEST_SUITE_P(
                smallMap({start(), door({{"visible", false}}), checkpoint(),
                          object(4, "boss", 180, {{"properties", {{{"name", "dorr"}, {"type", "object"}, {"value", 2}}}}})}),
                ""},
+        // A boss fight starts again near its arena: a checkpoint at most 32 tiles before the boss.
+        BadMap{"BossWithACheckpointBeforeIt",
+               smallMap({start(), door({{"visible", false}}), object(3, "checkPoint", 180 - 32 * 32),
+                         object(4, "boss", 180, {{"properties", {{{"name", "dorr"}, {"type", "object"}, {"value", 2}}}}})}),
+               ""},
+        BadMap{"BossFarFromTheCheckpoint",
+               smallMap({start(), door({{"visible", false}}), object(3, "checkPoint", 180 - 33 * 32),
+                         object(4, "boss", 180, {{"properties", {{{"name", "dorr"}, {"type", "object"}, {"value", 2}}}}})}),
+               "its boss has no checkpoint in the 32 tiles before it"},
+        BadMap{"BossCheckpointOnlyAfterIt",
+               smallMap({start(), door({{"visible", false}}), object(3, "checkPoint", 200),
+                         object(4, "boss", 180, {{"properties", {{{"name", "dorr"}, {"type", "object"}, {"value", 2}}}}})}),
+               "its boss has no checkpoint in the 32 tiles before it"},
         BadMap{"UnknownTemplate", smallMap({start(), door(), checkpoint(), object(5, "noSuchThing", 60)}),
                "places 'noSuchThing', which has no template"},
         BadMap{"Malformed", "{\"type\": \"map\", \"layers\": [", "would play the L00 fallback"}),
@@ -581,6 +594,24 @@ TEST(OverviewScripts, ContactSheetDrawsEachMapInItsCell) {
   EXPECT_NE(sheet.at(8, 8), sheet.at(100, 4 + 22 + 2)) << "the label bar above it";
   // A third map starts a second row.
   EXPECT_GT(sheet.h, 2 * (22 + 4) + mapH);
+}
+
+// A level laid out with terrain shows how high its ground goes and its optional route with the
+// cache on it; the fallback level, flat and without terrain, shows neither.
+TEST(OverviewScripts, LevelTableGivesEachLevelsHeightAndRoutes) {
+  TempDir tmp;
+  std::string out;
+  ASSERT_EQ(runScript("level_table.py' --no-play --out '" + tmp.path + "/levels.md'", out), 0) << out;
+  const std::string table = readFile(tmp.path + "/levels.md");
+  auto line = [&](const std::string& name) {
+    const size_t row = table.find("\n| " + name + " | ");
+    return row == std::string::npos ? std::string() : table.substr(row + 1, table.find('\n', row + 1) - row - 1);
+  };
+  // C03's meadow dell: ground three tiles up, the stepping stones over the dell and its fruit.
+  EXPECT_NE(line("C03").find("| 0 to 3 |"), std::string::npos) << line("C03");
+  EXPECT_NE(line("C03").find("stepping stones over a dell"), std::string::npos) << line("C03");
+  EXPECT_NE(line("L00").find("| 0 to 0 |  |"), std::string::npos) << line("L00");
+  EXPECT_NE(table.find("## How the level check judges jumps"), std::string::npos);
 }
 
 TEST(OverviewScripts, LevelTableListsEveryMapWithItsKindsAndPar) {

@@ -348,8 +348,8 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
   EXPECT_LE(boxes, 16);  // floor pieces, fill and platforms, not one per tile
 
   // Built for real: the floor from the lead-in to the first pit is one outline, solid two tiles
-  // down from the floor top and open above it, and the pit (x 4.16 .. 5.12) stays open down to
-  // the spikes.
+  // down from the floor top and open above it, and the pit (x 4.16 .. 4.80: two tiles, a single
+  // jump for the first level) stays open down to the spikes.
   GameObject* level = engine.build(node, "C00.tmj", nullptr);
   GameObject* g = level->child("ground");
   ASSERT_NE(g, nullptr);
@@ -367,13 +367,14 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
     EXPECT_EQ(solidAt(x, kFloorTop + 0.02f), nullptr) << x;
   }
   for (float y = -4.15f; y < 4.6f; y += 0.05f)
-    for (float x = 4.17f; x < 5.12f; x += 0.05f) EXPECT_EQ(solidAt(x, y), nullptr) << "pit covered at " << x << ", " << y;
-  // The pit's bottom: three spikes traps resting on the ground there, one a cell.
+    for (float x = 4.17f; x < 4.80f; x += 0.05f) EXPECT_EQ(solidAt(x, y), nullptr) << "pit covered at " << x << ", " << y;
+  EXPECT_NE(solidAt(4.85f, kFloorTop - 0.02f), nullptr) << "the ground goes on after two tiles";
+  // The pit's bottom: two spikes traps resting on the ground there, one a cell.
   GameObject* traps = level->child("traps");
   ASSERT_NE(traps, nullptr);
   int inPit = 0;
   for (GameObject* t : traps->children())
-    if (t->position().x > 4.16f && t->position().x < 5.12f) {
+    if (t->position().x > 4.16f && t->position().x < 4.80f) {
       ++inPit;
       EXPECT_EQ(t->tag(), "spikes");
       EXPECT_NE(t->getComponent<spikes>(), nullptr);
@@ -381,7 +382,7 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
       EXPECT_EQ(solidAt(t->position().x, t->position().y - 0.06f), nullptr) << "spikes inside the ground";
       EXPECT_NE(solidAt(t->position().x, t->position().y - 0.1f), nullptr) << "spikes above no ground";
     }
-  EXPECT_EQ(inPit, 3);
+  EXPECT_EQ(inPit, 2);
   EXPECT_EQ(level->child("spikes"), nullptr) << "no stand-in spike tile layer";
   GameObject* marker = level->child("camera");
   ASSERT_NE(marker, nullptr);

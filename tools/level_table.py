@@ -11,6 +11,9 @@ Where the columns come from:
   kinds  the object classes the map places, without the ones every level has (start, door,
          checkpoints, fruit, coins, the backdrop) and invisible helpers (turn markers, sensors),
          plus the ice, sand and moss zones of its tile layers;
+  height the span of the ground's height along the level, in tiles above the floor at the start
+         (the ground standing up from the floor in each column, pits left out; ledges not counted);
+  routes the optional routes and caches of the level's terrain (tools/terrain.py);
   par    the length of its winning replay in content/replays: the replay is played back headless
          (--binary, by default build/pocketleap when it is built) and its result's seconds are
          used; with --no-play (or no binary) the time its header records ("(12.35 s"), else its
@@ -87,6 +90,63 @@ def map_kinds(map_json):
     return sorted(counts)
 
 
+def map_height(map_json):
+    """The lowest and highest ground along the level in tiles over the player start's floor: in
+    each column the solid cells stacked from the floor row up (or the floor's drop below it)."""
+    w, h = map_json.get("width", 0), map_json.get("height", 0)
+    solid = [0] * (w * h)
+    for layer in map_json.get("layers", []):
+        props = {p.get("name"): p.get("value") for p in layer.get("properties", []) or []}
+        if layer.get("type") == "tilelayer" and props.get("layer") in (16, 12) and not props.get("trigger"):
+            for i, v in enumerate(layer.get("data", [])[: w * h]):
+                if isinstance(v, int) and v:
+                    solid[i] = 1
+    start = door = None
+    for layer in map_json.get("layers", []):
+        for o in layer.get("objects", []) or []:
+            cls = o.get("class") or o.get("type")
+            if cls == "playerStart":
+                start = o
+            elif cls == "door":
+                door = max(door or 0, int(o["x"] // 32))
+    if not start or door is None:
+        return ""
+    col, floor = int(start["x"] // 32), int((start["y"] - 1) // 32) + 1
+    heights = []
+    for c in range(col, door + 1):
+        if solid[floor * w + c]:
+            r = floor
+            while r > 0 and solid[(r - 1) * w + c]:
+                r -= 1
+            # A roof hanging from the top of the layout is a ceiling, not ground.
+            if r > 0 and not any(solid[y * w + c] == 0 for y in range(r, floor)):
+                heights.append(floor - r)
+        else:
+            r = floor
+            while r + 1 < h and not solid[(r + 1) * w + c] and r - floor < 3:
+                r += 1
+            if r + 1 < h and solid[(r + 1) * w + c] and r - floor < 3:
+                heights.append(floor - r - 1)
+    return "%d to %d" % (min(heights), max(heights)) if heights else ""
+
+
+def terrain_routes(name):
+    """The optional routes and caches of the level's terrain pieces."""
+    try:
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import make_levels
+        import make_day_levels
+    except Exception:
+        return ""
+    if re.fullmatch(r"day_\d+", name):
+        pieces = make_day_levels.day_pieces(name)
+    elif re.fullmatch(r"[A-Z]\d\d", name) and name[0] in make_levels.TERRAIN:
+        pieces = make_levels.terrain_pieces(name)
+    else:
+        return ""
+    return "; ".join("%s (%s)" % make_levels.ROUTES[p.__name__] for p in pieces)
+
+
 def map_idea(map_json):
     for p in map_json.get("properties", []) or []:
         if p.get("name") == "idea" and isinstance(p.get("value"), str):
@@ -131,7 +191,8 @@ def build(binary):
         idea = map_idea(m) or ideas.get(name) or ("the fallback level, played when a level's map is missing or fails to load"
                                                   if name == "L00" else "")
         par = replay_par(name, binary)
-        rows.append("| %s | %s | %s | %s |" % (name, cell(idea), cell(", ".join(map_kinds(m))), par or "no replay"))
+        rows.append("| %s | %s | %s | %s | %s | %s |" % (name, cell(idea), cell(", ".join(map_kinds(m))), map_height(m),
+                                                      cell(terrain_routes(name)), par or "no replay"))
         if name[0] in THEMES and re.fullmatch(r"[A-Z]\d\d", name) and par and re.fullmatch(r"[\d.]+", par):
             t = per_theme.setdefault(name[0], [0, 0.0])
             t[0] += 1
@@ -141,12 +202,44 @@ def build(binary):
            "and the replays in content/replays; run it again after a level or a replay changes (its `--check`",
            "says whether this file is current). Par is the length of the level's winning replay in seconds of",
            "game time. The contact sheet of all maps: `python3 tools/contact_sheet.py --out levels.png`.", "",
-           "| Level | Idea | Kinds, traps and zones | Par (s) |", "|---|---|---|---|"] + rows
+           "Height is the span of the ground along the level in tiles over the floor at the start; routes",
+           "and secrets are the optional paths of its terrain, each with its cache. How `--check-levels`",
+           "judges the jumps of the main route: see the end of this file.", "",
+           "| Level | Idea | Kinds, traps and zones | Height (tiles) | Routes and secrets | Par (s) |",
+           "|---|---|---|---|---|---|"] + rows
     if per_theme:
         out += ["", "## Par per theme", "", "| Theme | Levels with a replay | Total par (s) | Mean par (s) |", "|---|---|---|---|"]
         for letter, (n, total) in per_theme.items():
             out.append("| %s %s | %d | %.1f | %.1f |" % (letter, THEMES[letter], n, total, total / n))
+    out += ["", CHECKS]
     return "\n".join(out) + "\n"
+
+
+CHECKS = """## How the level check judges jumps
+
+`pocketleap --check-levels` walks each level's main route: from the player start to the door, as a
+player holding right meets it. Column by column over the map's ground and walls it steps up where the
+next column rises, drops where it falls to ground, and jumps where it falls into a pit (a column whose
+ground carries the pit-bottom spikes). Each step and pit is a required jump, flown physics step by
+physics step with the player's own numbers: run speed and jump speed from the player template, the
+world's gravity times the body's gravity scale, the body's size from its collider, the physics step;
+a ceiling the head meets stops the rise. It reports:
+
+- a pit a single jump does not clear with a quarter of a tile to spare (the body's front past the far
+  edge as it comes down to the landing's height) and a double jump (second press at the top of the
+  first) does not clear either;
+- a pit that needs the double jump where a pit of the same width in the same level is a single jump:
+  the width is how the player tells them apart (with today's numbers a single jump clears two tiles,
+  a double jump three to four);
+- a required jump that passes under a ledge low enough to cut the double jump it needs, or to stop a
+  single jump short;
+- a step the feet cannot get over (a one-tile step is a single jump, two and three tiles a double);
+- a launch pad in the run-up of a pit that does not throw a running player a quarter of a tile past
+  its far edge (the pad's own speed, less what the pad takes on the step it throws);
+- a moss patch longer than three tiles, and a required jump taking off from moss.
+
+Pits with a riding platform, a launch arrow or a side-wind fan are crossed with their help and are
+not judged as jumps."""
 
 
 # The heading from which docs/levels.md is written by hand (the level maker's walk-through).

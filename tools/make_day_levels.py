@@ -4,8 +4,8 @@
 Run from anywhere:  python3 tools/make_day_levels.py
 The layouts use the legend, framing, tilesets and object kinds of tools/make_levels.py (read its
 docstring); this script only holds the daily layouts and hands each to that maker, so a daily map
-is framed, checked and written exactly like a campaign map. Each daily level is short and built
-around one idea. After changing a layout, re-record its replay:
+is framed, checked and written exactly like a campaign map. Each daily level is built around one
+idea, then a tour of terrain before its door. After changing a layout, re-record its replay:
     python3 tools/make_replays.py --binary build/pocketleap day_3
 """
 import json
@@ -25,13 +25,13 @@ DAYS["day_1"] = """
 ..........................................................
 ..........................................................
 ..........................................................
-..........................................................
 .................aaa..............bbb.....................
 ................=====............=====....................
+..........................................................
 ..........ooo...........$..................ooo............
 ..@.................----M.........C...........----M.....D.
-#########...####################...#######.###############
-#########...####################...#######.###############
+#########...####################..########.###############
+#########...####################..########.###############
 """
 
 # Day 2, sand and moss: slow sand and sticky moss on flat runs, an angry pig and a slime between them.
@@ -45,7 +45,7 @@ DAYS["day_2"] = """
 ...................................$..................................
 ..........aaa....................=====................................
 ..............................................................o.......
-..@....ssssss.........----P........C......mmmmmm........----S.......D.
+..@....ssssss.........----P........C......mmm...........----S.......D.
 ################...###########...##################..#################
 ################...###########...##################..#################
 """
@@ -121,13 +121,13 @@ DAYS["day_7"] = """
 ........................................................................
 ........................................................................
 ........................................................................
-........................................................................
 ..........................$..................eee........................
 ........................=====...............=====.......................
 ........................................................................
+........................................................................
 ..@.......----R...........T....C......----Z...........----U.....W.....D.
-##################...##########################...######################
-##################...##########################...######################
+##################...##########################..#######################
+##################...##########################..#######################
 """
 
 
@@ -145,6 +145,20 @@ DAY_EXTRAS = {
 }
 
 
+def day_pieces(name):
+    """Four terrain pieces before the door, a tour of the themes' ground starting from the day's
+    own theme, so each day runs about half a minute."""
+    if name not in make_levels.WITH_TERRAIN:
+        return []
+    k = int(name.split("_")[1])
+    themes = "CRSNDTHB"
+    return [make_levels.TERRAIN[themes[(k + i) % 8]][(k + i) % 2] for i in range(4)]
+
+
+def day_terrain(name):
+    return [piece().part() for piece in day_pieces(name)]
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "levels")
     os.makedirs(out, exist_ok=True)
@@ -153,7 +167,9 @@ def main():
         if name not in DAYS:
             sys.exit(f"no daily layout {name}; the layouts are " + " ".join(DAYS))
         make_levels.EXTRAS[name] = DAY_EXTRAS.get(name, []) + [make_levels.backdrop()]
-        make_levels.write_map(out, name, DAYS[name])
+        make_levels.LEVELS[name] = DAYS[name]
+        make_levels.add_terrain(name, day_terrain(name), before_door=4)
+        make_levels.write_map(out, name, make_levels.LEVELS[name])
 
 
 if __name__ == "__main__":

@@ -48,6 +48,12 @@ starting at its point, references to other extras and cells for hidden turn mark
 stretches of open ground (built by section()) into a layout before a given column, to make room
 for them; the EXTRAS columns count in the widened layout.
 
+Ground with height comes from tools/terrain.py: terrain stretches drawn by column heights (steps,
+plateaus, dells, roofs, islands), each theme with its own pieces, each piece with an optional route
+and a cache; course() puts a level's pieces before its closing stretch (a boss level's before the
+checkpoint leading into the arena), the meadow's go before their doors, and every course level opens
+with a start of its own (opening()). `pocketleap --check-levels` flies the required jumps.
+
 The longer levels (R.., S..) are laid out by course(): a list of stretches from left to right,
 each a section() with the rows it draws and a function that places its extras by the stretch's
 first column (so a stretch can be moved, copied or dropped without renumbering the rest); start(),
@@ -181,8 +187,8 @@ LEVELS["C00"] = """
 ....................=====.........$........................
 ...........o.o...............bbb.====......................
 ..@.....................C...---M...o....----M...........D..
-##############...##################################.#######
-##############...##################################.#######
+##############..###################################.#######
+##############..###################################.#######
 """
 
 # C01, fire and the launch pad: a fire tile, a launch pad before a gap, an energy offer and the ice-bullet bonus among mushrooms.
@@ -212,7 +218,7 @@ LEVELS["C02"] = """
 ......B..................aaa...............=====....................
 ........................=====.......................................
 ..........ooo...............W.........bbb.........ccc...............
-..@.............----M.......W......C.mmmmmmm...........dd.----P...D.
+..@.............----M.......W......C.mmm...............dd.----P...D.
 ##########...###################...#################...#############
 ##########...###################...#################...#############
 """
@@ -244,7 +250,7 @@ LEVELS["C04"] = """
 .................................ccc...Q...............=====.....................
 ................................=====............................................
 ...........bbb.............................W...............WW.......$............
-..@.......ssss...----R...----M.....C......WW......mmmm....WWW.....ooo.----S...D..
+..@.......ssss...----R...----M.....C......WW......mmm.....WWW.....ooo.----S...D..
 #####...#######################################...##############...##############
 #####...#######################################...##############...##############
 """
@@ -272,13 +278,13 @@ LEVELS["C06"] = """
 ..................................................................................................
 ..................................................................................................
 ..................................................................................................
-.....................................$............................................................
-...............Q...................=====.......................ggg................................
-...................................................bbb........=====...............................
+.....................................$.........................ggg................................
+...............Q...................=====......................=====...............................
+...................................................bbb............................................
 .....................ccc.................................W........................................
-..@...-----N......mmmmm..........C............T..----U...W..iiiii.......----R..---M.........W..D..
-##########################...#########...#########################...##################..#########
-##########################...#########...#########################...##################..#########
+..@...-----N......mmm............C............T..----U...W..iiiii.......----R..---M.........W..D..
+##########################...#########..##########################..###################..#########
+##########################...#########..##########################..###################..#########
 """
 
 # C07, ghosts and a chameleon: a spiked ball, a ghost on its line, a chameleon striking from its run, radishes and snails.
@@ -293,8 +299,8 @@ LEVELS["C07"] = """
 ...................=====..............................W..................$...........................
 ..........aaa................----H....................W.........................eee..................
 ..@...sssss.............C...................----N.....W.......ooo---P...iiiiii.......----S.......W.D.
-##############...#####################...##################...#################...###################
-##############...#####################...##################...#################...###################
+##############...#####################...##################..##################...###################
+##############...#####################...##################..##################...###################
 """
 
 # C08, the rino and the skull: a rino charging down its run, a skull in its cage, a bee, crates and radishes.
@@ -308,9 +314,9 @@ LEVELS["C08"] = """
 ................=====...............................$................................B............................
 ...................................................===..................jjj.......................................
 ..........bbb......................----H......C...................W......................W........................
-..@..mmmmmm...............ooo.T........................-----P.....W.........-----R.......W.........-----N....W..D.
-##############...####...#######################...####################...####################...##################
-##############...####...#######################...####################...####################...##################
+..@..mmm..................ooo.T........................-----P.....W.........-----R.......W.........-----N....W..D.
+##############..#####...#######################...####################...####################...##################
+##############..#####...#######################...####################...####################...##################
 """
 
 # C09, the first boss: the traps met again closer together, then the thrower's arena, won at the door its death opens.
@@ -323,8 +329,8 @@ LEVELS["C09"] = """
 ..........................................$................................................................fff..........................................
 ........................................=====.............................................................=====......Q..................................
 ............................ccc........................................W......................................................W.==......................
-...........aaa.............=====..........C...................----H....W...........................$.........ooo.........W....W.........................
-..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmmm................W...W........................D
+...........aaa.............=====..........C...................----H....W...........................$.........ooo..............W.........................
+..@....iiiiiii........---M........sssss...........T....----S..----Z....W...-----P..----R.-----N.......mmm.................W...W........................D
 ##############...##############...##########...###################################################...##########...######################################
 ##############...##############...##########...###################################################...##########...######################################
 """
@@ -502,12 +508,12 @@ EXTRAS["C00"] = [
 # and an energy tank offer.
 EXTRAS["C01"] = [
     Extra("fire", 28, 9, up=6, props={"time": 0.5}),
-    Extra("trampomline", 46, 9, props={"forces": 12.0}),
+    Extra("trampomline", 46, 9, props={"forces": 13.0}),
     Extra("energy", 40, 7, "objects", at="cell"),
     Extra("iceBullectBonus", 71, 8, "objects", at="cell"),
     # Further on, a fire tile on open ground again, and a launch pad before the last wide pit.
     Extra("fire", 83, 9, up=6, props={"time": 0.5}),
-    Extra("trampomline", 192, 9, props={"forces": 12.0}),
+    Extra("trampomline", 192, 9, props={"forces": 13.0}),
 ]
 # A side-wind fan on open ground and a launch arrow over a gap; free bullets and a potion.
 EXTRAS["C02"] = [
@@ -621,6 +627,15 @@ def course(name, parts):
     """Builds the level `name` from stretches laid left to right. Each part is a stretch (from
     section()) and a function given the stretch's first layout column that returns the stretch's
     extras (so their columns, and world x through wx(), count in the whole layout)."""
+    parts = list(parts)
+    # The usual opening becomes the level's own; terrain goes in before the closing stretch (a
+    # boss level's before the checkpoint that leads into its arena).
+    if parts and parts[0][0] == start(24, {8: "..........ooo"}):
+        parts[0] = (opening(name), parts[0][1])
+    at = len(parts) - 1
+    if name.endswith("9") and at > 0 and "C" in parts[at - 1][0][9]:
+        at -= 1
+    parts[at:at] = terrain_for(name)
     rows, extras = [""] * 12, []
     for stretch, place in parts:
         extras += place(len(rows[0])) if place else []
@@ -646,6 +661,11 @@ def door(width=14):
 
 def pad(cls, col, row=9, **kw):
     return Extra(cls, col, row, "objects", at="cell", **kw)
+
+
+# Ground with height (terrain stretches per theme) and each level's own opening.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "terrain.py")) as _f:
+    exec(compile(_f.read(), _f.name, "exec"), globals())
 
 
 # ---- the rocky hills (R00-R09): longer levels, each around an idea ------------------------------
@@ -806,7 +826,7 @@ course("R08", [
         Extra("blueBirdTurnRight", c + 8, 5, "platforms", at="cell"),
         Extra("blueBirdTurnLeft", c + 16, 5, "platforms", at="cell")]),
     (rest(), None),
-    (section(28, pits=(20, 21, 22), rows={9: "....mmmmmm", 7: "...........ddd"}), lambda c: [
+    (section(28, pits=(20, 21, 22), rows={9: "....mmm...", 7: "...........ddd"}), lambda c: [
         Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)],
               props={"speed": 0.7, "spawnTime": 2.0, "timeDelay": 4.0})]),
     (section(28, rows={6: "....................ee"}), lambda c: [
@@ -1221,13 +1241,13 @@ course("N06", [
 # moss and sand with a slime after them.
 course("N07", [
     (start(24, {8: "..........ooo"}), None),
-    (section(26, rows={9: "..mmmmmmmm......-----S"}), None),
+    (section(26, rows={9: "..mmm...........-----S"}), None),
     (section(24, rows={9: "..ssssss", 7: "..........-----H"}), None),
     (rest(), None),
-    (section(30, pits=(12, 13, 14), rows={9: "..mmmmmm", 6: "............aaa"}), None),
+    (section(30, pits=(12, 13, 14), rows={9: "..mmm...", 6: "............aaa"}), None),
     (section(30, pits=(24, 25), rows={9: "..ssssss......------S"}), None),
     (rest(), lambda c: [pad("energy", c + 4, 7)]),
-    (section(36, pits=(10, 11, 12, 26, 27, 28), rows={9: "..mmmm..........----S", 7: "................---H", 5: "..........$$$"}), None),
+    (section(36, pits=(10, 11, 12, 26, 27, 28), rows={9: "..mmm...........----S", 7: "................---H", 5: "..........$$$"}), None),
     (door(), None),
 ])
 
@@ -1297,7 +1317,7 @@ course("N09", [
     (section(32, pits=(8, 9, 10), rows={9: "....................------U", 6: "..................$$$"}), lambda c: [
         Extra("sawMove", c + 9, 9, at="cell", path=[(0, 0), (0, 4)], props={"speed": 1.4}),
         Extra("chainRotate", c + 14, 3, at="cell", props=CHAIN)]),
-    (section(30, pits=(8, 9, 10), rows={9: "..............mmmmmm", 6: "........bbb"}), lambda c: [
+    (section(30, pits=(8, 9, 10), rows={9: "..............mmm...", 6: "........bbb"}), lambda c: [
         Extra("grey", c + 8, 9, "platforms", up=-12, path=[(0, 0), (2, 0)], props={"speed": 1.1, "time": 0.5})]),
     (rest(), lambda c: [pad("energy", c + 4, 7)]),
     (section(32, pits=(6, 7, 8), rows={5: "..............=====", 9: "......................------N"}), lambda c: [
@@ -1496,7 +1516,7 @@ def desert_arena(width=34):
     the stretch's end (for the checks; the boss's hidden exit stands there). Returns the stretch
     and the function placing the thrower (not the game's first boss: the saved hit points),
     its detector at the arena's left edge and the hidden door its death opens."""
-    rows = {4: "..........." + "====...====...====", 7: "........W.==", 8: "...W....W",
+    rows = {4: "..........." + "====...====...====", 7: "........W.==", 8: "........W",
             9: "....W...W" + "." * (width - 10) + "D"}
 
     def place(c):
@@ -1835,10 +1855,13 @@ def frame(rows, width):
     check_camera = round(wall_face + WALL_IN_VIEW - HALF_VIEW, 2)
     col_of = lambda wx: origin_col + int(wx // UNIT)
     for y in range(TOP + floor_top):
-        grid[y][col_of(LEFT_MARKER_X)] = ":"
+        # Markers go in the air of their columns: ground standing there stays ground.
+        if grid[y][col_of(LEFT_MARKER_X)] == ".":
+            grid[y][col_of(LEFT_MARKER_X)] = ":"
         # The right marker's column holds checkCamera: walking back left through it starts the
         # camera following again from where it stopped.
-        grid[y][col_of(check_camera) - 1] = "|"
+        if grid[y][col_of(check_camera) - 1] == ".":
+            grid[y][col_of(check_camera) - 1] = "|"
     return ["".join(r) for r in grid], full_w, full_h, check_camera, origin_x, origin_y
 
 
@@ -2012,11 +2035,39 @@ def write_map(out, name, text):
     print("wrote", name + ".tmj")
 
 
+def add_terrain(name, parts, before_door):
+    """Puts terrain stretches (course parts) into the layout of `name` `before_door` columns before
+    its door, with the extras they place."""
+    rows, width, height = grid_of(LEVELS[name])
+    col = rows[height - 3].rfind("D") - before_door
+    for stretch, place in parts:
+        LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
+        EXTRAS.setdefault(name, []).extend(place(col) if place else [])
+        col += len(stretch[0])
+
+
+# The meadow's levels (laid out as text above) get their terrain before the door.
+MEADOW_TERRAIN = ["C%02d" % k for k in range(9)]
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "levels")
     os.makedirs(out, exist_ok=True)
     for name, (col, stretch) in WIDER.items():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
+    for name in MEADOW_TERRAIN:
+        add_terrain(name, terrain_for(name), before_door=4)
+    # C09: terrain and a checkpoint on open ground between the last traps and the arena wall
+    # (column 143 of the widened layout), the arena moved on by their width.
+    parts = terrain_for("C09") + [(rest(), None)]
+    width = sum(len(stretch[0]) for stretch, _ in parts)
+    col = 141
+    for stretch, place in parts:
+        LEVELS["C09"] = insert_columns(LEVELS["C09"], col, stretch)
+        EXTRAS["C09"] += place(col) if place else []
+        col += len(stretch[0])
+    EXTRAS["C09"] = [e for e in EXTRAS["C09"] if e.col < 141 or e.layer != "boss" and e.key not in
+                     ("bossDoor",) and e.cls != "raycastBoss"] + boss_arena(148 + width)
     for name, text in LEVELS.items():
         EXTRAS.setdefault(name, []).append(backdrop(theme(name)))
         write_map(out, name, text)

@@ -74,16 +74,16 @@ course("B00", [
 # a last bunny under a blue bird with a crate over the run.
 course("B01", [
     (start(24, {8: "..........ooo"}), None),
-    (section(24, rows={5: "..........aaa"}), lambda c: [Extra("trampomline", c + 10, 9, props={"forces": 12.0})]),
+    (section(24, rows={5: "..........aaa"}), lambda c: [Extra("trampomline", c + 10, 9, props={"forces": 13.0})]),
     (section(26, rows={9: "....-------Y"}), None),
-    (section(28, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("trampomline", c + 7, 9, props={"forces": 12.0})]),
+    (section(28, pits=(10, 11, 12), rows={5: "..........$$$"}), lambda c: [Extra("trampomline", c + 9, 9, props={"forces": 13.0})]),
     (rest(), None),
     (section(32, rows={6: "................ccc"}), lambda c: candy_cache(c, 8)),
     (section(30, pits=(8, 9, 10), rows={8: "....................W", 9: "....................W"}),
      lambda c: [Extra("arrow", c + 7, 8, at="cell", props={"forces": 11.0})]),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
     (section(40, pits=(6, 7, 8, 28, 29, 30), rows={9: "..............------Y", 5: "..................bbb"}), lambda c: [
-        Extra("trampomline", c + 3, 9, props={"forces": 12.0}),
+        Extra("trampomline", c + 5, 9, props={"forces": 13.0}),
         Extra("chicken", c + 22, 6, "enemies", at="cell"),
         Extra("arrow", c + 27, 8, at="cell", props={"forces": 11.0})]),
     (section(28, rows={8: "..........W", 9: "..........W.....-----Y"}), lambda c: [pad("energy", c + 4, 7)]),
@@ -125,16 +125,16 @@ course("B03", [
         Extra("coulds", c + 8, 1, "platforms", at="cell", props={"vtfDau": wx(c + 8), "speed": 0.6}),
         Extra("hP", c + 64, 1, "platforms", at="cell")]),
     (section(24, pits=(8, 9, 10)), lambda c: [candy_grey(c, 8, 1.0, 0.6)]),
-    (section(26, rows={9: "..mmmmmm........T", 6: "...........aaa"}), None),
+    (section(26, rows={9: "..mmm...........T", 6: "...........aaa"}), None),
     (section(24, pits=(8, 9, 10), rows={6: "........$$$"}), lambda c: candy_plank(c, 8, "plankB3a", 0.6)),
     (rest(), None),
     (section(24, pits=(8, 9, 10)), lambda c: [Extra("fan", c + 9, 9, up=-16, props={"timeFall": 1.2})]),
-    (section(30, rows={9: "..mmmmmmmm", 7: "...............bbb"}), lambda c: [Extra("chicken", c + 18, 6, "enemies", at="cell")]),
+    (section(30, rows={9: "..mmm.....", 7: "...............bbb"}), lambda c: [Extra("chicken", c + 18, 6, "enemies", at="cell")]),
     (rest(), lambda c: [pad("duoc", c + 4, 7)]),
     (section(44, pits=(6, 7, 8, 20, 21, 22, 34, 35, 36), rows={9: "..............T", 6: "......................$$$"}), lambda c: [
         candy_grey(c, 6, 1.2, 0.4), *candy_plank(c, 20, "plankB3b", 0.8),
         Extra("fan", c + 35, 9, up=-16, props={"timeFall": 1.0})]),
-    (section(28, rows={9: "..mmmmmm.....-----S"}), None),
+    (section(28, rows={9: "..mmm........-----S"}), None),
     (section(34, pits=(8, 9, 10), rows={9: "..................T", 6: "......................B"}), lambda c: [
         *candy_plank(c, 8, "plankB3c", 0.7)]),
     (door(), None),
@@ -256,7 +256,7 @@ course("B08", [
     (rest(), None),
     (section(36, pits=(8, 9, 10), rows={6: "..................-----E", 9: "..........................---S"}), lambda c: [
         candy_grey(c, 8, 1.2, 0.4)]),
-    (section(32, rows={9: "..mmmmmm", 8: "..........................W", 7: "..............$$$"}), lambda c: [
+    (section(32, rows={9: "..mmm...", 8: "..........................W", 7: "..............$$$"}), lambda c: [
         Extra("ghost", c + 18, 5, "enemies", at="cell", path=[(0, 0), (-6, 0)], props=GHOST)]),
     (section(30, rows={6: "................ccc"}), lambda c: [
         *candy_cache(c, 8), Extra("chicken", c + 22, 6, "enemies", at="cell")]),

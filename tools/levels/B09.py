@@ -12,7 +12,7 @@ course("B09", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, rows={9: "....iiiiiiiiii........-----Z", 6: "........aaaa"}), None),
     (section(26, pits=(11, 12, 13), rows={4: "..........$$$$"}), lambda c: [
-        Extra("trampomline", c + 7, 9, props={"forces": 12.0})]),
+        Extra("trampomline", c + 7, 9, props={"forces": 13.0})]),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
     (section(34, pits=(20, 21, 22), rows={6: "..........bbb"}), lambda c: [
         *charger("rino", 0, c + 4, c + 11, "rinoB"),

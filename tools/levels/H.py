@@ -208,7 +208,7 @@ course("H06", [
         Extra("coulds", c + 8, 1, "platforms", at="cell", props={"vtfDau": wx(c + 8), "speed": 0.7}),
         Extra("hP", c + 70, 1, "platforms", at="cell")]),
     (section(22, pits=(8, 9, 10)), lambda c: [ride(c + 8, 1.0, 0.6)]),
-    (section(26, rows={9: "..mmmmmm", 4: "..........Q"}), lambda c: [Extra("chicken", c + 18, 6, "enemies", at="cell")]),
+    (section(26, rows={9: "..mmm...", 4: "..........Q"}), lambda c: [Extra("chicken", c + 18, 6, "enemies", at="cell")]),
     (rest(), None),
     (section(26, rows={6: "..............ccc"}), lambda c: sky_cache(c, c + 6)),
     (section(32, pits=(8, 9, 10), rows={6: "..................------E", 9: "...........................----S"}), lambda c: [
@@ -219,7 +219,7 @@ course("H06", [
         ride(c + 6, 1.2, 0.4), *plank(c + 28, "plankH6b", 0.8),
         Extra("coulds", c + 2, 1, "platforms", at="cell", props={"vtfDau": wx(c + 2), "speed": 0.9}),
         Extra("hP", c + 60, 1, "platforms", at="cell")]),
-    (section(30, rows={9: "..mmmmmm", 6: "........................ddd"}), lambda c: [
+    (section(30, rows={9: "..mmm...", 6: "........................ddd"}), lambda c: [
         Extra("chicken", c + 16, 6, "enemies", at="cell")]),
     (section(24, pits=(8, 9, 10)), lambda c: [falling(c + 9, 1.2)]),
     (section(34, pits=(6, 7, 8, 22, 23, 24), rows={6: "......................$$$", 9: "............----S"}), lambda c: [
@@ -232,7 +232,7 @@ course("H06", [
 # pit's landing, a ghost over a trunk's run on moss, and a gaw charging under a skull's cage.
 course("H07", [
     (start(24, {8: "..........ooo"}), None),
-    (section(28, rows={9: "..mmmmmmmm"}), lambda c: [
+    (section(28, rows={9: "..mmm....."}), lambda c: [
         Extra("ghost", c + 16, 5, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
     (section(24, rows={9: "....-------U", 6: "..............$$$$"}), lambda c: [
         *row_of("solFake", [c + x for x in (14, 15, 16, 17)], 7)]),
@@ -246,7 +246,7 @@ course("H07", [
     (section(36, pits=(18, 19, 20), rows={9: "....------M", 6: "..............Q"}), lambda c: [
         Extra("skull", c + 26, 3, "enemies", at="cell", props={"dirX": 1.0, "dirY": -1.0},
               marks=[(x, r) for x in (c + 23, c + 30) for r in (2, 3, 4)])]),
-    (section(32, rows={9: "..mmmm........------U"}), lambda c: [
+    (section(32, rows={9: "..mmm.........------U"}), lambda c: [
         Extra("ghost", c + 22, 5, "enemies", at="cell", path=[(0, 0), (-6, 0)], props={**GHOST, "speed": 0.9})]),
     (section(26, rows={9: "......------M"}), None),
     (section(34, rows={9: "....................------U"}), lambda c: [

@@ -212,14 +212,14 @@ course("T05", [
 course("T06", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={9: "..ssssssssss", 6: "..............B....Q"}), None),
-    (section(26, pits=(10, 11, 12), rows={9: "..mmmm", 6: "..........aaa"}), lambda c: [head_pit("rockHead", c + 11, 2.2)]),
+    (section(26, pits=(10, 11, 12), rows={9: "..mmm.", 6: "..........aaa"}), lambda c: [head_pit("rockHead", c + 11, 2.2)]),
     (rest(), None),
     (section(30, rows={7: "........------H", 9: "....................T"}), None),
     (section(30), lambda c: sky_cache(c + 6)),
     (rest(), lambda c: [pad("energy", c + 4, 7)]),
     (section(36, pits=(8, 9, 10, 24, 25, 26), rows={7: "..............-----H", 9: "..sss", 5: "...............B"}), lambda c: [
         head_pit("rockHead", c + 9, 2.4), head_pit("rockHead", c + 25, 2.6)]),
-    (section(30, rows={9: "..mmmmmmmm......------R", 6: "....B..Q"}), lambda c: [crate(c + 26, 6, hits=2)]),
+    (section(30, rows={9: "..mmm...........------R", 6: "....B..Q"}), lambda c: [crate(c + 26, 6, hits=2)]),
     (section(28, pits=(14, 15, 16), rows={9: "..ssssss", 6: "......Q....B"}), lambda c: [head_pit("rockHead", c + 15, 2.6)]),
     (door(), None),
 ])

@@ -1,0 +1,248 @@
+# Ground with height for the level maker (run by tools/make_levels.py in its namespace, so
+# section(), Extra, pad() and the tables are at hand).
+#
+# A terrain stretch is drawn by column heights instead of rows:
+#   ground  one character per column: a digit is how many tiles the ground stands above the floor
+#           (0 = the floor itself), '_' a pit (open down to the spikes);
+#   roof    one character per column (shorter: no roof beyond): a digit d hangs a ceiling of
+#           ground from the top row down through row d - 1, '.' none;
+#   surface one character per column put in the air cell right on top of that column's ground
+#           (zones i/s/m, fruit, coins), ' ' nothing;
+#   rows    cells drawn over the rest as in section(): ledges '=', crates 'B', walls 'W', and '+'
+#           for a heart (an addHeart pickup placed in that cell).
+# Every stretch holds an optional route (a higher or a lower path that rejoins) and a cache that
+# is hidden or hard to reach (a heart or a crate up a double-jump climb, fruit in a dell).
+# Required jumps on the main route are kept to single jumps: steps of one tile and pits of two.
+
+HEART = "+"
+
+
+class Relief:
+    """A terrain stretch as a course part: its rows and the extras its hearts place."""
+
+    def __init__(self, ground, roof="", surface="", rows=None):
+        width = len(ground)
+        grid = [["."] * width for _ in range(12)]
+        for x, h in enumerate(ground):
+            if h == "_":
+                continue
+            for y in range(10 - int(h), 12):
+                grid[y][x] = "#"
+            if x < len(surface) and surface[x] != " ":
+                grid[9 - int(h)][x] = surface[x]
+        for x, d in enumerate(roof[:width]):
+            if d.isdigit():
+                for y in range(int(d)):
+                    grid[y][x] = "#"
+        self.hearts = []
+        for y, text in (rows or {}).items():
+            for x, ch in enumerate(text[:width]):
+                if ch == HEART:
+                    self.hearts.append((x, y))
+                elif ch != " ":
+                    grid[y][x] = ch
+        self.rows = ["".join(r) for r in grid]
+
+    def part(self):
+        hearts = self.hearts
+        return self.rows, (lambda c: [pad("addHeart", c + x, y) for x, y in hearts]) if hearts else None
+
+
+def _ground(*runs):
+    """Column heights from (height, count) runs: _ground((0, 6), (1, 3)) == "000000111"."""
+    return "".join(str(h) * n if h != "_" else "_" * n for h, n in runs)
+
+
+# ---- the pieces, by theme ----------------------------------------------------------------------
+# Each returns a Relief. Column numbers in the comments count from the stretch's left.
+
+def meadow_hills():
+    """Rolling meadow: one-tile steps up to a long hilltop and down again; ledges over the hilltop
+    climb (double jumps) to a heart high above it."""
+    g = _ground((0, 6), (1, 3), (2, 15), (1, 3), (0, 9))
+    return Relief(g, surface=" " * 10 + "o o o", rows={1: " " * 20 + HEART, 2: " " * 19 + "===",
+                                                       5: " " * 14 + "==="})
+
+
+def meadow_dell():
+    """A raised meadow with a dell: stepping stones carry the upper path over it, or a player drops
+    into the dell for its fruit and crate and climbs out by two steps."""
+    g = _ground((0, 6), (1, 1), (2, 1), (3, 4), (0, 8), (1, 1), (2, 1), (3, 4), (2, 1), (1, 1), (0, 5))
+    return Relief(g, surface=" " * 12 + "oooooooo", rows={7: " " * 14 + "== ==", 8: " " * 16 + "B"})
+
+
+def rocky_crag():
+    """A rocky crag climbed in one-tile steps to a summit; a boulder ledge above it holds a heart
+    for a double jump."""
+    g = _ground((0, 5), (1, 3), (2, 3), (3, 3), (4, 6), (3, 3), (2, 3), (1, 3), (0, 7))
+    return Relief(g, surface=" " * 15 + "$$$$", rows={2: " " * 17 + HEART, 3: " " * 16 + "==="})
+
+
+def rocky_ledges():
+    """Broken rock: islands over short pits, a boulder on the third to hop over, and a shelf over
+    the boulder with a heart and a crate to head-butt."""
+    g = _ground((0, 5), ("_", 2), (0, 4), ("_", 2), (0, 3), (1, 4), (0, 3), ("_", 2), (0, 6))
+    return Relief(g, surface=" " * 18 + "ooo", rows={6: " " * 17 + "==", 5: " " * 18 + HEART, 3: " " * 17 + "B"})
+
+
+def snow_slope():
+    """A long snow slope: a climb in one-tile steps, a summit, and a long icy run down; a crate hangs
+    over the summit, a double jump up."""
+    g = _ground((0, 5), (1, 3), (2, 3), (3, 3), (4, 5), (3, 4), (2, 4), (1, 4), (0, 6))
+    surf = " " * 19 + "i" * 16
+    return Relief(g, surface=surf, rows={2: " " * 16 + "B"})
+
+
+def snow_drifts():
+    """Drifts over the ice: low mounds to hop, and a ledge over them with fruit and a heart."""
+    g = _ground((0, 5), (1, 3), (0, 4), (1, 4), (0, 4), (1, 3), (0, 7))
+    return Relief(g, surface=" " * 8 + "iiii" + " " * 4 + "iiii", rows={6: " " * 8 + "===",
+                                                                       5: " " * 8 + "o" + HEART + "o"})
+
+
+def forest_trunks():
+    """Tree trunks of one, two and three tiles to climb, and a low canopy after them: jump on to the
+    canopy for its heart, or drop down and run under it."""
+    rows = {7: " " * 8 + "  W", 8: " " * 8 + " WW", 9: " " * 8 + "WWW",
+            5: " " * 12 + "==========", 4: " " * 17 + HEART}
+    return Relief(_ground((0, 30)), surface=" " * 13 + "o o o o", rows=rows)
+
+
+def forest_stumps():
+    """Stumps on the forest floor under a low canopy (four tiles of air), a crate in a gap of the
+    canopy for a double jump."""
+    rows = {9: " " * 7 + "W" + " " * 7 + "W", 5: " " * 4 + "====== B ======"}
+    return Relief(_ground((0, 26)), surface=" " * 10 + "ooo", rows=rows)
+
+
+def desert_dunes():
+    """Dunes: sand up and down in one-tile steps, a ruin's lintel over the second crest with fruit
+    and a heart on it."""
+    g = _ground((0, 5), (1, 3), (2, 4), (1, 3), (0, 4), (1, 3), (2, 4), (1, 3), (0, 6))
+    surf = " " * 8 + "ssss" + " " * 10 + "ssss"
+    return Relief(g, surface=surf, rows={6: " " * 14 + "====", 5: " " * 15 + "o" + HEART + "o"})
+
+
+def desert_ruins():
+    """A buried ruin: broken walls half in the sand, a roof over its hall, and a crate under the roof
+    beside the path."""
+    g = _ground((0, 7), (1, 17), (0, 6))
+    rows = {9: "   W", 6: " " * 9 + "W" * 12, 3: " " * 14 + "B"}
+    return Relief(g, surface=" " * 11 + "ooo", rows={**rows, 5: " " * 13 + "o" + HEART + "o"})
+
+
+def temple_terraces():
+    """Stepped stone terraces up to a roofed gallery and down again; a ledge over the gallery's end
+    holds a heart."""
+    g = _ground((0, 5), (1, 3), (2, 3), (3, 10), (2, 3), (1, 3), (0, 6))
+    roof = "." * 13 + "4" * 6
+    return Relief(g, roof=roof, surface=" " * 14 + "$$$$", rows={4: " " * 21 + "===", 3: " " * 22 + HEART})
+
+
+def temple_halls():
+    """A temple hall under a low ceiling, raised floors one tile up, and a niche in the ceiling
+    with a crate."""
+    g = _ground((0, 6), (1, 6), (0, 3), (1, 6), (0, 6))
+    roof = "." * 4 + "5" * 6 + "3" * 3 + "5" * 10
+    return Relief(g, roof=roof, surface=" " * 7 + "ooo", rows={4: " " * 11 + "B"})
+
+
+def lava_islands():
+    """A lava cave: a low roof over islands in the lava, one tile up and down, and a ledge under the
+    roof with a heart, a double jump up."""
+    g = _ground((0, 6), ("_", 2), (0, 4), ("_", 2), (0, 3), (1, 3), (0, 3), ("_", 2), (0, 6))
+    roof = "." * 3 + "5" * 25
+    return Relief(g, roof=roof, surface=" " * 17 + "$$", rows={7: " " + "===", 6: "  " + HEART})
+
+
+def lava_tunnel():
+    """A lava tunnel: a very low roof, a raised shelf to step on and off, and a crate in a crack of
+    the roof."""
+    g = _ground((0, 5), (1, 8), (0, 5), (1, 4), (0, 6))
+    roof = "." * 3 + "5" * 8 + "3" * 2 + "5" * 12
+    return Relief(g, roof=roof, surface=" " * 7 + "ooo", rows={4: " " * 11 + "B"})
+
+
+def candy_clouds():
+    """Soft candy mounds and rounded platforms rising over them: the high path has fruit and a heart,
+    the low path the mounds."""
+    g = _ground((0, 6), (1, 4), (0, 4), (1, 4), (0, 4), (1, 4), (0, 6))
+    rows = {6: " " * 10 + "===", 4: " " * 15 + "===", 2: " " * 19 + "===", 1: " " * 20 + "o" + HEART}
+    return Relief(g, surface=" " * 21 + "ooo", rows=rows)
+
+
+def candy_layers():
+    """A layered cake: a plateau two steps up with a sugar-glaze top, and a crate high over it."""
+    g = _ground((0, 5), (1, 3), (2, 10), (1, 3), (0, 6))
+    return Relief(g, surface=" " * 9 + "iiiiii", rows={3: " " * 13 + "B"})
+
+
+TERRAIN = {"C": (meadow_hills, meadow_dell), "R": (rocky_crag, rocky_ledges), "S": (snow_slope, snow_drifts),
+           "N": (forest_trunks, forest_stumps), "D": (desert_dunes, desert_ruins),
+           "T": (temple_terraces, temple_halls), "H": (lava_islands, lava_tunnel), "B": (candy_clouds, candy_layers)}
+# How many terrain stretches a level gets: one, and two for the later themes' levels named in
+# TWO_PIECES, so the campaign's levels grow longer towards its end.
+TWO_PIECES = {t + "%02d" % k for t in "THB" for k in range(9)}
+
+
+# Each piece's optional route and cache in a few words, for the level table (docs/levels.md).
+ROUTES = {
+    "meadow_hills": ("ledges over the hilltop", "a heart up two double jumps"),
+    "meadow_dell": ("stepping stones over a dell, or the dell below", "fruit and a crate in the dell"),
+    "rocky_crag": ("a boulder ledge over the summit", "a heart on it"),
+    "rocky_ledges": ("a shelf over the first step", "a heart and a crate on it"),
+    "snow_slope": ("the summit of the slope", "a crate a double jump over it"),
+    "snow_drifts": ("a ledge over the ice", "fruit and a heart on it"),
+    "forest_trunks": ("the canopy top, or the floor under it", "a heart on the canopy"),
+    "forest_stumps": ("the floor under a low canopy", "a crate in the canopy's gap"),
+    "desert_dunes": ("a lintel over the dip between dunes", "fruit and a heart on it"),
+    "desert_ruins": ("the ruin's roof, or its hall", "fruit, a heart and a crate on the roof"),
+    "temple_terraces": ("a ledge past the roofed gallery", "a heart on it"),
+    "temple_halls": ("a niche in the hall's ceiling", "a crate in it"),
+    "lava_islands": ("a ledge under the roof before the islands", "a heart on it"),
+    "lava_tunnel": ("a crack in the tunnel's roof", "a crate in it"),
+    "candy_clouds": ("rounded platforms rising over the mounds", "fruit and a heart on the top one"),
+    "candy_layers": ("the glazed top of the cake", "a crate a double jump over it"),
+}
+
+
+# The levels laid out with terrain so far (each needs its replay recorded again when it changes).
+WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02",
+                "C05", "R04", "S04", "N04", "D04", "T04", "H04", "B04",
+                "day_1", "day_2", "day_3", "day_4", "day_5", "day_6", "day_7",
+                "C01", "C04", "C07", "C08", "R00", "R01", "R03", "R05", "R06", "R07",
+                "S00", "S01", "S03", "S05", "S06", "S07", "S08", "N00", "N01", "N03", "N05",
+                "N06", "N08", "D00", "D01", "D03", "D06", "D07", "D08", "T00", "T01", "T03",
+                "T05", "T07", "T08", "H00", "H01", "H03", "H05", "H08", "B00", "B05", "B07",
+                "B01", "B03", "B06", "B08", "C02", "C06", "D05", "H06", "H07", "N07", "R08", "T06"}
+
+
+def terrain_pieces(name):
+    """The terrain pieces of a level, in theme character, alternating so neighbouring levels
+    differ. A boss level gets one, its arena being long already."""
+    if name not in WITH_TERRAIN:
+        return []
+    letter = name[0]
+    pieces = TERRAIN[letter]
+    n = 2 if name in TWO_PIECES and not name.endswith("9") else 1
+    k = int(name[1:]) if name[1:].isdigit() else 0
+    return [pieces[(k + i) % len(pieces)] for i in range(n)]
+
+
+def terrain_for(name):
+    """The terrain stretches of a level as course parts."""
+    return [piece().part() for piece in terrain_pieces(name)]
+
+
+# The opening: the first screen of each level is its own. Fruit and coins over the path in a
+# pattern picked by the level's number, and a theme-coloured ledge high over the start at a column
+# picked by the level's number too (out of jumping reach: the opening is for running).
+OPENING_FRUIT = ["ooo", "o.o.o", "oo..oo", "$ooo$", "o...o...o", "oooo", "$.$.$", "o.$.o", "oo$oo", "$$$"]
+
+
+def opening(name, width=24):
+    n, t = (int(name[1:]) if name[1:].isdigit() else 0), max(0, "CRSNDTHB".find(name[0]))
+    fruit = OPENING_FRUIT[(n + t) % len(OPENING_FRUIT)]
+    ledge = "=" * (3 + (n + 2 * t) % 3)
+    at, fruit_row = 6 + (5 * n + 3 * t) % 11, 7 + (n // 2 + t) % 2
+    return start(width, {fruit_row: "." * (8 + n % 4) + fruit, 4: "." * at + ledge})
