@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -252,20 +253,35 @@ bool MixerAudioOut::open() {
     return false;
   }
   Mix_AllocateChannels(32);
-  for (const auto& name : synthClipNames()) {
-    auto& pcm = pcm_[name] = synthesize(name, rate);
+  device_ = true;
+  rate_ = rate;
+  made_ = std::async(std::launch::async, [rate] {
+    Clips clips;
+    for (const auto& name : synthClipNames()) clips[name] = synthesize(name, rate);
+    return clips;
+  });
+  return true;
+}
+
+void MixerAudioOut::takeClips() {
+  pcm_ = made_.get();
+  for (auto& [name, pcm] : pcm_) {
     chunks_[name] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), Uint32(pcm.size() * sizeof(int16_t)));
-    AudioClips::setLength(name, float(pcm.size() / 2) / float(rate));
+    AudioClips::setLength(name, float(pcm.size() / 2) / float(rate_));
   }
   open_ = true;
   std::map<int, Voice> waiting;
   waiting.swap(waiting_);
   for (const auto& [id, v] : waiting) play(v.clip, v.volume, true, id);
-  return true;
+}
+
+void MixerAudioOut::waitForClips() {
+  if (made_.valid()) takeClips();
 }
 
 MixerAudioOut::~MixerAudioOut() {
-  if (!open_) return;
+  if (made_.valid()) made_.wait();
+  if (!device_) return;
   Mix_HaltChannel(-1);
   for (auto& [n, c] : chunks_)
     if (c) Mix_FreeChunk(c);
@@ -319,6 +335,7 @@ void MixerAudioOut::setVolume(int channelId, float volume) {
 }
 
 void MixerAudioOut::refresh() {
+  if (made_.valid() && made_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) takeClips();
   for (auto it = voices_.begin(); it != voices_.end();) {
     if (!Mix_Playing(it->second.mixChannel)) {
       it = voices_.erase(it);

@@ -6,6 +6,7 @@
 // "music2". A clip whose name starts with "music" is music: the saved "muteMusic" key silences
 // it; every other clip is an effect, silenced by "mute".
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,16 +24,21 @@ bool isMusicClip(const std::string& clip);
 
 class MixerAudioOut : public AudioOut {
  public:
-  // Opens the audio device and makes every clip; false (logged) when there is no audio device.
-  // Looping sounds (music) asked for before that start once it is open; effects are dropped.
+  // Opens the audio device and starts making every clip on a worker (the synthesis takes longer
+  // than a frame); false (logged) when there is no audio device. The clips are taken in by
+  // refresh() once made. Looping sounds (music) asked for before then start at that point;
+  // effects are dropped.
   bool open();
   ~MixerAudioOut() override;
 
   void play(const std::string& clip, float volume, bool loop, int channelId) override;
   void stop(int channelId) override;
   void setVolume(int channelId, float volume) override;
-  // Re-applies the saved mute keys to what is playing (call once a frame).
+  // Takes in the clips once the worker has made them, and re-applies the saved mute keys to what
+  // is playing (call once a frame).
   void refresh();
+  // Waits for the clips and takes them in (for a caller that needs them at once).
+  void waitForClips();
 
  private:
   struct Voice {
@@ -42,8 +48,13 @@ class MixerAudioOut : public AudioOut {
   };
   float gain(const std::string& clip) const;
   void apply(const Voice& v);
+  void takeClips();
 
-  bool open_ = false;
+  using Clips = std::map<std::string, std::vector<int16_t>>;
+  bool device_ = false;  // the mixer is open
+  bool open_ = false;    // and the clips are in
+  int rate_ = 44100;
+  std::future<Clips> made_;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<std::string, std::vector<int16_t>> pcm_;
   std::map<int, Voice> voices_;  // logical channel -> voice

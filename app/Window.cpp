@@ -21,6 +21,9 @@
 #include <thread>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/Art.h"
 #include "app/ArtIcon.h"
@@ -253,7 +256,7 @@ int runWindow(const Options& opt) {
     bool running = !levelFailed, fullscreen = false;
     // --frames / --seconds: close after that many game frames.
     const long long limit = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60.0 + 0.5) : -1;
-    long long stepped = 0;
+    long long stepped = 0, shownFrames = 0;
     while (running) {
       int outW = 0, outH = 0, winW = 0, winH = 0;
       SDL_GetRendererOutputSize(ren, &outW, &outH);
@@ -271,6 +274,7 @@ int runWindow(const Options& opt) {
           input.handle(engine, renderer, ev);
         }
       }
+      stats.stage("events", clock.now());
       const Uint64 now = SDL_GetPerformanceCounter();
       double dt = double(now - last) / freq;
       last = now;
@@ -285,10 +289,14 @@ int runWindow(const Options& opt) {
         if (limit >= 0 && ++stepped >= limit) running = false;
       }
       if (steps == 8) acc = 0;
+      stats.stage("game", clock.now());
       if (haveAudio) audio.refresh();
+      stats.stage("audio", clock.now());
 
       renderer.draw(engine, outW, outH);
+      stats.stage("draw", clock.now());
       SDL_RenderPresent(ren);
+      stats.stage("present", clock.now());
       if (firstFrame) {
         firstFrame = false;
         const double ms = msSinceExec();
@@ -297,9 +305,19 @@ int runWindow(const Options& opt) {
         haveAudio = audio.open();
         if (!haveAudio) AudioOut::install(nullptr);
         stage("audio open");
+        stats.stage("audio open", clock.now());
+      }
+      // A second in, the start-up workers (art, sound) are done: hand the memory their malloc
+      // arenas still hold back to the system (several MB the process would otherwise keep).
+      if (++shownFrames == 60) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        stats.stage("memory trim", clock.now());
       }
       if (input.background()) SDL_Delay(16);
       else pacer.frameDone();
+      stats.stage("pacing", clock.now());
       stats.frame(clock.now());
     }
     stats.end(clock.now(), processCpuSeconds());

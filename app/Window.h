@@ -92,15 +92,38 @@ class FramePacer {
 // Frame times and the process's CPU time over a run, for --stats.
 class FrameStats {
  public:
+  // A frame longer than this is a visible hitch at 60 fps (more than one vsync missed).
+  static constexpr double kLongFrame = 0.020;
+
   void begin(double wallNow, double cpuNow) {
     times_.clear();
-    last_ = wallStart_ = wallEnd_ = wallNow;
+    last_ = stageStart_ = wallStart_ = wallEnd_ = wallNow;
     cpuStart_ = cpuEnd_ = cpuNow;
+    longFrames_ = 0;
+    slowest_ = {};
+    current_ = {};
+  }
+  // The stage of the frame that ran from the previous mark (or the frame's start) to `wallNow`.
+  // `stage` must outlive the stats (a string literal).
+  void stage(const char* stage, double wallNow) {
+    const double d = wallNow - stageStart_;
+    stageStart_ = wallNow;
+    if (d > current_.stageSeconds) current_ = {0, stage, d};
   }
   void frame(double wallNow) {
-    times_.push_back(wallNow - last_);
-    last_ = wallNow;
+    const double d = wallNow - last_;
+    times_.push_back(d);
+    if (d > kLongFrame) ++longFrames_;
+    current_.seconds = d;
+    if (d > slowest_.seconds) slowest_ = current_;
+    current_ = {};
+    last_ = stageStart_ = wallNow;
   }
+  int longFrames() const { return longFrames_; }
+  // The slowest frame's time, the stage that took most of it and that stage's time (seconds).
+  double slowestFrame() const { return slowest_.seconds; }
+  const char* slowestStage() const { return slowest_.stage; }
+  double slowestStageSeconds() const { return slowest_.stageSeconds; }
   void end(double wallNow, double cpuNow) {
     wallEnd_ = wallNow;
     cpuEnd_ = cpuNow;
@@ -117,18 +140,27 @@ class FrameStats {
   double cpuSeconds() const { return cpuEnd_ - cpuStart_; }
   double wallSeconds() const { return wallEnd_ - wallStart_; }
   std::string report() const {
-    char buf[256];
+    char buf[384];
     const double wall = wallSeconds();
     std::snprintf(buf, sizeof buf,
-                  "stats: %d frames in %.2f s (%.1f fps); frame ms p50 %.2f p95 %.2f p99 %.2f max %.2f; cpu %.2f s (%.2f cores)",
+                  "stats: %d frames in %.2f s (%.1f fps); frame ms p50 %.2f p95 %.2f p99 %.2f max %.2f; "
+                  "over 20 ms %d; slowest %.2f ms, most in %s %.2f ms; cpu %.2f s (%.2f cores)",
                   frames(), wall, wall > 0 ? frames() / wall : 0.0, percentile(0.5) * 1e3, percentile(0.95) * 1e3,
-                  percentile(0.99) * 1e3, percentile(1.0) * 1e3, cpuSeconds(), wall > 0 ? cpuSeconds() / wall : 0.0);
+                  percentile(0.99) * 1e3, percentile(1.0) * 1e3, longFrames_, slowest_.seconds * 1e3,
+                  slowest_.stage, slowest_.stageSeconds * 1e3, cpuSeconds(), wall > 0 ? cpuSeconds() / wall : 0.0);
     return buf;
   }
 
  private:
+  struct Frame {
+    double seconds = 0;
+    const char* stage = "-";
+    double stageSeconds = 0;
+  };
   std::vector<double> times_;
-  double last_ = 0, wallStart_ = 0, wallEnd_ = 0, cpuStart_ = 0, cpuEnd_ = 0;
+  double last_ = 0, stageStart_ = 0, wallStart_ = 0, wallEnd_ = 0, cpuStart_ = 0, cpuEnd_ = 0;
+  int longFrames_ = 0;
+  Frame slowest_, current_;
 };
 
 // CPU seconds used by the whole process so far (all threads).

@@ -1,17 +1,11 @@
 // Engine core costs: a frame of many plain objects, and scheduling timed routines and
-// delayed calls; and one frame of level 1 as the game plays it headless.
+// delayed calls. A level as the game plays it headless is timed in play_bench.cpp.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include <stdlib.h>
+#include <memory>
+#include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
-#include "platform/core/Paths.h"
-#include "platform/data/PrefsStore.h"
-#include "platform/sdk/AppServices.h"
 
 using namespace pl;
 
@@ -83,53 +77,5 @@ void BM_FrameWithTenThousandWaitingRoutines(benchmark::State& state) {
   for (auto _ : state) e.step();
 }
 BENCHMARK(BM_FrameWithTenThousandWaitingRoutines)->Unit(benchmark::kMicrosecond);
-
-}  // namespace
-
-// ---- a level frame ------------------------------------------------------------------------------
-
-namespace {
-
-// One headless frame of level 1 with the player standing: the whole game's per-frame cost (its
-// behaviours, physics, tweens, animation) on the shipped map. items/s is frames per second of
-// processor time; 60 frames are one second of play.
-void BM_LevelOneFrame(benchmark::State& state) {
-  char tmpl[] = "/tmp/pl-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  paths::setDataDir(tmpl);
-  // PL_BENCH_CONTENT=DIR plays another content folder's level 1 (to compare two builds on one map).
-  if (const char* content = std::getenv("PL_BENCH_CONTENT"); content && *content) paths::setContentDir(content);
-  Prefs::open(tmpl);
-  AppServices::setHeadless(true);
-  log::setCapture(true);
-  Prefs::SetInt("maxLevel", 50);
-  {
-    Engine e;
-    e.loadSceneNow(1);
-    e.step();
-    bool started = false;
-    for (Behaviour* b : e.findComponents("gameControll"))
-      if (b->classInfo().op("selectLevel1")) {
-        b->callOp("selectLevel1", {"1"});
-        started = true;
-        break;
-      }
-    if (!started) {
-      state.SkipWithError("no gameControll to start level 1");
-    } else {
-      for (int i = 0; i < 120; ++i) e.step();  // the level settles
-      for (auto _ : state) e.step();
-      state.SetItemsProcessed(state.iterations());
-      state.counters["objects"] = static_cast<double>(e.objectCount());
-    }
-  }
-  log::setCapture(false);
-  std::error_code ec;
-  std::filesystem::remove_all(tmpl, ec);
-}
-BENCHMARK(BM_LevelOneFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
