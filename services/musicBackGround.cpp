@@ -444,12 +444,23 @@ void musicBackGround::OnLoadImageFromWeb() {
   }
   promo_ = std::make_shared<PromoRecords>();
   promo_->current = *current;
+  // A download cut short by a quit leaves its ".part"; nothing of this launch is in flight yet.
+  for (const auto& e : current->MoreGame) {
+    const std::string path = moreGames::cachedFile(e.nameImage);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::remove(path + ".part", ec))
+      pl::log::info("more games: removed the unfinished download " + path + ".part");
+  }
 
-  // 2. First time ever: fetch everything.
+  // 2. First time ever: fetch everything. The old record says which files the cache holds, so
+  // each entry starts as missing and takes its version when its file arrives (see Downloader):
+  // a quit before they all arrive leaves the rest to be fetched at a later launch.
   if (pl::Prefs::GetInt("first_save_", 0) == 0) {
     pl::Prefs::SetInt("first_save_", 1);
-    Data::Old_config_show_more_game.set(strConfigMoreGame);
-    promo_->old = *current;
+    ListDataMoreGame missing = *current;
+    for (auto& e : missing.MoreGame) e.version = e.version == std::numeric_limits<int>::min() ? 0 : e.version - 1;
+    Data::Old_config_show_more_game.set(pl::json::write(missing));
+    promo_->old = missing;
     for (int i = 0; i < n; ++i) Downloader(i);
     return;
   }
@@ -498,21 +509,28 @@ void musicBackGround::Downloader(int i) {
   const int version = e.version;
   pl::web::download(
       url, path, 120,
-      [url, i, version](const pl::web::Response& r) {
+      [url, i, version, name = e.nameImage](const pl::web::Response& r) {
         if (!r.ok) {
           pl::log::info("more games: download of " + url + " failed (" + r.error + "); retried at the next goal");
           if (auto* m = instance) m->isDownloaded = false;
         }
         // The old record says which files the cache holds: the new version once the file is
         // here, a different one while it is missing (so the next refresh fetches it again).
+        // Every entry naming this file shares the one download.
         auto old = moreGames::read(Data::Old_config_show_more_game.get(), "old more-games record");
         if (!old || i >= static_cast<int>(old->MoreGame.size())) return;
         const int want = r.ok ? version : (version == std::numeric_limits<int>::min() ? 0 : version - 1);
-        const bool stale = old->MoreGame[i].version != version;
-        if (r.ok ? stale : !stale) {
-          old->MoreGame[i].version = want;
-          Data::Old_config_show_more_game.set(pl::json::write(*old));
+        bool changed = false;
+        for (int j = 0; j < static_cast<int>(old->MoreGame.size()); ++j) {
+          DataMoreGame& o = old->MoreGame[j];
+          if (j != i && o.nameImage != name) continue;
+          const bool stale = o.version != version;
+          if (r.ok ? stale : !stale) {
+            o.version = want;
+            changed = true;
+          }
         }
+        if (changed) Data::Old_config_show_more_game.set(pl::json::write(*old));
       },
       serviceSettings::promoMaxBytes());
 }

@@ -148,6 +148,30 @@ TEST_F(PromoTest, ARaisedVersionRefetchesOnlyThatEntryAndAFailureIsRetried) {
 
 // A record that names one file many times fetches it once; a shorter record keeps a file that a
 // remaining entry still names.
+// A quit during the first launch's downloads: until a file has arrived the record of the cache
+// says it is missing, so what did not arrive is fetched at a later launch, and an unfinished
+// ".part" is removed.
+TEST_F(PromoTest, AFirstBuildCutShortIsCompletedLater) {
+  setRecord({"a", "b"}, {1, 1});
+  serve("a", "clip a");
+  serve("b", "busy", 503);
+  music_->isDownloaded = false;
+  music_->OnLoadImageFromWeb();
+  // A quit here keeps the record as it stands: nothing is in the cache yet.
+  EXPECT_NE(oldVersion(0), 1);
+  EXPECT_NE(oldVersion(1), 1);
+  promotest::settle(*engine_);
+  EXPECT_EQ(cached("a"), "clip a");
+  EXPECT_EQ(oldVersion(0), 1);
+  EXPECT_NE(oldVersion(1), 1) << "b is not in the cache";
+  std::ofstream(cache_ + "/b.part") << "half";
+  serve("b", "clip b");
+  refresh();  // the next launch
+  EXPECT_EQ(cached("b"), "clip b");
+  EXPECT_EQ(oldVersion(1), 1);
+  EXPECT_EQ(filesUnder(cache_), (std::set<std::string>{"a", "b"}));
+}
+
 TEST_F(PromoTest, AFileNamedTwiceIsFetchedOnceAndKeptWhileNamed) {
   setRecord({"a", "a", "b", "a", "b"}, {1, 1, 1, 1, 1});
   for (const char* n : {"a", "b"}) serve(n, std::string("clip ") + n);
@@ -155,6 +179,7 @@ TEST_F(PromoTest, AFileNamedTwiceIsFetchedOnceAndKeptWhileNamed) {
   EXPECT_EQ(server_.count("/promo/a"), 1);
   EXPECT_EQ(server_.count("/promo/b"), 1);
   EXPECT_EQ(filesUnder(cache_), (std::set<std::string>{"a", "b"})) << "no .part left behind";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(oldVersion(i), 1) << "entry " << i << " shares the one download";
   setRecord({"a", "b"}, {1, 1});
   refresh();
   EXPECT_EQ(cached("a"), "clip a");
