@@ -1,5 +1,6 @@
 // The ghost's cost: one headless frame of level 1 with the level's best run raced as a ghost,
-// against the same level without one, in the same run. The run is made here (a trajectory of
+// against the same level without one, in the same run. The level is in play throughout: the
+// measured frames (200 s of game time) end well inside its timer, never in a paused or ended game. The run is made here (a trajectory of
 // 200,000 frames along the level, alternating animations), so the ghost is drawn in every
 // measured frame.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Time.h"
 #include "platform/data/PrefsStore.h"
 #include "platform/sdk/AppServices.h"
 
@@ -71,6 +73,7 @@ void BM_LevelOneFrameGhost(benchmark::State& state) {
       if (ghost && (!g || !g->shown)) state.SkipWithError("the ghost is not racing");
       for (auto _ : state) e.step();
       if (ghost && g && !g->shown) state.SkipWithError("the ghost stopped before the measurement ended");
+      if (Time::timeScale() == 0) state.SkipWithError("the level was paused or over before the measurement ended");
       state.SetItemsProcessed(state.iterations());
       state.counters["objects"] = static_cast<double>(e.objectCount());
       state.counters["ghost_bytes"] = g ? static_cast<double>(g->bytes()) : 0;
@@ -81,6 +84,6 @@ void BM_LevelOneFrameGhost(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(tmpl, ec);
 }
-BENCHMARK(BM_LevelOneFrameGhost)->ArgName("ghost")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(150000);
+BENCHMARK(BM_LevelOneFrameGhost)->ArgName("ghost")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(12000)->Repetitions(5);
 
 }  // namespace
