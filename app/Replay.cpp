@@ -195,26 +195,39 @@ int runReplay(const Options& opt, const std::string& path) {
     // place as the level is created.
     // `start scene`: the gameplay scene's own start opens the level, as it does after a launch.
     // The unlocked level is the replay's for that start, and a higher one is put back after it.
-    int unlockedBefore = 0, sceneStartLevel = 0;
-    if (replay.sceneStart) {
+    // The level's number (a daily level's day, in `day`), or 0 after saying why not.
+    auto numberOf = [&](Behaviour* flow, int& day) {
       std::string why;
-      const int day = dailyNumber(replay.level);
-      const int n = day ? day : levelNumber(replay.level, nullptr, engine, why);
+      day = dailyNumber(replay.level);
+      const int n = day ? day : levelNumber(replay.level, flow, engine, why);
       if (n <= 0) {
         std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
         log::error("replay " + path + ": " + why);
-        return 2;
       }
+      return n;
+    };
+    // A daily level plays in daily play, as the daily challenge starts it; a campaign level is
+    // unlocked for the attempt. Then the recorded chance draws go in place.
+    auto prepareLevel = [&](int n, int day, Behaviour* flow) {
       if (day) {
         Data::TypePlay.set(2);
         Data::LevelSelectInDaily.set(day);
       } else {
+        unlockForReplay(n, flow);
+      }
+      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
+    };
+    int unlockedBefore = 0, sceneStartLevel = 0;
+    if (replay.sceneStart) {
+      int day = 0;
+      const int n = numberOf(nullptr, day);
+      if (n <= 0) return 2;
+      if (!day) {
         unlockedBefore = Prefs::GetInt("lU", 1);
         Prefs::SetInt("lU", n);
-        unlockForReplay(n, nullptr);
       }
+      prepareLevel(n, day, nullptr);
       sceneStartLevel = n;
-      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
     }
     engine.loadSceneNow(engine.sceneIndexOf("gamePlay"));
     if (!replay.sceneStart) engine.step(Time::kHeadlessFrame);
@@ -223,22 +236,10 @@ int runReplay(const Options& opt, const std::string& path) {
     if (replay.sceneStart) {
       // The level comes with the first frame.
     } else if (Behaviour* flow = console.liveObject("gameControll", err)) {
-      std::string why;
-      const int day = dailyNumber(replay.level);
-      const int n = day ? day : levelNumber(replay.level, flow, engine, why);
-      if (n <= 0) {
-        std::cerr << "pocketleap: replay " << path << ": " << why << "\n";
-        log::error("replay " + path + ": " + why);
-        return 2;
-      }
-      if (day) {
-        // A daily level plays in daily play, as the daily challenge starts it.
-        Data::TypePlay.set(2);
-        Data::LevelSelectInDaily.set(day);
-      } else {
-        unlockForReplay(n, flow);
-      }
-      if (replay.random) bestRuns::restoreRandomAtNextLevel(*replay.random);
+      int day = 0;
+      const int n = numberOf(flow, day);
+      if (n <= 0) return 2;
+      prepareLevel(n, day, flow);
       flow->callOp("selectLevel1", {std::to_string(n)});
       loaded = loadedLevel(flow);
     } else {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -59,6 +60,18 @@ class PrefsStoreTest : public ::testing::Test {
       }
     }
     return found;
+  }
+
+  // A full disk for this process (in a child: the file size limit binds root too): files may
+  // grow no further than the store's journal is now. Returns the limits before and after.
+  std::pair<rlimit, rlimit> fullDisk() const {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(fs::file_size(file_ + "-wal"));
+    setrlimit(RLIMIT_FSIZE, &tight);
+    return {old, tight};
   }
 
   std::string dir_;
@@ -462,12 +475,7 @@ TEST_F(PrefsStoreTest, FailedWriteIsLoggedKeptAndRetried) {
       pl::PrefsStore store(file_);
       if (!store.persistent()) result |= kNotPersistent;
       store.setInt("before", 1);
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit old{};
-      getrlimit(RLIMIT_FSIZE, &old);
-      rlimit tight = old;
-      tight.rlim_cur = static_cast<rlim_t>(fs::file_size(file_ + "-wal"));
-      setrlimit(RLIMIT_FSIZE, &tight);
+      const auto [old, tight] = fullDisk();
       pl::log::clearCaptured();
       store.setInt("coin", 77);
       if (store.pendingWrites() != 1) result |= kWriteDidNotFail;
@@ -550,12 +558,7 @@ TEST_F(PrefsStoreTest, FullDiskShowsTheNoticeUntilWritesWorkAndKeepsTheRestForTh
     {
       pl::PrefsStore store(file_);
       store.setInt("coin", 1000);
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit old{};
-      getrlimit(RLIMIT_FSIZE, &old);
-      rlimit tight = old;
-      tight.rlim_cur = static_cast<rlim_t>(fs::file_size(file_ + "-wal"));
-      setrlimit(RLIMIT_FSIZE, &tight);
+      const auto [old, tight] = fullDisk();
       pl::log::clearCaptured();
       store.begin();
       store.setInt("coin", 5555);
