@@ -666,6 +666,9 @@ def pad(cls, col, row=9, **kw):
 # Ground with height (terrain stretches per theme) and each level's own opening.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "terrain.py")) as _f:
     exec(compile(_f.read(), _f.name, "exec"), globals())
+# The boss arenas, one shape for every boss level's closing stretch.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "boss_arena.py")) as _f:
+    exec(compile(_f.read(), _f.name, "exec"), globals())
 
 
 # ---- the rocky hills (R00-R09): longer levels, each around an idea ------------------------------
@@ -894,7 +897,7 @@ course("R09", [
     (section(26, pits=(9, 10, 11), rows={6: ".........ccc", 5: "...............------E"}), lambda c: [
         Extra("spikeHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False})]),
     (rest(), lambda c: [pad("duoc", c + 4, 7)]),
-    kong_arena(),
+    arena("kong"),
 ])
 
 
@@ -1105,7 +1108,7 @@ course("S09", [
         Extra("chainRotate", c + 21, 3, at="cell", props=CHAIN)]),
     (section(26, rows={9: "..iiiiiii.......------N", 6: "...........$$$"}), None),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
-    scorpion_arena(),
+    arena("scorpion"),
 ])
 
 
@@ -1328,7 +1331,7 @@ course("N09", [
         Extra("ghost", c + 24, 4, "enemies", at="cell", path=[(0, 0), (-5, 0)], props=GHOST)]),
     (section(24, rows={9: "..ssssss......-----S"}), None),
     (rest(), None),
-    dragon_arena(),
+    arena("dragon"),
 ])
 
 
@@ -1550,7 +1553,7 @@ course("D09", [
      lambda c: [Extra("blueFan", c + 3, 9, props=WIND), Extra("arrow", c + 27, 8, at="cell", props={"forces": 11.0}),
                 Extra("fire", c + 36, 9, up=6, props={"time": 0.6})]),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
-    desert_arena(),
+    arena("thrower"),
 ])
 
 # Later themes live in files of their own, tools/levels/<theme>.py, one per theme, run here in
@@ -2057,17 +2060,16 @@ def main():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name in MEADOW_TERRAIN:
         add_terrain(name, terrain_for(name), before_door=4)
-    # C09: terrain and a checkpoint on open ground between the last traps and the arena wall
-    # (column 143 of the widened layout), the arena moved on by their width.
-    parts = terrain_for("C09") + [(rest(), None)]
-    width = sum(len(stretch[0]) for stretch, _ in parts)
+    # C09: after the last traps (column 141 of the widened layout) terrain, a checkpoint on open
+    # ground and the first boss's arena.
+    rows = LEVELS["C09"].strip("\n").split("\n")
+    LEVELS["C09"] = "\n" + "\n".join(r[:141] for r in rows) + "\n"
+    EXTRAS["C09"] = [e for e in EXTRAS["C09"] if e.col < 141]
     col = 141
-    for stretch, place in parts:
+    for stretch, place in terrain_for("C09") + [(rest(), None), arena("first")]:
         LEVELS["C09"] = insert_columns(LEVELS["C09"], col, stretch)
         EXTRAS["C09"] += place(col) if place else []
         col += len(stretch[0])
-    EXTRAS["C09"] = [e for e in EXTRAS["C09"] if e.col < 141 or e.layer != "boss" and e.key not in
-                     ("bossDoor",) and e.cls != "raycastBoss"] + boss_arena(148 + width)
     for name, text in LEVELS.items():
         EXTRAS.setdefault(name, []).append(backdrop(theme(name)))
         write_map(out, name, text)

@@ -29,5 +29,5 @@ course("B09", [
     (section(30, rows={9: "......-----P..........------M"}), lambda c: [
         Extra("chainRotate", c + 15, 3, at="cell", props=CHAIN)]),
     (rest(), None),
-    dragon_arena(water=True),
+    arena("water"),
 ])

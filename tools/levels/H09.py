@@ -28,5 +28,5 @@ course("H09", [
         Extra("rockHead", c + 10, 10, at="cell", path=[(0, 0), (0, 3)], props={"speed": 2.0, "horizontal": False}),
         Extra("fire", c + 19, 9, up=6, props={"time": 0.6})]),
     (rest(), lambda c: [pad("addHeart", c + 4, 7)]),
-    scorpion_arena(),
+    arena("scorpion"),
 ])

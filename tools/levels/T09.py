@@ -30,5 +30,5 @@ course("T09", [
               props={"speed": 0.7, "spawnTime": 2.0, "timeDelay": 4.0})]),
     (section(26, rows={6: "......B", 9: "...............-------U"}), None),
     (rest(), lambda c: [pad("duoc", c + 4, 7)]),
-    kong_arena("kongT"),
+    arena("kong"),
 ])
