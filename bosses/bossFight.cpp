@@ -288,6 +288,13 @@ void bossFight::bulletHit(pl::GameObject* bullet) {
   }
 }
 
+// A contact begins a physics step after the bodies met, when a player coming down has sunk into
+// the head by up to a step's fall (and a round head meets it lower than its top): its height
+// then reads below the stomp height although it landed on the head. The contact's normal
+// tells: pointing up from the fighter to the player, within 45 degrees of straight up, it is a
+// landing on the top. A side touch (and a contact without a known normal) is judged by height.
+bool bossFight::cameDownOnTop(const pl::Contact& c) { return c.normal.y >= kTopNormal; }
+
 void bossFight::onContactBegin(const pl::Contact& c) {
   pl::GameObject* o = c.other;
   if (!o) return;
@@ -302,7 +309,7 @@ void bossFight::onContactBegin(const pl::Contact& c) {
   if (o->compareTag("player")) {
     if (stompNeedsLife() && isdie) return;
     const float dy = o->position().y - gameObject()->position().y;
-    if (dy >= stompHeight()) {
+    if (dy >= stompHeight() || cameDownOnTop(c)) {
       stomped(o);
     } else if (!isdie) {
       // Touching the fighter anywhere but its head.

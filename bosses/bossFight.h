@@ -122,6 +122,9 @@ class bossFight : public pl::Behaviour {
   bool loseHitPoint();
   void opensDoor();
   void stomped(pl::GameObject* who);
+  // The player landed on the head: the contact's normal points (nearly) straight up.
+  static constexpr float kTopNormal = 0.7f;
+  static bool cameDownOnTop(const pl::Contact& c);
   void bulletHit(pl::GameObject* bullet);
   void marker();
 

@@ -17,7 +17,7 @@
 # Columns from the stretch's left:
 #   0-2    floor (the run-up)
 #   3-16   stairs up in one-tile steps
-#   17-20  the perch (ARENA_HEIGHTS): the checkpoint and the detector stand on it
+#   17-20  the perch (ARENA_HEIGHTS): the checkpoint at 17, the detector at 18
 #   21     the launch pad, at the perch's foot; 22 a one-tile block that keeps the boss off it
 #   23-46  the boss's floor. The boss runs between its ends (turn markers at 24 and 45); a run
 #          that ends leaves it sliding (nothing brakes it) until it rests against the block or
@@ -52,7 +52,7 @@ def arena_rows(height):
     for first in ARENA_WALKWAY:
         for x in range(first, first + 3):
             grid[walkway_row][x] = "="
-    grid[walkway_row - 1][ARENA_PERCH + 1] = "C"
+    grid[walkway_row - 1][ARENA_PERCH] = "C"
     grid[walkway_row - 1][63] = "D"
     return ["".join(r) for r in grid]
 
@@ -87,8 +87,9 @@ def arena(kind):
             Extra(cls, c + ARENA_WALKWAY[2] - 1, 9, "boss", key=key, name=name, refs={"dorr": key + "Door"},
                   marks=((left + 1, 9), (right - 1, 9)), dx=-TILE // 2,
                   props={"vtLeft": wx(left), "vtRight": wx(right), **fields}),
-            # At chest height of a player on the perch, looking past the door.
-            Extra(detector, c + ARENA_PERCH, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
+            # At chest height of a player on the perch, a column past its checkpoint (a player
+            # coming back there is not seen at once), looking past the door.
+            Extra(detector, c + ARENA_PERCH + 1, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
                   props={"vtRight": wx(c + ARENA_WIDTH - 1 + RIGHT_GAP)}),
             # Back up to the perch from the floor: thrown straight up at the perch's foot.
             Extra("trampomline", c + 21, 9, props={"forces": 13.0}),

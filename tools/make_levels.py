@@ -595,23 +595,6 @@ EXTRAS["C08"] = [
     *charger("rino", 0, 131, 137, "rino2"),
 ]
 
-def boss_arena(a):
-    """The game's first boss in the arena whose left wall stands at layout column `a`: the
-    thrower standing under the first gap between the high ledges (3 hit points, a slow run
-    between columns a + 6 and a + 21, turn markers just inside), its detector at the arena's
-    left edge at chest height looking to the closing wall, and the hidden exit door at the
-    arena's right end that the boss's death opens."""
-    left, right, door_col = a + 6, a + 21, a + 25
-    return [
-        Extra("door", door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
-        Extra("boss", a + 8, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
-              marks=((left + 1, 9), (right - 1, 9)),
-              props={"vtLeft": wx(left), "vtRight": wx(right), "bossFirst": True, "timeMove": 6.0}),
-        Extra("raycastBoss", a + 1, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
-              props={"vtRight": wx(door_col + RIGHT_GAP)}),
-    ]
-
-
 # The last level meets the traps again, closer together: a fire tile, a saw in its slot, a chain
 # swinging over the path and a chicken hovering before the arena wall; then the first boss's
 # arena, won at the door its death opens.
@@ -620,7 +603,6 @@ EXTRAS["C09"] = [
     Extra("sawMove", 129, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4}),
     Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
     Extra("chicken", 137, 6, "enemies", at="cell"),
-    *boss_arena(148),
 ]
 
 def course(name, parts):
@@ -841,44 +823,6 @@ course("R08", [
     (door(), None),
 ])
 
-def kong_arena(key="kong"):
-    """The closing stretch of a king kong level, as a course part (stretch, extras). Two wall
-    steps (2 and 3 tiles) and a ledge lead up to a row of high ledges over the arena floor; the
-    king kong waits under the first gap between them, where a player running along the ledges
-    drops onto its head. The ledges sit high enough for the kong to walk under them and low
-    enough that its jumps strike their undersides, and their gaps are narrower than the kong,
-    so it stays on the arena floor. Off the ledges, its thorn rows run along the floor: the
-    steps at both ends and the ledges are out of their reach. It runs between the columns a + 6
-    and a + 22 (a being the left 3-tile step), turning at markers just inside; its detector
-    stands at the arena's left edge at chest height looking across to the closing wall, and the
-    exit door beyond the right steps stays hidden until the kong dies. `key` names the extras
-    (one arena a level)."""
-    a = 8                                 # the left 3-tile step, counted from the stretch's left
-    ledges = ".....====...====...===="    # high ledges from a + 5 to a + 22, gaps of 3 columns
-    # Each step's ledge stands a column clear of it (a + 2, a + 3 on the left; a + 25, a + 26
-    # left of the right step at a + 29), so a player down on the arena floor can jump onto
-    # either step from under the open column and climb back up to the high ledges. The door
-    # stands beyond the right step.
-    stretch = section(44, rows={3: " " * a + ledges,
-                                6: " " * (a + 2) + "==" + " " * 21 + "==",
-                                7: " " * a + "W" + " " * 28 + "W",
-                                8: "....W..." + "W" + " " * 28 + "W",
-                                9: "....W..." + "W" + "." * 28 + "W..D"})
-
-    def place(c):
-        k = c + a
-        left, right, door_col = k + 6, k + 22, k + 32
-        return [
-            Extra("door", door_col, 9, "objects", up=TILE, key=key + "Door", hidden=True),
-            Extra("bossKingKong", k + 10, 9, "boss", key=key, name="boss", refs={"dorr": key + "Door"},
-                  marks=((left + 1, 9), (right - 1, 9)),
-                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 4.0}),
-            Extra("raycastBoss", k + 1, 9, "sensors", up=15, name="detector", refs={"Boss": key},
-                  props={"vtRight": wx(c + len(stretch[0]) - 1 + RIGHT_GAP)}),
-        ]
-    return stretch, place
-
-
 # R09, the rocky hills' boss level: the hills' kinds and traps once more, closer together (rocks
 # and a slot saw, ice into a pit, a fan carrying the jump over a pit, a grey ride, a trunk, a
 # charging rino, a spike head in a pit, a bee over the path), a checkpoint, and the king kong's
@@ -1061,32 +1005,6 @@ course("S08", [
         Extra("chainRotate", c + 19, 3, at="cell", props=CHAIN)]),
     (door(), None),
 ])
-
-
-def scorpion_arena(width=38):
-    """A scorpion's arena as a course stretch (its rows and the function placing its extras):
-    steps up to a perch at the head's height on the left, the run over open floor between
-    columns 7 and 24 (turn markers just inside), a ledge high over the middle of the run to get
-    above the sting, a two-high wall with a step down on the right, and the hidden exit door
-    beyond it that the boss's death opens. The detector stands just right of the perch at chest
-    height and looks past the door; the player on the perch is out of its ray."""
-    door_col = width - 5
-    stretch = section(width, rows={5: "." * 14 + "===",
-                                   7: "..WW",
-                                   8: ".WWW" + "." * 23 + "WW",
-                                   9: "WWWW" + "." * 23 + "WWW" + "." * (door_col - 30) + "D"})
-
-    def place(a):
-        left, right = a + 7, a + 24
-        return [
-            Extra("door", a + door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
-            Extra("bossScorpion", a + 19, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
-                  marks=((left + 1, 9), (right - 1, 9)),
-                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 4.0}),
-            Extra("raycastBoss", a + 4, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
-                  props={"vtRight": wx(a + door_col + RIGHT_GAP)}),
-        ]
-    return stretch, place
 
 
 # S09 the snow's boss: the ice and its kinds once more (a saw at the end of an ice run with a
@@ -1274,35 +1192,6 @@ course("N08", [
         Extra("fire", c + 23, 9, up=6, props={"time": 0.6})]),
     (door(), None),
 ])
-
-def dragon_arena(width=30, water=False):
-    """The dragon's arena as the closing stretch of a course: RUN_UP columns of open ground, a wall
-    step (a = the stretch's column 4) with a low ledge beside it, three high ledges with gaps, and
-    the door at a + 25, hidden until the dragon dies. The dragon is placed under the first gap on
-    its left turn marker: at the start it bounces off the marker, slides back and comes to rest
-    against the low ledge, so a player on the wall step jumps onto its head. It runs between
-    columns a + 6 and a + 21, with the markers just inside; the low ledge and the high ledges lead
-    back up from the arena floor. Its detector stands at the arena's left edge at chest height and
-    looks to the closing wall, so the dragon wakes when the player walks the floor, not the ledges.
-    `water`: it shoots water balls instead of fire balls."""
-    stretch = section(width, rows={4: "       ====...====...====",
-                                   7: "    W.==",
-                                   8: "    W",
-                                   9: "    W" + "." * 20 + "D"})
-
-    def place(c):
-        a = c + 4
-        left, right, door_col = a + 6, a + 21, a + 25
-        return [
-            Extra("door", door_col, 9, "objects", up=TILE, key="dragonDoor", hidden=True),
-            Extra("Dragon", a + 8, 9, "boss", key="dragon", name="dragon", refs={"dorr": "dragonDoor"},
-                  marks=((left + 1, 9), (right - 1, 9)),
-                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 5.0, "isStart": water}),
-            Extra("raycastDragon", a + 1, 9, "sensors", up=15, name="detector", refs={"dragon": "dragon"},
-                  props={"vtRight": wx(door_col + RIGHT_GAP)}),
-        ]
-    return stretch, place
-
 
 # N09 the forest's last night: its kinds and traps once more, closer together (a ghost and a bat
 # over a pit, a spike head rising in a pit before a bunny, a saw pit under a chain before a
@@ -1512,29 +1401,6 @@ course("D08", [
         *charger("chameleon", 4, c + 28, c + 34, "chamD8")]),
     (door(), None),
 ])
-
-def desert_arena(width=34):
-    """The desert's boss arena as the closing stretch: steps up to the arena wall (three tiles
-    tall, with a ledge behind it), high ledges with gaps over the arena floor, and the door at
-    the stretch's end (for the checks; the boss's hidden exit stands there). Returns the stretch
-    and the function placing the thrower (not the game's first boss: the saved hit points),
-    its detector at the arena's left edge and the hidden door its death opens."""
-    rows = {4: "..........." + "====...====...====", 7: "........W.==", 8: "........W",
-            9: "....W...W" + "." * (width - 10) + "D"}
-
-    def place(c):
-        a = c + 8  # the arena's left wall
-        left, right, door_col = a + 6, a + 21, c + width - 1
-        return [
-            Extra("door", door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
-            Extra("boss", a + 8, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
-                  marks=((left + 1, 9), (right - 1, 9)),
-                  props={"vtLeft": wx(left), "vtRight": wx(right), "timeMove": 5.0, "timeFire": 1.1}),
-            Extra("raycastBoss", a + 1, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
-                  props={"vtRight": wx(door_col + RIGHT_GAP)}),
-        ]
-    return section(width, rows=rows), place
-
 
 # D09 the last oasis: the desert's boss level. Sun-baked sand with fire tiles, side wind over a
 # pit with a spiked ball, a plant shooting over the sand, a pig between fires before a pit, a

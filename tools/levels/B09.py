@@ -1,5 +1,5 @@
 # ---- the candy land's last level (B09): the end of the campaign ---------------------------------
-# Run by tools/make_levels.py in its own namespace: course(), section(), Extra, dragon_arena() and
+# Run by tools/make_levels.py in its own namespace: course(), section(), Extra, arena() and
 # the tables there are at hand.
 
 # B09 the last run: the candy land's kinds and traps one more time, closer together (a duck on

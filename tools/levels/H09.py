@@ -1,5 +1,5 @@
 # The lava caves' boss level (run by tools/make_levels.py in its namespace: course(), section(),
-# Extra, wx, scorpion_arena... come from there).
+# Extra, wx, arena()... come from there).
 
 # H09 the caves' boss: the caves' traps once more, closer together (fire tiles under a rolling
 # rock, a spike head rising in a pit under a bat's ledge, a stone head sliding at a plant, a

@@ -1,7 +1,7 @@
 # ---- the temple stones' boss level (T09) ----------------------------------------------------------
 #
 # Run by tools/make_levels.py in its own namespace: course(), section(), start(), rest(), pad(),
-# charger(), Extra, wx, WIND, CHAIN and kong_arena() are the generator's; temple() is the temple
+# charger(), Extra, wx, WIND, CHAIN and arena() are the generator's; temple() is the temple
 # levels' own (tools/levels/T.py, run before this file).
 
 
