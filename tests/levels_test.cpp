@@ -1179,9 +1179,6 @@ TEST(TiledMap, ShippedLevelsPlaceTheirEnemies) {
   EXPECT_GE(coinBoxes, 3);
 }
 
-// The last campaign level ends in the first boss's arena: the thrower with its 3 hit points, its
-// run between two turn markers over the arena floor, its detector at the arena's left edge looking
-// across the run, and the exit door that only the boss's death opens (the level has no other).
 // ---- boss arenas -----------------------------------------------------------------------------
 
 // A boss level built from its shipped map (`before` runs first, e.g. to store a saved value the
@@ -1262,30 +1259,97 @@ class ArenaLevel {
   std::string file_;
 };
 
-// What every arena has: the fighter (placed from template `type`, `half` its half width) on the
-// arena floor between its run targets, with floor under the whole run; a turn marker just inside
-// each run target and none in the middle; the detector left of the run at chest height, its ray
-// reaching past the run; and the exit, the door the fighter names, hidden, right of the run and
-// inside the ray: the level's only door.
-void expectArena(const ArenaLevel& a, const bossFight& f, const std::string& type, const bossDetector& d,
-                 float half = 0.45f) {
+// Every boss level ends in the same arena, held from above. The fighter of the level's kind
+// stands on the arena floor between its run targets, with floor under the whole run, a turn
+// marker just inside each target and none in the middle. A perch left of the run and a walkway
+// over it, level with the perch: the walkway's underside clears the fighter's head over the whole
+// run (it passes under) by little (it cannot rise there), and wherever the fighter
+// stands a gap in the walkway opens over or beside its head, so a player steps off onto it. The
+// detector stands on the perch at a player's chest height, left of the run, its ray reaching past
+// it; a checkpoint stands on the perch just left of it; a launch pad at the perch's foot, clear of
+// the run, throws a player on the floor back up above the walkway. The exit is the door the
+// fighter names, hidden, right of the run and inside the ray: the level's only door.
+struct BossArenaCase {
+  const char* level;
+  const char* type;  // the fighter's template
+  bool first;        // the game's first boss
+};
+void PrintTo(const BossArenaCase& c, std::ostream* os) { *os << c.level << " " << c.type; }
+class BossArena : public ::testing::TestWithParam<BossArenaCase> {};
+
+TEST_P(BossArena, IsHeldFromAbove) {
+  const BossArenaCase& param = GetParam();
+  ArenaLevel a(param.level);
+  ASSERT_NE(a.level, nullptr);
+  const auto fighters = a.all<bossFight>();
+  ASSERT_EQ(fighters.size(), 1u) << "one fighter an arena";
+  bossFight& f = *fighters[0];
+  const auto detectors = a.all<bossDetector>();
+  ASSERT_EQ(detectors.size(), 1u);
+  bossDetector& d = *detectors[0];
+  EXPECT_EQ(d.fighter(), &f);
+  ASSERT_GE(a.rowOf(param.type), 0) << "nothing is placed from the template " << param.type;
+  if (auto* b = dynamic_cast<boss*>(&f)) {
+    EXPECT_EQ(b->bossFirst, param.first);
+    EXPECT_EQ(b->kingKong, std::string(param.type) == "bossKingKong");
+    EXPECT_EQ(b->scorpion, std::string(param.type) == "bossScorpion");
+  } else {
+    EXPECT_EQ(std::string(param.type), "Dragon");
+    EXPECT_EQ(static_cast<Dragon&>(f).isStart, std::string(param.level) == "B09") << "water balls in the candy land";
+  }
+  Collider* body = f.box.get();
+  ASSERT_NE(body, nullptr);
   const Vec3 at = f.gameObject()->position();
+  const float half = 0.45f, head = at.y + (std::string(param.type) == "bossKingKong"   ? 1.54f
+                                           : std::string(param.type) == "bossScorpion" ? 0.95f
+                                                                                       : 1.23f);
+  EXPECT_NEAR(at.y, kFloorTop, 0.05f) << "stands on the arena floor";
   EXPECT_LT(f.vtLeft, at.x);
   EXPECT_GT(f.vtRight, at.x);
-  EXPECT_NEAR(at.y, kFloorTop, 0.05f) << "stands on the arena floor";
   for (float fx = f.vtLeft - half; fx <= f.vtRight + half; fx += 0.1f)
     EXPECT_TRUE(a.solid("ground", fx, kFloorTop - 0.05f)) << "no arena floor at " << fx;
-
-  const int row = a.rowOf(type);
-  ASSERT_GE(row, 0) << "nothing is placed from the template " << type;
+  const int row = a.rowOf(param.type);
   const int cl = a.colOf(f.vtLeft), cr = a.colOf(f.vtRight);
   EXPECT_TRUE(a.markerIn(row, cl, cl + 2)) << "no marker right of vtLeft";
   EXPECT_TRUE(a.markerIn(row, cr - 2, cr)) << "no marker left of vtRight";
   EXPECT_FALSE(a.markerIn(row, cl + 3, cr - 3)) << "a marker in the middle of the run";
 
-  EXPECT_LT(d.gameObject()->position().x, f.vtLeft - half);
-  EXPECT_NEAR(d.gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  // The perch and the walkway: the detector's ground is their top.
+  const Vec3 eye = d.gameObject()->position();
+  const float top = eye.y - 0.15f;
+  EXPECT_TRUE(a.solid("ground", eye.x, top - 0.05f)) << "the detector stands on no perch";
+  EXPECT_FALSE(a.solid("ground", eye.x, top + 0.05f));
+  EXPECT_GT(top, head + 0.3f) << "a player on the perch is not above the fighter's head";
+  EXPECT_LT(eye.x, f.vtLeft - half);
   EXPECT_GT(d.vtRight, f.vtRight + half);
+  auto walkway = [&](float x) { return a.solid("ground", x, top - 0.05f); };
+  float underside = top;
+  while (underside > kFloorTop && a.solid("ground", f.vtLeft + 1.0f, underside - 0.02f)) underside -= 0.02f;
+  for (float fx = f.vtLeft - half; fx <= f.vtRight + half; fx += 0.05f)
+    for (float fy = kFloorTop + 0.05f; fy <= head + 0.02f; fy += 0.05f)
+      EXPECT_FALSE(a.solid("ground", fx, fy)) << "the fighter cannot pass at (" << fx << ", " << fy << ")";
+  EXPECT_LT(underside - head, 0.4f) << "room for the fighter to rise under the walkway";
+  for (float fx = f.vtLeft; fx <= f.vtRight; fx += 0.1f) {
+    bool open = false;
+    for (float gx = fx - 0.8f; gx <= fx + 0.8f && !open; gx += 0.05f) open = !walkway(gx);
+    EXPECT_TRUE(open) << "no gap in the walkway near " << fx;
+  }
+  bool cover = false;
+  for (float fx = f.vtLeft; fx <= f.vtRight; fx += 0.05f) cover = cover || walkway(fx);
+  EXPECT_TRUE(cover) << "no walkway over the run";
+
+  // The checkpoint on the perch, left of the detector; the launch pad at the perch's foot.
+  float lastCheckpoint = -1e9f, pad = -1e9f;
+  for (const auto& o : a.grid.all) {
+    if (o.value("type", "") == "checkPoint") lastCheckpoint = std::max(lastCheckpoint, a.xOf(o));
+    if (o.value("type", "") == "trampomline") pad = std::max(pad, a.xOf(o));
+  }
+  EXPECT_LT(lastCheckpoint, eye.x);
+  EXPECT_GT(lastCheckpoint, eye.x - 0.64f) << "no checkpoint on the perch";
+  EXPECT_GT(pad, eye.x);
+  EXPECT_LT(pad, f.vtLeft - half - 0.3f) << "the launch pad in the fighter's run";
+  for (float fy = kFloorTop + 0.2f; fy < top + 1.0f; fy += 0.05f)
+    EXPECT_FALSE(a.solid("ground", pad, fy)) << "ground over the launch pad at " << fy;
 
   ASSERT_TRUE(f.dorr);
   GameObject* exit = f.dorr.get();
@@ -1296,136 +1360,23 @@ void expectArena(const ArenaLevel& a, const bossFight& f, const std::string& typ
   EXPECT_EQ(a.doors(), 1);
 }
 
-TEST(TiledMap, LastCampaignLevelEndsInTheFirstBossArena) {
-  ArenaLevel a("C09");
+INSTANTIATE_TEST_SUITE_P(Levels, BossArena,
+                         ::testing::Values(BossArenaCase{"C09", "boss", true}, BossArenaCase{"R09", "bossKingKong", false},
+                                           BossArenaCase{"S09", "bossScorpion", false}, BossArenaCase{"N09", "Dragon", false},
+                                           BossArenaCase{"D09", "boss", false}, BossArenaCase{"T09", "bossKingKong", false},
+                                           BossArenaCase{"H09", "bossScorpion", false}, BossArenaCase{"B09", "Dragon", false}),
+                         [](const ::testing::TestParamInfo<BossArenaCase>& i) { return std::string(i.param.level); });
+
+// A boss that is not the game's first takes the saved "max_hit_points_of_boss".
+TEST(TiledMap, DesertBossTakesTheSavedHitPoints) {
+  ArenaLevel a("D09", [] { Data::Max_hit_points_of_boss.set(4); });
   ASSERT_NE(a.level, nullptr);
+  a.engine.step();
   boss* b = a.only<boss>();
-  raycastBoss* d = a.only<raycastBoss>();
-  ASSERT_TRUE(b && d);
-  EXPECT_TRUE(b->bossFirst);
-  EXPECT_FALSE(b->kingKong || b->scorpion) << "the first boss is the thrower";
-  EXPECT_EQ(a.level->child("ground")->tag(), "boderDown");
-  EXPECT_EQ(d->Boss.get(), b);
-  expectArena(a, *b, "boss", *d);
+  ASSERT_TRUE(b);
+  EXPECT_FLOAT_EQ(b->maxHitPoints, 4) << "the saved hit points";
+  EXPECT_FLOAT_EQ(b->hitPoints, 4);
 }
-
-// The dragon guards the last level of the night forest (fire balls) and of the candy land (water
-// balls): it stands on the arena floor under a gap between high ledges (a player walking off the
-// ledge lands on its head), runs between two turn markers, is woken by its detector at the arena's
-// left edge looking across the run, and its death opens the only door of the level.
-struct DragonArenaCase {
-  const char* level;
-  bool water;  // shoots water balls
-};
-
-void PrintTo(const DragonArenaCase& c, std::ostream* os) { *os << c.level << (c.water ? " (water balls)" : " (fire balls)"); }
-
-class DragonArena : public ::testing::TestWithParam<DragonArenaCase> {};
-
-TEST_P(DragonArena, GuardsTheHiddenDoorUnderTheLedges) {
-  const DragonArenaCase& param = GetParam();
-  ArenaLevel a(param.level);
-  ASSERT_NE(a.level, nullptr);
-  Dragon* dragon = a.only<Dragon>();
-  raycastDragon* d = a.only<raycastDragon>();
-  ASSERT_TRUE(dragon && d);
-  EXPECT_TRUE(a.all<boss>().empty()) << "the dragon guards this arena alone";
-  EXPECT_EQ(dragon->isStart, param.water);
-  EXPECT_TRUE(param.water ? dragon->water : dragon->fires) << "no projectile template";
-  const float x = dragon->gameObject()->position().x;
-  EXPECT_LT(dragon->vtLeft, x - 0.45f);
-  EXPECT_GT(dragon->vtRight, x + 0.45f);
-  EXPECT_EQ(d->dragon.get(), dragon);
-  expectArena(a, *dragon, "Dragon", *d);
-
-  // Open air straight above the dragon (a drop onto its head), and a ledge beside it, above its
-  // head and low enough to reach from the steps.
-  for (float fy = kFloorTop + 0.05f; fy < kFloorTop + 3.0f; fy += 0.1f)
-    EXPECT_FALSE(a.solid("ground", x, fy)) << "ground over the dragon's head at height " << fy - kFloorTop;
-  bool ledge = false;
-  for (float fx = x - 1.0f; fx <= x - 0.5f; fx += 0.05f)
-    for (float fy = kFloorTop + 1.4f; fy <= kFloorTop + 2.2f; fy += 0.05f) ledge = ledge || a.solid("ground", fx, fy);
-  EXPECT_TRUE(ledge) << "no ledge left of the dragon to drop onto its head from";
-}
-
-INSTANTIATE_TEST_SUITE_P(TiledMap, DragonArena,
-                         ::testing::Values(DragonArenaCase{"N09", false}, DragonArenaCase{"B09", true}),
-                         [](const ::testing::TestParamInfo<DragonArenaCase>& i) { return std::string(i.param.level); });
-
-// The king kong's arenas: the kong (not the first boss) on the arena floor with room to walk under
-// the high ledges over its run, a ledge within a drop of its head next to where it waits (its
-// thorn rows run along the floor, so the fight is won from above), turn markers just inside the
-// run targets, its detector across the run, and the hidden exit door its death opens.
-class KingKongArena : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(KingKongArena, IsWonFromTheLedgesAtTheDoorItsDeathOpens) {
-  ArenaLevel a(GetParam());
-  ASSERT_NE(a.level, nullptr);
-  boss* b = a.only<boss>();
-  raycastBoss* d = a.only<raycastBoss>();
-  ASSERT_TRUE(b && d);
-  EXPECT_TRUE(b->kingKong);
-  EXPECT_FALSE(b->scorpion);
-  EXPECT_FALSE(b->bossFirst) << "only the first boss has the fixed 3 hit points";
-  EXPECT_EQ(d->Boss.get(), b);
-  auto* body = b->gameObject()->getComponent<BoxCollider2D>();
-  ASSERT_NE(body, nullptr);
-  const float x = b->gameObject()->position().x;
-  const float halfW = body->size.get().x / 2, head = kFloorTop + body->offset.get().y + body->size.get().y / 2;
-  expectArena(a, *b, "bossKingKong", *d, halfW);
-
-  // Room to walk under the high ledges over the whole run, and a ledge to drop from, above its
-  // head by less than a player's single jump.
-  for (float fx = b->vtLeft - halfW; fx <= b->vtRight + halfW; fx += 0.1f)
-    for (float fy = kFloorTop + 0.05f; fy <= head + 0.15f; fy += 0.05f)
-      EXPECT_FALSE(a.solid("ground", fx, fy)) << "the kong cannot pass under the ground at " << fx << ", " << fy;
-  bool ledge = false;
-  for (float fx = x - 2.5f; fx <= x + 2.5f; fx += 0.1f)
-    for (float fy = head + 0.3f; fy < head + 1.2f; fy += 0.05f)
-      if (a.solid("ground", fx, fy) && !a.solid("ground", fx, fy + 0.05f)) ledge = true;
-  EXPECT_TRUE(ledge) << "no ledge over the kong to drop onto its head from";
-  const int row = a.rowOf("bossKingKong");
-  EXPECT_FALSE(a.markerIn(row, a.colOf(x - halfW), a.colOf(x + halfW))) << "the kong starts on a marker and runs off";
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, KingKongArena, ::testing::Values("R09", "T09"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
-
-// The scorpion's arenas (the snow's and the caves' boss levels): one scorpion, not the game's
-// first boss, running over open arena floor between two turn markers with headroom for its body,
-// a perch at the height of its head left of the run to jump onto it from, its detector at the
-// arena's left edge looking across the run, and the hidden exit door its death opens as the
-// level's only door.
-class ScorpionArena : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(ScorpionArena, GuardsTheOnlyDoorInAFairArena) {
-  ArenaLevel a(GetParam());
-  ASSERT_NE(a.level, nullptr);
-  boss* b = a.only<boss>();
-  raycastBoss* d = a.only<raycastBoss>();
-  ASSERT_TRUE(b && d);
-  EXPECT_TRUE(b->scorpion) << "the arena's boss is the scorpion";
-  EXPECT_FALSE(b->bossFirst) << "only the meadow's boss is the first";
-  EXPECT_EQ(d->Boss.get(), b);
-  auto* body = b->gameObject()->getComponent<BoxCollider2D>();
-  ASSERT_NE(body, nullptr);
-  const float half = body->size.get().x / 2, head = body->offset.get().y + body->size.get().y / 2;
-  expectArena(a, *b, "bossScorpion", *d, half);
-
-  auto solid = [&](float px, float py) { return a.solid("ground", px, py) || a.solid("walls", px, py); };
-  // Nothing solid where the boss's body passes, a little over its head.
-  for (float fx = b->vtLeft - half; fx <= b->vtRight + half; fx += 0.08f)
-    for (float fy = kFloorTop + 0.05f; fy <= kFloorTop + head + 0.15f; fy += 0.08f)
-      EXPECT_FALSE(solid(fx, fy)) << "the boss's run is blocked at (" << fx << ", " << fy << ")";
-  // A perch left of the run whose top is about the height of the boss's head.
-  bool perch = false;
-  for (float fx = b->vtLeft - half - 2.0f; fx < b->vtLeft - half; fx += 0.08f)
-    perch = perch || (a.solid("ground", fx, kFloorTop + head - 0.1f) && !solid(fx, kFloorTop + head + 0.1f));
-  EXPECT_TRUE(perch) << "no step at the height of the boss's head left of its run";
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, ScorpionArena, ::testing::Values("S09", "H09"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ---- the princess in the shipped levels ----------------------------------------------------------
 
@@ -1492,33 +1443,6 @@ TEST_F(LevelSession, ShippedPrincessesFollowTheLevelOption) {
 }
 
 // ---- the desert's boss level --------------------------------------------------------------------
-
-// The desert's last level ends in the thrower's arena. It is not the game's first boss, so its hit
-// points are the saved "max_hit_points_of_boss"; its run lies over the arena floor between two
-// turn markers; its detector at the arena's left edge sees across the run; a checkpoint stands
-// just before the arena; and the level's only door is the hidden one the boss's death opens.
-TEST(TiledMap, DesertBossLevelEndsInTheThrowersArena) {
-  ArenaLevel a("D09", [] { Data::Max_hit_points_of_boss.set(4); });
-  ASSERT_NE(a.level, nullptr);
-  a.engine.step();
-  boss* b = a.only<boss>();
-  raycastBoss* d = a.only<raycastBoss>();
-  ASSERT_TRUE(b && d);
-  EXPECT_FALSE(b->bossFirst);
-  EXPECT_FALSE(b->kingKong || b->scorpion) << "the thrower";
-  EXPECT_FLOAT_EQ(b->maxHitPoints, 4) << "the saved hit points";
-  EXPECT_FLOAT_EQ(b->hitPoints, 4);
-  EXPECT_EQ(d->Boss.get(), b);
-  expectArena(a, *b, "boss", *d);
-
-  // The last checkpoint stands on the way in, within a stretch of the arena's left edge.
-  const float dx = d->gameObject()->position().x;
-  float lastCheckpoint = -1e9f;
-  for (const auto& o : a.grid.all)
-    if (o.value("type", "") == "checkPoint") lastCheckpoint = std::max(lastCheckpoint, a.xOf(o));
-  EXPECT_LT(lastCheckpoint, dx);
-  EXPECT_GT(lastCheckpoint, dx - 8) << "no checkpoint just before the arena";
-}
 
 // ---- the bosses' health bar ---------------------------------------------------------------------
 

@@ -36,7 +36,7 @@ ARENA_WIDTH = 67
 # stomp must land near its middle), so its walkway is a tile higher: a longer fall to steer in.
 ARENA_HEIGHTS = {"boss": 5, "Dragon": 6, "bossScorpion": 5, "bossKingKong": 6}
 ARENA_WALKWAY = (25, 30, 35, 40)  # the first columns of its pieces (three wide)
-ARENA_RUN = (23, 46)      # the columns of the boss's run targets
+ARENA_RUN = (24, 45)      # the columns of the boss's run targets
 ARENA_PERCH = 17          # the perch's first column
 
 
