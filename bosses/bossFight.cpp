@@ -291,8 +291,10 @@ void bossFight::bulletHit(pl::GameObject* bullet) {
 // A contact begins a physics step after the bodies met, when a player coming down has sunk into
 // the head by up to a step's fall (and a round head meets it lower than its top): its height
 // then reads below the stomp height although it landed on the head. The contact's normal
-// tells: pointing up from the fighter to the player, within 45 degrees of straight up, it is a
-// landing on the top. A side touch (and a contact without a known normal) is judged by height.
+// tells: pointing up from the fighter to the player, within about 25 degrees of straight up, it
+// is a landing on the top (on the dragon's round head that is the middle the stomp height leaves,
+// a fifth of a unit either side), from no lower than kSink under the stomp height. A touch at the
+// side or the shoulder, and a contact without a known normal, is judged by height alone.
 bool bossFight::cameDownOnTop(const pl::Contact& c) { return c.normal.y >= kTopNormal; }
 
 void bossFight::onContactBegin(const pl::Contact& c) {
@@ -309,7 +311,7 @@ void bossFight::onContactBegin(const pl::Contact& c) {
   if (o->compareTag("player")) {
     if (stompNeedsLife() && isdie) return;
     const float dy = o->position().y - gameObject()->position().y;
-    if (dy >= stompHeight() || cameDownOnTop(c)) {
+    if (dy >= stompHeight() || (cameDownOnTop(c) && dy >= stompHeight() - kSink)) {
       stomped(o);
     } else if (!isdie) {
       // Touching the fighter anywhere but its head.

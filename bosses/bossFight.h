@@ -123,7 +123,8 @@ class bossFight : public pl::Behaviour {
   void opensDoor();
   void stomped(pl::GameObject* who);
   // The player landed on the head: the contact's normal points (nearly) straight up.
-  static constexpr float kTopNormal = 0.7f;
+  static constexpr float kTopNormal = 0.9f;
+  static constexpr float kSink = 0.12f;  // the most a player sinks in one physics step of a fall from a ledge
   static bool cameDownOnTop(const pl::Contact& c);
   void bulletHit(pl::GameObject* bullet);
   void marker();
