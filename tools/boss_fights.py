@@ -324,15 +324,13 @@ def fight(binary, name, seed, verbose=False):
                 if not was_dead:
                     deaths += 1
                     if verbose:
-                        print("  %s seed %d: a heart lost at %.1f s, x %.2f" % (name, seed, c.frame / 60, p["x"]), f.log[-6:])
-                        c.cmd("screenshot /tmp/bb/death_%s_%d_%d.png" % (name, seed, deaths))
+                        print("  %s seed %d: a heart lost at %.1f s; the player, the boss (frame, x, y, boss x, held): %s"
+                              % (name, seed, c.frame / 60, f.log[-4:]))
                 was_dead = True
                 f.hold(None)
                 c.frames(10)
                 continue
             was_dead = False
-            if verbose and c.frame % 120 < 2 and f.log:
-                print("   ", f.log[-1], c.val("get %s.state" % f.boss_cls), c.val("get %s.stopS" % f.boss_cls))
             f.step()
             c.frames(2)
         return {"result": "timeout", "seconds": c.frame / 60.0, "deaths": deaths}

@@ -319,7 +319,8 @@ LEVELS["C08"] = """
 ##############..#####...#######################...####################...####################...##################
 """
 
-# C09, the first boss: the traps met again closer together, then the thrower's arena, won at the door its death opens.
+# C09, the first boss: the traps met again closer together, a dell in the meadow, a checkpoint, then the
+# thrower's arena, fought from a perch and a walkway over its run, won at the door its death opens.
 LEVELS["C09"] = """
 ........................................................................................................................................................
 ........................................................................................................................................................
@@ -825,8 +826,8 @@ course("R08", [
 
 # R09, the rocky hills' boss level: the hills' kinds and traps once more, closer together (rocks
 # and a slot saw, ice into a pit, a fan carrying the jump over a pit, a grey ride, a trunk, a
-# charging rino, a spike head in a pit, a bee over the path), a checkpoint, and the king kong's
-# arena, won at the door its death opens.
+# charging rino, a spike head in a pit, a bee over the path), broken rock, a checkpoint, and the king kong's
+# arena, fought from a perch and a walkway over its run, won at the door its death opens.
 course("R09", [
     (start(24, {8: "..........ooo"}), None),
     (section(28, rows={9: "......-----R", 7: "..............$$$"}),
@@ -1009,8 +1010,9 @@ course("S08", [
 
 # S09 the snow's boss: the ice and its kinds once more (a saw at the end of an ice run with a
 # slime after it, a saw rising in a pit, a duck in the wind, a bat over the ice before a turtle,
-# a fan platform over a pit under a swinging chain, a snail after an ice run), a checkpoint, and
-# the scorpion's arena, won at the door its death opens.
+# a fan platform over a pit under a swinging chain, a snail after an ice run), snow drifts, a
+# checkpoint, and the scorpion's arena, fought from a perch and a walkway over its run, won at the
+# door its death opens.
 course("S09", [
     (start(24, {8: "..........ooo"}), None),
     (section(36, rows={9: "..iiiiiiii................-----S", 7: "...........$$$"}), lambda c: [
@@ -1196,8 +1198,9 @@ course("N08", [
 # N09 the forest's last night: its kinds and traps once more, closer together (a ghost and a bat
 # over a pit, a spike head rising in a pit before a bunny, a saw pit under a chain before a
 # trunk, a grey platform over a pit into moss, a stone head pit under a bat before a snail, a
-# chameleon striking from its run under a ghost, a slime after sand), then after a checkpoint the
-# dragon's arena, won at the door its death opens.
+# chameleon striking from its run under a ghost, a slime after sand), stumps under a low canopy,
+# then after a checkpoint the dragon's arena, fought from a perch and a walkway over its run, won at
+# the door its death opens.
 course("N09", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, pits=(8, 9, 10), rows={5: "....................=====", 6: "........aaa"}), lambda c: [
@@ -1404,7 +1407,8 @@ course("D08", [
 
 # D09 the last oasis: the desert's boss level. Sun-baked sand with fire tiles, side wind over a
 # pit with a spiked ball, a plant shooting over the sand, a pig between fires before a pit, a
-# storm stretch of fans, a bunny and an arrow over two pits, a checkpoint, and the thrower's arena.
+# storm stretch of fans, a bunny and an arrow over two pits, a buried ruin, a checkpoint, and the
+# thrower's arena, fought from a perch and a walkway over its run.
 course("D09", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, rows={9: "..ssssssssss", 7: "......aaaa"}), lambda c: [

@@ -6,8 +6,9 @@
 # frosting ice, a launch pad before a pit, a rino charging along its run before a saw pit, a
 # side-wind fan before a pit with a bee above the landing, a skull bouncing in its cage over the
 # path, an ice run into a pit where a stone head rises and a fire tile after it, an angry pig and
-# a mushroom on either side of a swinging chain), then after a checkpoint the dragon's arena: it
-# spits water balls, and its death opens the door that ends the campaign.
+# a mushroom on either side of a swinging chain), a layered cake, then after a checkpoint the
+# dragon's arena, fought from a perch and a walkway over its run: it spits water balls, and its
+# death opens the door that ends the campaign.
 course("B09", [
     (start(24, {8: "..........ooo"}), None),
     (section(30, rows={9: "....iiiiiiiiii........-----Z", 6: "........aaaa"}), None),

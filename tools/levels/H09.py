@@ -4,8 +4,8 @@
 # H09 the caves' boss: the caves' traps once more, closer together (fire tiles under a rolling
 # rock, a spike head rising in a pit under a bat's ledge, a stone head sliding at a plant, a
 # trunk among the fires, a skull's cage over a pit with a spiked ball at its bottom, a stone head
-# rising in a pit before a fire), a checkpoint, and the scorpion's arena, won at the door its
-# death opens.
+# rising in a pit before a fire), a lava tunnel, a checkpoint, and the scorpion's arena, fought
+# from a perch and a walkway over its run, won at the door its death opens.
 course("H09", [
     (start(24, {8: "..........ooo"}), None),
     (section(34, rows={9: "......................------R", 7: ".......$$$"}), lambda c: [

@@ -8,8 +8,8 @@
 # T09, the temple's boss level: the temple's halls once more, each holding two things at once
 # (stairs with a pig up on the terrace and fire on it, ice into a saw pit, a charging rino with a
 # chain swinging after it, a stone head in a pit with a bat under the ledge after it, a ghost over
-# spiked pits, a trunk on the floor after a crate), a checkpoint, and the king kong's arena, won at
-# the door its death opens.
+# spiked pits, a trunk on the floor after a crate), a hall under a low ceiling, a checkpoint, and the king
+# kong's arena, fought from a perch and a walkway over its run, won at the door its death opens.
 course("T09", [
     (start(24, {8: "..........ooo"}), None),
     (temple(30, walls=[(6, 6, 1), (7, 7, 2), (8, 18, 3), (19, 19, 2), (20, 20, 1)],
