@@ -1265,9 +1265,9 @@ class ArenaLevel {
 // over it, level with the perch: the walkway's underside clears the fighter's head over the whole
 // run (it passes under) by little (it cannot rise there), and wherever the fighter
 // stands a gap in the walkway opens over or beside its head, so a player steps off onto it. The
-// detector stands on the perch at a player's chest height, left of the run, its ray reaching past
-// it; a checkpoint stands on the perch just left of it; a launch pad at the perch's foot, clear of
-// the run, throws a player on the floor back up above the walkway. The exit is the door the
+// fighter waits under a gap; the detector stands on the walkway at a player's chest height at that
+// gap's edge, its ray reaching past the run; a checkpoint stands on the perch; a launch pad at the
+// perch's foot, clear of the run, throws a player on the floor back up above the walkway. The exit is the door the
 // fighter names, hidden, right of the run and inside the ray: the level's only door.
 struct BossArenaCase {
   const char* level;
@@ -1320,7 +1320,9 @@ TEST_P(BossArena, IsHeldFromAbove) {
   EXPECT_TRUE(a.solid("ground", eye.x, top - 0.05f)) << "the detector stands on no perch";
   EXPECT_FALSE(a.solid("ground", eye.x, top + 0.05f));
   EXPECT_GT(top, head + 0.3f) << "a player on the perch is not above the fighter's head";
-  EXPECT_LT(eye.x, f.vtLeft - half);
+  EXPECT_LT(eye.x, at.x - half) << "the detector is not left of the fighter's start";
+  EXPECT_GT(eye.x, at.x - 1.0f) << "the fighter wakes before the player comes over it";
+  EXPECT_FALSE(a.solid("ground", at.x, top - 0.05f)) << "the fighter does not wait under a gap";
   EXPECT_GT(d.vtRight, f.vtRight + half);
   auto walkway = [&](float x) { return a.solid("ground", x, top - 0.05f); };
   float underside = top;
@@ -1344,9 +1346,9 @@ TEST_P(BossArena, IsHeldFromAbove) {
     if (o.value("type", "") == "checkPoint") lastCheckpoint = std::max(lastCheckpoint, a.xOf(o));
     if (o.value("type", "") == "trampomline") pad = std::max(pad, a.xOf(o));
   }
-  EXPECT_LT(lastCheckpoint, eye.x);
-  EXPECT_GT(lastCheckpoint, eye.x - 0.64f) << "no checkpoint on the perch";
-  EXPECT_GT(pad, eye.x);
+  EXPECT_LT(lastCheckpoint, pad) << "no checkpoint on the perch";
+  EXPECT_GT(lastCheckpoint, pad - 1.6f) << "no checkpoint on the perch";
+  EXPECT_TRUE(a.solid("ground", lastCheckpoint, top - 0.05f)) << "no checkpoint on the perch";
   EXPECT_LT(pad, f.vtLeft - half - 0.3f) << "the launch pad in the fighter's run";
   for (float fy = kFloorTop + 0.2f; fy < top + 1.0f; fy += 0.05f)
     EXPECT_FALSE(a.solid("ground", pad, fy)) << "ground over the launch pad at " << fy;

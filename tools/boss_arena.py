@@ -5,9 +5,10 @@
 # Why this shape. From the floor a player cannot stomp the thrower, the dragon or the king kong:
 # the double jump's top (about 1.2 units) stays below their heads (1.23 and 1.54 units), so a
 # player who meets them on the floor can only lose a heart. A stomp comes from above, so the
-# fight is held from above: the player stands on a high perch and a walkway over the boss's run,
-# and the boss's detector looks along that height, so the boss wakes and comes at a player up
-# there (it runs to the player's side and back, under the walkway's gaps). The walkway is a roof
+# fight is held from above: the player stands on a high perch and a walkway over the boss's run.
+# The boss waits under a gap of the walkway; its detector looks along the walkway at a player's
+# chest height from that gap's edge, so a player who walks on and drops in wins at once, and one
+# who misses is fought up there (the boss runs to the player's side and back under the gaps). The walkway is a roof
 # between the boss and the player: throws, stings and fire balls from the floor meet its underside
 # (only a player standing at a gap's edge is open to them), and the king kong's thorns never reach
 # it. A player drops through a gap onto the boss's head as it passes below. A player who falls to
@@ -17,7 +18,7 @@
 # Columns from the stretch's left:
 #   0-2    floor (the run-up)
 #   3-16   stairs up in one-tile steps
-#   17-20  the perch (ARENA_HEIGHTS): the checkpoint at 17, the detector at 18
+#   17-20  the perch (ARENA_HEIGHTS) with the checkpoint
 #   21     the launch pad, at the perch's foot; 22 a one-tile block that keeps the boss off it
 #   23-46  the boss's floor. The boss runs between its ends (turn markers at 24 and 45); a run
 #          that ends leaves it sliding (nothing brakes it) until it rests against the block or
@@ -87,9 +88,10 @@ def arena(kind):
             Extra(cls, c + ARENA_WALKWAY[2] - 1, 9, "boss", key=key, name=name, refs={"dorr": key + "Door"},
                   marks=((left + 1, 9), (right - 1, 9)), dx=-TILE // 2,
                   props={"vtLeft": wx(left), "vtRight": wx(right), **fields}),
-            # At chest height of a player on the perch, a column past its checkpoint (a player
-            # coming back there is not seen at once), looking past the door.
-            Extra(detector, c + ARENA_PERCH + 1, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
+            # At chest height of a player on the walkway, on the piece before the boss's gap: the
+            # boss waits under its gap until a player comes to its edge (one who drops in at once
+            # wins there), then fights a player anywhere right of it. Looking past the door.
+            Extra(detector, c + ARENA_WALKWAY[1] + 2, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
                   props={"vtRight": wx(c + ARENA_WIDTH - 1 + RIGHT_GAP)}),
             # Back up to the perch from the floor: thrown straight up at the perch's foot.
             Extra("trampomline", c + 21, 9, props={"forces": 13.0}),

@@ -264,6 +264,13 @@ class Fighter:
             self.climb(p, grounded)
 
 
+def arena_checkpoint(level_map):
+    """The checkpoint before the arena's stairs (the last one left of the launch pad by more than
+    the perch): (class, x, y)."""
+    pad = level_map.first("trampomline")[-1][1]
+    return max((o for o in level_map.first("checkPoint") if o[1] < pad - 2), key=lambda o: o[1])
+
+
 def approach_seconds(binary, name, checkpoint_x):
     """How long the level's replay takes to reach x = checkpoint_x (None without a replay)."""
     replay = os.path.join(ROOT, "content", "replays", name + ".replay")
@@ -288,9 +295,8 @@ def fight(binary, name, seed, verbose=False):
     order = json.load(open(os.path.join(ROOT, "content", "remote-config.json")))["map_load_oder"].split("_")
     number = order.index(name) + 1
     boss = [o for o in level_map.objects if o[0] in BOSS_CLASSES][0]
-    detector = [o for o in level_map.objects if o[0] in ("raycastBoss", "raycastDragon")][0]
     doors = [o for o in level_map.objects if o[0] == "door"]
-    start = max(o for o in level_map.first("checkPoint") if o[1] < detector[1] - 0.5)[1:]
+    start = arena_checkpoint(level_map)[1:]
     c = Console(binary, seed)
     try:
         c.cmd("until scene 1 10")
@@ -310,7 +316,7 @@ def fight(binary, name, seed, verbose=False):
         c.frame = 0
         dragon = boss[0] == "Dragon"
         f = Fighter(c, level_map, "boss/dragon" if dragon else "boss/boss", "Dragon" if dragon else "boss", boss[0])
-        f.arena = (detector[1], max(d[1] for d in doors))
+        f.arena = (level_map.first("trampomline")[-1][1] - 0.5, max(d[1] for d in doors))
         deaths, was_dead = 0, False
         while c.frame < FIGHT_LIMIT * 60:
             if c.val("get player.isFinished"):
@@ -348,9 +354,7 @@ def main():
     timer = json.load(open(os.path.join(ROOT, "content", "remote-config.json")))["timer"]
     ok = True
     for name in args.levels:
-        level_map = Map(os.path.join(ROOT, "content", "levels", name + ".tmj"))
-        detector = [o for o in level_map.objects if o[0] in ("raycastBoss", "raycastDragon")][0]
-        start = max(o for o in level_map.first("checkPoint") if o[1] < detector[1] - 0.5)
+        start = arena_checkpoint(Map(os.path.join(ROOT, "content", "levels", name + ".tmj")))
         approach = approach_seconds(args.binary, name, start[1]) or 0.0
         for seed in [int(s) for s in args.seeds.split(",")]:
             r = fight(args.binary, name, seed, args.verbose)
