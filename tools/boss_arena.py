@@ -20,13 +20,13 @@
 #   3-16   stairs up in one-tile steps
 #   17-20  the perch (ARENA_HEIGHTS) with the checkpoint
 #   21     the launch pad, at the perch's foot; 22 a one-tile block that keeps the boss off it
-#   23-46  the boss's floor. The boss runs between its ends (turn markers at 24 and 45); a run
+#   23-46  the boss's floor. The boss runs between its ends (turn markers at 25 and 44); a run
 #          that ends leaves it sliding (nothing brakes it) until it rests against the block or
 #          against the first step at the right end. Over the floor the walkway, level with the
-#          perch: pieces three columns wide (25-27, 30-32, 35-37, 40-42) with two-column gaps,
-#          so wherever the boss stands a gap is over its head or next to it, and a player steps
-#          off a piece onto its head; the open air over 21-24 lets the launch pad throw a player
-#          back up, and 43-46 is open over the boss's resting place at the right end.
+#          perch: pieces 23-24, 27-29, 32-34, 37-39 and 42-44 with two-column gaps (and a
+#          two-column shaft over the launch pad at 21-22, jumped from the perch), so wherever the
+#          boss stands a gap is over its head or next to it, and at both its resting places a
+#          piece's end stands over its head; it waits under the gap at 30-31.
 #   47-60  stairs up again
 #   61-66  the plateau at the perch's height, the door at 63 (hidden until the boss dies)
 ARENA_WIDTH = 67
@@ -36,7 +36,8 @@ ARENA_WIDTH = 67
 # there, while a player up on it still sees the arena floor. The dragon's head is round (a
 # stomp must land near its middle), so its walkway is a tile higher: a longer fall to steer in.
 ARENA_HEIGHTS = {"boss": 5, "Dragon": 6, "bossScorpion": 5, "bossKingKong": 6}
-ARENA_WALKWAY = (25, 30, 35, 40)  # the first columns of its pieces (three wide)
+ARENA_WALKWAY = ((23, 2), (27, 3), (32, 3), (37, 3), (42, 3))  # its pieces: first column, width
+ARENA_WAIT = 30           # the left column of the gap the boss waits under
 ARENA_RUN = (24, 45)      # the columns of the boss's run targets
 ARENA_PERCH = 17          # the perch's first column
 
@@ -50,8 +51,8 @@ def arena_rows(height):
         for y in range(10 - ground, 12):
             grid[y][x] = "#"
     walkway_row = 10 - height
-    for first in ARENA_WALKWAY:
-        for x in range(first, first + 3):
+    for first, width in ARENA_WALKWAY:
+        for x in range(first, first + width):
             grid[walkway_row][x] = "="
     grid[walkway_row - 1][ARENA_PERCH] = "C"
     grid[walkway_row - 1][63] = "D"
@@ -85,13 +86,13 @@ def arena(kind):
         return [
             Extra("door", door_col, walkway_row - 1, "objects", up=TILE, key=key + "Door", hidden=True),
             # It waits under the walkway's middle gap, where a player walking it can drop on it.
-            Extra(cls, c + ARENA_WALKWAY[2] - 1, 9, "boss", key=key, name=name, refs={"dorr": key + "Door"},
+            Extra(cls, c + ARENA_WAIT + 1, 9, "boss", key=key, name=name, refs={"dorr": key + "Door"},
                   marks=((left + 1, 9), (right - 1, 9)), dx=-TILE // 2,
                   props={"vtLeft": wx(left), "vtRight": wx(right), **fields}),
             # At chest height of a player on the walkway, on the piece before the boss's gap: the
             # boss waits under its gap until a player comes to its edge (one who drops in at once
             # wins there), then fights a player anywhere right of it. Looking past the door.
-            Extra(detector, c + ARENA_WALKWAY[1] + 2, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
+            Extra(detector, c + ARENA_WAIT - 1, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
                   props={"vtRight": wx(c + ARENA_WIDTH - 1 + RIGHT_GAP)}),
             # Back up to the perch from the floor: thrown straight up at the perch's foot.
             Extra("trampomline", c + 21, 9, props={"forces": 13.0}),
