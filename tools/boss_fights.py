@@ -178,13 +178,13 @@ class Fighter:
             return
         step = 0.1 if self.held == "right" else -0.1
         r = self.m.row(p["y"] - 0.2)
-        if (self.m.col(p["x"] + 2 * step), r) in self.m.solid:
-            return
+        if (self.m.col(p["x"] + step), r) in self.m.solid:
+            return  # not yet at the edge
         width = 0
-        while width < 30 and (self.m.col(p["x"] + step * (2 + width)), r) not in self.m.solid:
+        while width < 30 and (self.m.col(p["x"] + step * (1 + width)), r) not in self.m.solid:
             width += 1
         self.jump()
-        self.double = width * 0.1 > 0.7  # wider than a single jump clears
+        self.double = width * 0.1 > 1.0  # wider than a single jump clears
 
     def gaps(self, y):
         """The walkway's gaps at the height y: (left x, right x) of each run of open columns with
