@@ -1259,7 +1259,7 @@ class ArenaLevel {
   std::string file_;
 };
 
-// Every boss level ends in the same arena, held from above. The fighter of the level's kind
+// Every boss level but the first (C09, below) ends in the same arena, held from above. The fighter of the level's kind
 // stands on the arena floor between its run targets, with floor under the whole run, a turn
 // marker just inside each target and none in the middle. A perch left of the run and a walkway
 // over it, level with the perch: the walkway's underside clears the fighter's head over the whole
@@ -1363,11 +1363,44 @@ TEST_P(BossArena, IsHeldFromAbove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BossArena,
-                         ::testing::Values(BossArenaCase{"C09", "boss", true}, BossArenaCase{"R09", "bossKingKong", false},
+                         ::testing::Values(BossArenaCase{"R09", "bossKingKong", false},
                                            BossArenaCase{"S09", "bossScorpion", false}, BossArenaCase{"N09", "Dragon", false},
                                            BossArenaCase{"D09", "boss", false}, BossArenaCase{"T09", "bossKingKong", false},
                                            BossArenaCase{"H09", "bossScorpion", false}, BossArenaCase{"B09", "Dragon", false}),
                          [](const ::testing::TestParamInfo<BossArenaCase>& i) { return std::string(i.param.level); });
+
+// The last meadow level ends in the first boss's own arena: the thrower with its 3 hit points on
+// the arena floor, its run between two turn markers, high ledges over it to drop onto its head
+// from, its detector at the arena's left edge at a player's chest height looking across the run,
+// and the exit door that only the boss's death opens (the level has no other).
+TEST(TiledMap, LastMeadowLevelEndsInTheFirstBossArena) {
+  ArenaLevel a("C09");
+  ASSERT_NE(a.level, nullptr);
+  boss* b = a.only<boss>();
+  raycastBoss* d = a.only<raycastBoss>();
+  ASSERT_TRUE(b && d);
+  EXPECT_TRUE(b->bossFirst);
+  EXPECT_FALSE(b->kingKong || b->scorpion) << "the first boss is the thrower";
+  EXPECT_EQ(d->Boss.get(), b);
+  const Vec3 at = b->gameObject()->position();
+  EXPECT_NEAR(at.y, kFloorTop, 0.05f) << "stands on the arena floor";
+  EXPECT_LT(b->vtLeft, at.x);
+  EXPECT_GT(b->vtRight, at.x);
+  const int row = a.rowOf("boss"), cl = a.colOf(b->vtLeft), cr = a.colOf(b->vtRight);
+  EXPECT_TRUE(a.markerIn(row, cl, cl + 2)) << "no marker right of vtLeft";
+  EXPECT_TRUE(a.markerIn(row, cr - 2, cr)) << "no marker left of vtRight";
+  bool ledge = false;
+  for (float fx = at.x - 1.5f; fx <= at.x + 1.5f; fx += 0.05f)
+    ledge = ledge || a.solid("ground", fx, kFloorTop + 1.7f);
+  EXPECT_TRUE(ledge) << "no ledge over the boss to drop onto its head from";
+  EXPECT_LT(d->gameObject()->position().x, b->vtLeft);
+  EXPECT_NEAR(d->gameObject()->position().y, kFloorTop + 0.15f, 0.05f);
+  EXPECT_GT(d->vtRight, b->vtRight);
+  ASSERT_TRUE(b->dorr);
+  EXPECT_FALSE(b->dorr->activeSelf());
+  EXPECT_GT(b->dorr->position().x, b->vtRight);
+  EXPECT_EQ(a.doors(), 1);
+}
 
 // A boss that is not the game's first takes the saved "max_hit_points_of_boss".
 TEST(TiledMap, DesertBossTakesTheSavedHitPoints) {

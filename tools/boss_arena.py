@@ -100,6 +100,8 @@ def arena(kind):
     return stretch, place
 
 
-# Every boss level gets one terrain stretch of its theme before the checkpoint that leads into
-# its arena (course() puts it there; C09's is put in by main()).
-WITH_TERRAIN |= {t + "09" for t in "CRSNDTHB"}
+# Every boss level laid out by course() gets one terrain stretch of its theme before the
+# checkpoint that leads into its arena. C09, the first boss's level, keeps its own layout and its
+# ledge arena (tools/make_levels.py, boss_arena()): its thrower has three hit points, and a run
+# that only holds right (the replay search) cannot turn back for the second and third stomp.
+WITH_TERRAIN |= {t + "09" for t in "RSNDTHB"}

@@ -27,7 +27,8 @@ import sys
 import tempfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-BOSS_LEVELS = ["C09", "R09", "S09", "N09", "D09", "T09", "H09", "B09"]
+# The levels whose arena is tools/boss_arena.py's (C09, the first boss's, has its own ledges).
+BOSS_LEVELS = ["R09", "S09", "N09", "D09", "T09", "H09", "B09"]
 BOSS_HEIGHTS = {"boss": 1.23, "bossKingKong": 1.54, "bossScorpion": 0.95, "Dragon": 1.23}  # their colliders' tops
 BOSS_CLASSES = tuple(BOSS_HEIGHTS)
 MARGIN = 60.0        # seconds a won fight must leave on the timer

@@ -319,8 +319,7 @@ LEVELS["C08"] = """
 ##############..#####...#######################...####################...####################...##################
 """
 
-# C09, the first boss: the traps met again closer together, a dell in the meadow, a checkpoint, then the
-# thrower's arena, fought from a perch and a walkway over its run, won at the door its death opens.
+# C09, the first boss: the traps met again closer together, then the thrower's arena, won at the door its death opens.
 LEVELS["C09"] = """
 ........................................................................................................................................................
 ........................................................................................................................................................
@@ -596,6 +595,23 @@ EXTRAS["C08"] = [
     *charger("rino", 0, 131, 137, "rino2"),
 ]
 
+def boss_arena(a):
+    """The game's first boss in the arena whose left wall stands at layout column `a`: the
+    thrower standing under the first gap between the high ledges (3 hit points, a slow run
+    between columns a + 6 and a + 21, turn markers just inside), its detector at the arena's
+    left edge at chest height looking to the closing wall, and the hidden exit door at the
+    arena's right end that the boss's death opens."""
+    left, right, door_col = a + 6, a + 21, a + 25
+    return [
+        Extra("door", door_col, 9, "objects", up=TILE, key="bossDoor", hidden=True),
+        Extra("boss", a + 8, 9, "boss", key="boss", name="boss", refs={"dorr": "bossDoor"},
+              marks=((left + 1, 9), (right - 1, 9)),
+              props={"vtLeft": wx(left), "vtRight": wx(right), "bossFirst": True, "timeMove": 6.0}),
+        Extra("raycastBoss", a + 1, 9, "sensors", up=15, name="detector", refs={"Boss": "boss"},
+              props={"vtRight": wx(door_col + RIGHT_GAP)}),
+    ]
+
+
 # The last level meets the traps again, closer together: a fire tile, a saw in its slot, a chain
 # swinging over the path and a chicken hovering before the arena wall; then the first boss's
 # arena, won at the door its death opens.
@@ -604,6 +620,7 @@ EXTRAS["C09"] = [
     Extra("sawMove", 129, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4}),
     Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
     Extra("chicken", 137, 6, "enemies", at="cell"),
+    *boss_arena(148),
 ]
 
 def course(name, parts):
@@ -1930,16 +1947,17 @@ def main():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name in MEADOW_TERRAIN:
         add_terrain(name, terrain_for(name), before_door=4)
-    # C09: after the last traps (column 141 of the widened layout) terrain, a checkpoint on open
-    # ground and the first boss's arena.
-    rows = LEVELS["C09"].strip("\n").split("\n")
-    LEVELS["C09"] = "\n" + "\n".join(r[:141] for r in rows) + "\n"
-    EXTRAS["C09"] = [e for e in EXTRAS["C09"] if e.col < 141]
+    # C09: terrain and a checkpoint on open ground between the last traps and the arena wall
+    # (column 143 of the widened layout), the arena moved on by their width.
+    parts = terrain_for("C09") + [(rest(), None)]
+    width = sum(len(stretch[0]) for stretch, _ in parts)
     col = 141
-    for stretch, place in terrain_for("C09") + [(rest(), None), arena("first")]:
+    for stretch, place in parts:
         LEVELS["C09"] = insert_columns(LEVELS["C09"], col, stretch)
         EXTRAS["C09"] += place(col) if place else []
         col += len(stretch[0])
+    EXTRAS["C09"] = [e for e in EXTRAS["C09"] if e.col < 141 or e.layer != "boss" and e.key not in
+                     ("bossDoor",) and e.cls != "raycastBoss"] + boss_arena(148 + width)
     for name, text in LEVELS.items():
         EXTRAS.setdefault(name, []).append(backdrop(theme(name)))
         write_map(out, name, text)
