@@ -134,6 +134,7 @@ class Fighter:
         self.log = []
         self.quiet = 0
         self.double = False
+        self.trail = []
         self.boss_top = BOSS_HEIGHTS[kind]
 
     def hold(self, d):
@@ -215,6 +216,12 @@ class Fighter:
             self.climb(p, grounded)
             return
         self.log.append((self.c.frame, round(p["x"], 2), round(p["y"], 2), round(b["x"], 2), self.held))
+        # Held against something for half a second: a jump frees it.
+        self.trail = (self.trail + [p["x"]])[-15:]
+        if self.held and grounded and len(self.trail) == 15 and abs(self.trail[-1] - self.trail[0]) < 0.02:
+            self.trail = []
+            self.jump()
+            return
         bvx = 0 if self.last_boss_x is None else (b["x"] - self.last_boss_x) * 30  # two frames a step
         self.last_boss_x = b["x"]
         high = self.perch_y is not None and p["y"] > self.perch_y - 0.1

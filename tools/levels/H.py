@@ -1,7 +1,7 @@
 # ---- the lava caves (H00-H08): longer runs past the desert's, two or three kinds in every stretch --
 # Run by tools/make_levels.py in its own namespace: course(), section(), start(), rest(), door(),
 # pad(), charger(), Extra, row_of, wx and the tables WIND, CHAIN, BAT and GHOST come from there.
-# H09, the caves' boss arena, is laid out elsewhere.
+# The caves' boss level (H09) is laid out in tools/levels/H09.py.
 
 HOT_WIND = {**WIND, "timeFanOn": 4.5}
 FAST_CHAIN = {**CHAIN, "moveSpeed": 70.0}
