@@ -5,11 +5,13 @@
 //   analytics_load [--url http://127.0.0.1:18123/] [--players 10000] [--events 20]
 //                  [--seconds 120] [--concurrency 32] [--batch N] [--work DIR] [--keep]
 //   analytics_load --interval S [--rate R] [--players N] [--seconds S] [--table events_buffer]
+//                  [--drivers 8]
 //
 // With --interval every player plays at once for --seconds, each recording --rate events a
-// second (default 0.8, as measured from play) on its
-// own thread, with its own outbox and delivery; the tool then reports loss, copies, delay
-// (server arrival against client time) and the events table's parts and bytes on disk.
+// second (default 0.8, as measured from play), each with its own outbox and delivery worker
+// thread; --drivers threads record the events at each player's moments. The tool then reports
+// loss, copies, delay (server arrival against client time), the events table's parts and bytes
+// on disk, and its own CPU and memory.
 //
 // Every simulated player has its own outbox file (so its own random player id) and its own
 // delivery worker; `--concurrency` players play at once. The run is bounded by the player count,
@@ -25,6 +27,8 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +61,7 @@ struct LoadOptions {
   double interval = 0;  // 0: burst mode
   double rate = 0.8;
   std::string table = "events";  // analytics_table of every player
+  int drivers = 8;                // threads that record the steady players' events
 };
 
 // True when `url` is http(s) to a loopback host: "localhost", 127.x.y.z or [::1]. User
@@ -184,6 +189,8 @@ inline std::optional<LoadOptions> parseLoadOptions(const std::vector<std::string
       if (!number(i, a, 1, 1024, o.concurrency)) return std::nullopt;
     } else if (a == "--batch") {
       if (!number(i, a, 1, 10000, o.batch)) return std::nullopt;
+    } else if (a == "--drivers") {
+      if (!number(i, a, 1, 256, o.drivers)) return std::nullopt;
     } else {
       why = "unknown option \"" + a + "\"";
       return std::nullopt;
@@ -267,78 +274,178 @@ void removeOutboxFiles(const std::string& file) {
 }
 
 
-// Steady play: see --interval. Every player is a thread with its own outbox and delivery worker.
+// The open-file limit raised to at least `want` where allowed (each steady player keeps its outbox,
+// its journal, the journal's index and a connection open). Returns the limit in force.
+rlim_t raiseOpenFiles(rlim_t want) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur >= want) return limit.rlim_cur;
+  rlimit wanted{want, std::max(limit.rlim_max, want)};
+  if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {  // raising the hard limit needs privilege
+    wanted = {std::min(want, limit.rlim_max), limit.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &wanted);
+  }
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return limit.rlim_cur;
+}
+
+// One simulated player in steady play: its own outbox and delivery worker (the game's), and the
+// moment of its next event.
+struct SteadyPlayer {
+  std::shared_ptr<AnalyticsOutbox> outbox;
+  std::unique_ptr<ClickHouseDelivery> delivery;
+  std::vector<std::pair<std::string, std::string>> stream;
+  size_t next = 0;
+  SteadyClock::time_point due;
+};
+
+// Steady play: see --interval. Every player has its own outbox and delivery worker thread, as in
+// the game; a few driver threads record the players' events at their moments (a player's own
+// thread would only sleep between events, and 10,000 of them would double the process's threads).
 int runSustained(const LoadOptions& o, const std::string& work, const std::string& base, const std::string& client) {
   AnalyticsSettings settings;
   settings.url = o.url;
   settings.batch = o.batch;
   settings.maxAgeSeconds = o.interval;
   settings.table = o.table;
+  const rlim_t needFiles = static_cast<rlim_t>(o.players) * 5 + 1024;
+  if (const rlim_t files = raiseOpenFiles(needFiles); files < needFiles)
+    std::cout << "analytics_load: only " << files << " open files allowed, " << needFiles
+              << " wanted; players beyond that cannot open their outbox or connect" << std::endl;
+  const int drivers = std::min(o.players, o.drivers);
   std::cout << "analytics_load: " << o.players << " players at once, " << o.rate << " events/s each for "
             << o.seconds << " s, sent every " << o.interval << " s or " << o.batch << " events, into " << o.table
-            << " (client " << client << ")" << std::endl;
-  const auto started = SteadyClock::now();
-  const auto stopAt = started + std::chrono::seconds(o.seconds);
+            << " (client " << client << "), " << drivers << " driver threads" << std::endl;
   std::atomic<int64_t> recorded{0}, left{0};
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(o.players));
-  for (int index = 0; index < o.players; ++index) {
-    threads.emplace_back([&, index] {
+  std::atomic<int> ready{0};
+  std::vector<std::vector<SteadyPlayer>> owned(static_cast<size_t>(drivers));
+  SteadyClock::time_point started, stopAt;
+  std::mutex startMutex;
+  std::condition_variable startSignal;
+  bool go = false;
+  double cpuPlay = 0;
+  const auto gap = std::chrono::microseconds(static_cast<int64_t>(1e6 / o.rate));
+  const int events = std::max(1, static_cast<int>(o.rate * o.seconds) + 2);
+
+  auto driver = [&](int d) {
+    auto& mine = owned[static_cast<size_t>(d)];
+    // Every player's outbox and worker first, so the play itself is not slowed by start-up.
+    for (int index = d; index < o.players; index += drivers) {
       const std::string file = work + "/p" + std::to_string(index) + ".sqlite3";
       removeOutboxFiles(file);
-      {
-        auto outbox = std::make_shared<AnalyticsOutbox>(file, 100000);
-        ClickHouseDelivery delivery(outbox, settings);
-        delivery.start();
-        std::mt19937 rng(static_cast<uint32_t>(index) + 7u);
-        // Players start spread over the first interval, as real ones never start in step.
-        auto next = started + std::chrono::milliseconds(rng() % static_cast<uint32_t>(o.interval * 1000 + 1));
-        const auto gap = std::chrono::microseconds(static_cast<int64_t>(1e6 / o.rate));
-        const auto stream = playerStream(index, std::max(1, static_cast<int>(o.rate * o.seconds) + 2));
-        for (size_t k = 0; k < stream.size() && next < stopAt; ++k, next += gap) {
-          std::this_thread::sleep_until(next);
-          delivery.record(client, stream[k].first, stream[k].second, 1);
-          ++recorded;
-        }
-        // What waits goes within one more interval, as a player who keeps playing would send it.
-        const auto drain = SteadyClock::now() + std::chrono::milliseconds(static_cast<int64_t>(o.interval * 1000) + 20000);
-        while (outbox->size() > 0 && SteadyClock::now() < drain) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        delivery.stop();
-        left += static_cast<int64_t>(outbox->size());
+      SteadyPlayer p;
+      p.outbox = std::make_shared<AnalyticsOutbox>(file, 100000);
+      p.delivery = std::make_unique<ClickHouseDelivery>(p.outbox, settings);
+      p.delivery->start();
+      p.stream = playerStream(index, events);
+      mine.push_back(std::move(p));
+    }
+    ++ready;
+    {
+      std::unique_lock lock(startMutex);
+      startSignal.wait(lock, [&] { return go; });
+    }
+    // Players begin spread over the first interval, as real ones never start in step.
+    std::mt19937 rng(static_cast<uint32_t>(d) + 7u);
+    const auto spread = static_cast<uint32_t>(o.interval * 1000 + 1);
+    auto later = [&](size_t a, size_t b) { return mine[a].due > mine[b].due; };
+    std::vector<size_t> heap;
+    for (size_t i = 0; i < mine.size(); ++i) {
+      mine[i].due = started + std::chrono::milliseconds(rng() % spread);
+      heap.push_back(i);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      auto& p = mine[heap.back()];
+      if (p.due >= stopAt || p.next >= p.stream.size()) {
+        heap.pop_back();
+        continue;
       }
+      std::this_thread::sleep_until(p.due);
+      p.delivery->record(client, p.stream[p.next].first, p.stream[p.next].second, 1);
+      ++p.next;
+      ++recorded;
+      p.due += gap;
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+    // What waits goes within one more interval, as players who keep playing would send it.
+    const auto drain = SteadyClock::now() + std::chrono::milliseconds(static_cast<int64_t>(o.interval * 1000) + 20000);
+    for (auto& p : mine)
+      while (p.outbox->size() > 0 && SteadyClock::now() < drain) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (auto& p : mine) {
+      p.delivery->stop();
+      left += static_cast<int64_t>(p.outbox->size());
+      const std::string file = p.outbox->path();
+      p.delivery.reset();
+      p.outbox.reset();
       if (!o.keep) removeOutboxFiles(file);
-    });
+    }
+  };
+  std::vector<std::thread> threads;
+  const auto setupStarted = SteadyClock::now();
+  for (int d = 0; d < drivers; ++d) threads.emplace_back(driver, d);
+  while (ready < drivers) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::printf("set up %d players in %.1f s\n", o.players,
+              std::chrono::duration<double>(SteadyClock::now() - setupStarted).count());
+  const double cpuStart = cpuSeconds(RUSAGE_SELF);
+  {
+    std::lock_guard lock(startMutex);
+    started = SteadyClock::now();
+    stopAt = started + std::chrono::seconds(o.seconds);
+    go = true;
   }
+  startSignal.notify_all();
+  const auto number = [&](const std::string& sql) {
+    auto a = query(base, sql);
+    if (!a) return std::string("?");
+    while (!a->empty() && (a->back() == '\n' || a->back() == '\t')) a->pop_back();
+    for (auto& c : *a)
+      if (c == '\t') c = ' ';
+    return *a;
+  };
+  // A line every ten seconds while playing: what waits in the outboxes and what the server sees.
+  for (auto next = started + std::chrono::seconds(10); next <= stopAt; next += std::chrono::seconds(10)) {
+    std::this_thread::sleep_until(next);
+    int64_t waiting = 0;
+    int failing = 0;
+    for (auto& mine : owned)
+      for (auto& p : mine) {
+        waiting += static_cast<int64_t>(p.outbox->size());
+        failing += p.delivery->failures() > 0;
+      }
+    std::printf("  %3d s: recorded %lld, waiting %lld, players retrying %d; server connections %s, inserts %s\n",
+                static_cast<int>(std::chrono::duration<double>(next - started).count()),
+                static_cast<long long>(recorded.load()), static_cast<long long>(waiting), failing,
+                number("SELECT value FROM system.metrics WHERE metric = 'HTTPConnection'").c_str(),
+                number("SELECT value FROM system.events WHERE event = 'InsertQuery'").c_str());
+    std::fflush(stdout);
+  }
+  cpuPlay = cpuSeconds(RUSAGE_SELF) - cpuStart;
   for (auto& t : threads) t.join();
   const double wall = std::chrono::duration<double>(SteadyClock::now() - started).count();
   // A buffer table writes on its own schedule: flush it before counting.
   if (o.table != "events") query(base, "OPTIMIZE TABLE " + o.table);
-  const auto number = [&](const std::string& sql) {
-    const auto a = query(base, sql);
-    return a ? *a : std::string("?\n");
-  };
   const std::string where = " WHERE client = '" + client + "'";
-  std::string stored = number("SELECT count() FROM events FINAL" + where);
-  std::string raw = number("SELECT count() FROM events" + where);
-  stored.pop_back();
-  raw.pop_back();
-  std::string delay = number("SELECT quantiles(0.5, 0.99)(arrival_time - client_time) FROM events" + where);
-  delay.pop_back();
-  std::string parts = number(
+  const std::string stored = number("SELECT count() FROM events FINAL" + where);
+  const std::string raw = number("SELECT count() FROM events" + where);
+  const std::string delay = number("SELECT quantiles(0.5, 0.99)(arrival_time - client_time) FROM events" + where);
+  const std::string parts = number(
       "SELECT countIf(active), countIf(NOT active), sum(bytes_on_disk), sumIf(bytes_on_disk, active) FROM system.parts"
       " WHERE database = currentDatabase() AND table = 'events' FORMAT TSV");
-  parts.pop_back();
-  std::string inserts = number("SELECT value FROM system.events WHERE event = 'InsertQuery'");
-  std::string memory = number("SELECT value FROM system.metrics WHERE metric = 'MemoryTracking'");
-  for (auto* t : {&inserts, &memory})
-    if (t->empty() || t->back() != '\n') *t += '\n';
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
   std::printf("events recorded %lld, left in outboxes %lld, on the server %s (rows before folding copies %s)\n",
               static_cast<long long>(recorded.load()), static_cast<long long>(left.load()), stored.c_str(),
               raw.c_str());
   std::printf("wall %.1f s; delay p50/p99 (s): %s\n", wall, delay.c_str());
   std::printf("events table parts active, inactive, bytes on disk (all), bytes (active): %s\n", parts.c_str());
-  std::printf("server inserts since its start: %s", inserts.c_str());
-  std::printf("server memory tracked: %s", memory.c_str());
+  std::printf("server inserts since its start: %s\n",
+              number("SELECT value FROM system.events WHERE event = 'InsertQuery'").c_str());
+  std::printf("server memory tracked: %s\n",
+              number("SELECT value FROM system.metrics WHERE metric = 'MemoryTracking'").c_str());
+  std::printf("this tool while playing: %.2f cores (%.1f CPU s in %d s), peak memory %.0f MB\n", cpuPlay / o.seconds,
+              cpuPlay, o.seconds, static_cast<double>(self.ru_maxrss) / 1024.0);
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   std::printf("machine: %ld cores, load average %.2f %.2f %.2f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1],
