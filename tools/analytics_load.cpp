@@ -5,11 +5,12 @@
 //   analytics_load [--url http://127.0.0.1:18123/] [--players 10000] [--events 20]
 //                  [--seconds 120] [--concurrency 32] [--batch N] [--work DIR] [--keep]
 //   analytics_load --interval S [--rate R] [--players N] [--seconds S] [--table events_buffer]
-//                  [--drivers 8]
+//                  [--drivers 8] [--processes N]
 //
 // With --interval every player plays at once for --seconds, each recording --rate events a
 // second (default 0.8, as measured from play), each with its own outbox and delivery worker
-// thread; --drivers threads record the events at each player's moments. The tool then reports
+// thread; --drivers threads record the events at each player's moments, in as many processes
+// (--processes) as the open-file limit needs (each player holds five). The tool then reports
 // loss, copies, delay (server arrival against client time), the events table's parts and bytes
 // on disk, and its own CPU and memory.
 //
@@ -21,6 +22,7 @@
 // game's own rows ("analytics", "attribution").
 #include <curl/curl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -62,6 +65,7 @@ struct LoadOptions {
   double rate = 0.8;
   std::string table = "events";  // analytics_table of every player
   int drivers = 8;                // threads that record the steady players' events
+  int processes = 0;              // 0: as many as the open-file limit needs
 };
 
 // True when `url` is http(s) to a loopback host: "localhost", 127.x.y.z or [::1]. User
@@ -191,6 +195,8 @@ inline std::optional<LoadOptions> parseLoadOptions(const std::vector<std::string
       if (!number(i, a, 1, 10000, o.batch)) return std::nullopt;
     } else if (a == "--drivers") {
       if (!number(i, a, 1, 256, o.drivers)) return std::nullopt;
+    } else if (a == "--processes") {
+      if (!number(i, a, 1, 64, o.processes)) return std::nullopt;
     } else {
       why = "unknown option \"" + a + "\"";
       return std::nullopt;
@@ -274,8 +280,7 @@ void removeOutboxFiles(const std::string& file) {
 }
 
 
-// The open-file limit raised to at least `want` where allowed (each steady player keeps its outbox,
-// its journal, the journal's index and a connection open). Returns the limit in force.
+// The open-file limit raised to at least `want` where allowed. Returns the limit in force.
 rlim_t raiseOpenFiles(rlim_t want) {
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
@@ -289,6 +294,18 @@ rlim_t raiseOpenFiles(rlim_t want) {
   return limit.rlim_cur;
 }
 
+// Open files a steady player holds: its outbox and journal, its kept connection, and the
+// socket pair curl keeps with every handle.
+constexpr rlim_t kFilesPerPlayer = 5;
+
+// The processes steady play needs so that each stays within its open-file limit.
+int steadyProcesses(const LoadOptions& o) {
+  if (o.processes > 0) return o.processes;
+  const rlim_t files = raiseOpenFiles(static_cast<rlim_t>(o.players) * kFilesPerPlayer + 512);
+  const rlim_t perProcess = std::max<rlim_t>(1, (files - std::min<rlim_t>(files, 512)) / kFilesPerPlayer);
+  return static_cast<int>(std::min<rlim_t>(64, (static_cast<rlim_t>(o.players) + perProcess - 1) / perProcess));
+}
+
 // One simulated player in steady play: its own outbox and delivery worker (the game's), and the
 // moment of its next event.
 struct SteadyPlayer {
@@ -299,38 +316,49 @@ struct SteadyPlayer {
   SteadyClock::time_point due;
 };
 
-// Steady play: see --interval. Every player has its own outbox and delivery worker thread, as in
-// the game; a few driver threads record the players' events at their moments (a player's own
-// thread would only sleep between events, and 10,000 of them would double the process's threads).
-int runSustained(const LoadOptions& o, const std::string& work, const std::string& base, const std::string& client) {
+struct SteadyTotals {
+  long long recorded = 0, left = 0;
+  double cpu = 0;      // CPU seconds of this process while playing
+  double peakMb = 0;   // its peak resident memory
+};
+
+// Runs a single query; its answer on one line ("?" on failure).
+std::string answerLine(const std::string& base, const std::string& sql) {
+  auto a = query(base, sql);
+  if (!a) return "?";
+  while (!a->empty() && (a->back() == '\n' || a->back() == '\t')) a->pop_back();
+  for (auto& c : *a)
+    if (c == '\t' || c == '\n') c = ' ';
+  return *a;
+}
+
+// Plays players `first`, `first + 1` ... `first + count - 1` in this process: each with its own
+// outbox and delivery worker thread, as in the game; a few driver threads record the players'
+// events at their moments (a thread per player would only sleep between events). `ready` is
+// called once every player is set up and returns when play is to begin.
+SteadyTotals playSteady(const LoadOptions& o, const std::string& work, const std::string& base, const std::string& client,
+                        int first, int count, const std::string& label, const std::function<void()>& ready) {
   AnalyticsSettings settings;
   settings.url = o.url;
   settings.batch = o.batch;
   settings.maxAgeSeconds = o.interval;
   settings.table = o.table;
-  const rlim_t needFiles = static_cast<rlim_t>(o.players) * 5 + 1024;
-  if (const rlim_t files = raiseOpenFiles(needFiles); files < needFiles)
-    std::cout << "analytics_load: only " << files << " open files allowed, " << needFiles
-              << " wanted; players beyond that cannot open their outbox or connect" << std::endl;
-  const int drivers = std::min(o.players, o.drivers);
-  std::cout << "analytics_load: " << o.players << " players at once, " << o.rate << " events/s each for "
-            << o.seconds << " s, sent every " << o.interval << " s or " << o.batch << " events, into " << o.table
-            << " (client " << client << "), " << drivers << " driver threads" << std::endl;
-  std::atomic<int64_t> recorded{0}, left{0};
-  std::atomic<int> ready{0};
+  raiseOpenFiles(static_cast<rlim_t>(count) * kFilesPerPlayer + 512);
+  const int drivers = std::max(1, std::min(count, o.drivers));
+  std::atomic<long long> recorded{0}, left{0};
+  std::atomic<int> setUp{0};
   std::vector<std::vector<SteadyPlayer>> owned(static_cast<size_t>(drivers));
   SteadyClock::time_point started, stopAt;
   std::mutex startMutex;
   std::condition_variable startSignal;
   bool go = false;
-  double cpuPlay = 0;
   const auto gap = std::chrono::microseconds(static_cast<int64_t>(1e6 / o.rate));
   const int events = std::max(1, static_cast<int>(o.rate * o.seconds) + 2);
 
   auto driver = [&](int d) {
     auto& mine = owned[static_cast<size_t>(d)];
     // Every player's outbox and worker first, so the play itself is not slowed by start-up.
-    for (int index = d; index < o.players; index += drivers) {
+    for (int index = first + d; index < first + count; index += drivers) {
       const std::string file = work + "/p" + std::to_string(index) + ".sqlite3";
       removeOutboxFiles(file);
       SteadyPlayer p;
@@ -340,13 +368,13 @@ int runSustained(const LoadOptions& o, const std::string& work, const std::strin
       p.stream = playerStream(index, events);
       mine.push_back(std::move(p));
     }
-    ++ready;
+    ++setUp;
     {
       std::unique_lock lock(startMutex);
       startSignal.wait(lock, [&] { return go; });
     }
     // Players begin spread over the first interval, as real ones never start in step.
-    std::mt19937 rng(static_cast<uint32_t>(d) + 7u);
+    std::mt19937 rng(static_cast<uint32_t>(first + d) + 7u);
     const auto spread = static_cast<uint32_t>(o.interval * 1000 + 1);
     auto later = [&](size_t a, size_t b) { return mine[a].due > mine[b].due; };
     std::vector<size_t> heap;
@@ -375,7 +403,7 @@ int runSustained(const LoadOptions& o, const std::string& work, const std::strin
       while (p.outbox->size() > 0 && SteadyClock::now() < drain) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (auto& p : mine) {
       p.delivery->stop();
-      left += static_cast<int64_t>(p.outbox->size());
+      left += static_cast<long long>(p.outbox->size());
       const std::string file = p.outbox->path();
       p.delivery.reset();
       p.outbox.reset();
@@ -383,11 +411,9 @@ int runSustained(const LoadOptions& o, const std::string& work, const std::strin
     }
   };
   std::vector<std::thread> threads;
-  const auto setupStarted = SteadyClock::now();
   for (int d = 0; d < drivers; ++d) threads.emplace_back(driver, d);
-  while (ready < drivers) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::printf("set up %d players in %.1f s\n", o.players,
-              std::chrono::duration<double>(SteadyClock::now() - setupStarted).count());
+  while (setUp < drivers) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ready();
   const double cpuStart = cpuSeconds(RUSAGE_SELF);
   {
     std::lock_guard lock(startMutex);
@@ -396,61 +422,152 @@ int runSustained(const LoadOptions& o, const std::string& work, const std::strin
     go = true;
   }
   startSignal.notify_all();
-  const auto number = [&](const std::string& sql) {
-    auto a = query(base, sql);
-    if (!a) return std::string("?");
-    while (!a->empty() && (a->back() == '\n' || a->back() == '\t')) a->pop_back();
-    for (auto& c : *a)
-      if (c == '\t') c = ' ';
-    return *a;
-  };
   // A line every ten seconds while playing: what waits in the outboxes and what the server sees.
   for (auto next = started + std::chrono::seconds(10); next <= stopAt; next += std::chrono::seconds(10)) {
     std::this_thread::sleep_until(next);
-    int64_t waiting = 0;
+    long long waiting = 0;
     int failing = 0;
     for (auto& mine : owned)
       for (auto& p : mine) {
-        waiting += static_cast<int64_t>(p.outbox->size());
+        waiting += static_cast<long long>(p.outbox->size());
         failing += p.delivery->failures() > 0;
       }
-    std::printf("  %3d s: recorded %lld, waiting %lld, players retrying %d; server connections %s, inserts %s\n",
-                static_cast<int>(std::chrono::duration<double>(next - started).count()),
-                static_cast<long long>(recorded.load()), static_cast<long long>(waiting), failing,
-                number("SELECT value FROM system.metrics WHERE metric = 'HTTPConnection'").c_str(),
-                number("SELECT value FROM system.events WHERE event = 'InsertQuery'").c_str());
+    std::printf("  %s%3d s: recorded %lld, waiting %lld, players retrying %d; server inserts so far %s\n", label.c_str(),
+                static_cast<int>(std::chrono::duration<double>(next - started).count()), recorded.load(), waiting,
+                failing, answerLine(base, "SELECT value FROM system.events WHERE event = 'InsertQuery'").c_str());
     std::fflush(stdout);
   }
-  cpuPlay = cpuSeconds(RUSAGE_SELF) - cpuStart;
+  SteadyTotals totals;
+  totals.cpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
   for (auto& t : threads) t.join();
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  totals.recorded = recorded;
+  totals.left = left;
+  totals.peakMb = static_cast<double>(self.ru_maxrss) / 1024.0;
+  return totals;
+}
+
+// Writes all of `text` to `fd`; false when the other end is gone.
+bool writeAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Steady play: see --interval. Players beyond one process's open files are played by forked
+// copies of this process (each its own share of players), started together; this one reports.
+int runSustained(const LoadOptions& o, const std::string& work, const std::string& base, const std::string& client) {
+  const int processes = std::min(o.players, steadyProcesses(o));
+  std::cout << "analytics_load: " << o.players << " players at once, " << o.rate << " events/s each for "
+            << o.seconds << " s, sent every " << o.interval << " s or " << o.batch << " events, into " << o.table
+            << " (client " << client << "), " << processes << " process(es) of " << o.drivers << " driver threads"
+            << std::endl;
+  const auto setupStarted = SteadyClock::now();
+  SteadyClock::time_point started;
+  SteadyTotals sum;
+  if (processes == 1) {
+    sum = playSteady(o, work, base, client, 0, o.players, "", [&] { started = SteadyClock::now(); });
+  } else {
+    struct Child {
+      pid_t pid = -1;
+      int up = -1, down = -1;  // child to this process, this process to the child
+    };
+    std::vector<Child> children;
+    std::fflush(stdout);
+    for (int i = 0; i < processes; ++i) {
+      int up[2], down[2];
+      if (::pipe(up) != 0 || ::pipe(down) != 0) {
+        std::perror("analytics_load: pipe");
+        return 1;
+      }
+      const int first = static_cast<int>(static_cast<long long>(o.players) * i / processes);
+      const int last = static_cast<int>(static_cast<long long>(o.players) * (i + 1) / processes);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        const std::string mine = work + "/process" + std::to_string(i);
+        std::error_code ec;
+        std::filesystem::create_directories(mine, ec);
+        log::close();
+        log::open(mine);
+        const auto t = playSteady(o, mine, base, client, first, last - first, "[" + std::to_string(i) + "] ", [&] {
+          char go = 0;
+          writeAll(up[1], "R");
+          if (::read(down[0], &go, 1) != 1) std::_Exit(1);  // the reporting process is gone
+        });
+        char line[160];
+        std::snprintf(line, sizeof line, "%lld %lld %.3f %.1f\n", t.recorded, t.left, t.cpu, t.peakMb);
+        writeAll(up[1], line);
+        log::close();
+        std::fflush(stdout);
+        std::_Exit(0);
+      }
+      ::close(up[1]);
+      ::close(down[0]);
+      if (pid < 0) {
+        std::perror("analytics_load: fork");
+        return 1;
+      }
+      children.push_back({pid, up[0], down[1]});
+    }
+    // Every copy has set its players up: play begins in all at once.
+    bool allReady = true;
+    for (auto& c : children) {
+      char r = 0;
+      allReady = ::read(c.up, &r, 1) == 1 && allReady;
+    }
+    started = SteadyClock::now();
+    for (auto& c : children) writeAll(c.down, "G");
+    for (auto& c : children) {
+      std::string text;
+      char buf[256];
+      for (ssize_t n; (n = ::read(c.up, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+      SteadyTotals t;
+      const bool read = std::sscanf(text.c_str(), "%lld %lld %lf %lf", &t.recorded, &t.left, &t.cpu, &t.peakMb) == 4;
+      int status = 0;
+      ::waitpid(c.pid, &status, 0);
+      ::close(c.up);
+      ::close(c.down);
+      if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("a player process (pid %d) ended without its totals\n", static_cast<int>(c.pid));
+        allReady = false;
+      }
+      sum.recorded += t.recorded;
+      sum.left += t.left;
+      sum.cpu += t.cpu;
+      sum.peakMb += t.peakMb;
+    }
+    if (!allReady) sum.left = std::max(sum.left, 1LL);  // a missing share counts as not delivered
+  }
+  std::printf("set up %d players in %.1f s\n", o.players, std::chrono::duration<double>(started - setupStarted).count());
   const double wall = std::chrono::duration<double>(SteadyClock::now() - started).count();
   // A buffer table writes on its own schedule: flush it before counting.
   if (o.table != "events") query(base, "OPTIMIZE TABLE " + o.table);
   const std::string where = " WHERE client = '" + client + "'";
-  const std::string stored = number("SELECT count() FROM events FINAL" + where);
-  const std::string raw = number("SELECT count() FROM events" + where);
-  const std::string delay = number("SELECT quantiles(0.5, 0.99)(arrival_time - client_time) FROM events" + where);
-  const std::string parts = number(
-      "SELECT countIf(active), countIf(NOT active), sum(bytes_on_disk), sumIf(bytes_on_disk, active) FROM system.parts"
-      " WHERE database = currentDatabase() AND table = 'events' FORMAT TSV");
-  rusage self{};
-  getrusage(RUSAGE_SELF, &self);
+  const std::string stored = answerLine(base, "SELECT count() FROM events FINAL" + where);
+  const std::string raw = answerLine(base, "SELECT count() FROM events" + where);
+  const std::string delay = answerLine(base, "SELECT quantiles(0.5, 0.99)(arrival_time - client_time) FROM events" + where);
+  const std::string parts = answerLine(
+      base, "SELECT countIf(active), countIf(NOT active), sum(bytes_on_disk), sumIf(bytes_on_disk, active) FROM system.parts"
+            " WHERE database = currentDatabase() AND table = 'events' FORMAT TSV");
   std::printf("events recorded %lld, left in outboxes %lld, on the server %s (rows before folding copies %s)\n",
-              static_cast<long long>(recorded.load()), static_cast<long long>(left.load()), stored.c_str(),
-              raw.c_str());
+              sum.recorded, sum.left, stored.c_str(), raw.c_str());
   std::printf("wall %.1f s; delay p50/p99 (s): %s\n", wall, delay.c_str());
   std::printf("events table parts active, inactive, bytes on disk (all), bytes (active): %s\n", parts.c_str());
   std::printf("server inserts since its start: %s\n",
-              number("SELECT value FROM system.events WHERE event = 'InsertQuery'").c_str());
-  std::printf("server memory tracked: %s\n",
-              number("SELECT value FROM system.metrics WHERE metric = 'MemoryTracking'").c_str());
-  std::printf("this tool while playing: %.2f cores (%.1f CPU s in %d s), peak memory %.0f MB\n", cpuPlay / o.seconds,
-              cpuPlay, o.seconds, static_cast<double>(self.ru_maxrss) / 1024.0);
+              answerLine(base, "SELECT value FROM system.events WHERE event = 'InsertQuery'").c_str());
+  std::printf("this tool while playing: %.2f cores (%.1f CPU s in %d s), peak memory %.0f MB\n", sum.cpu / o.seconds,
+              sum.cpu, o.seconds, sum.peakMb);
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   std::printf("machine: %ld cores, load average %.2f %.2f %.2f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1],
               load[2]);
-  const bool complete = left == 0 && stored == std::to_string(recorded.load());
+  const bool complete = sum.left == 0 && stored == std::to_string(sum.recorded);
   if (!complete) std::printf("incomplete: not every event reached the server exactly once\n");
   return complete ? 0 : 1;
 }

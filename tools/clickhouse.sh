@@ -218,7 +218,15 @@ EOF
 EOF
   # Each connection is a descriptor: let the server have more than the cap (raising the hard
   # limit needs root; otherwise the server takes the hard limit it has).
-  (cd "$dir" && raise_open_files $((max_connections * 2 + 4096)) && exec "$bin" --config-file="$dir/config.xml" >>"$dir/log/stdout.log" 2>&1) &
+  # Run as root, the server opens a kernel task-statistics socket on every thread it has (one per
+  # open connection), which halves the connections its descriptors allow; without CAP_NET_ADMIN
+  # (as under its own user) it reads the same figures without them.
+  local drop=()
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+    drop=(setpriv --inh-caps=-net_admin --bounding-set=-net_admin)
+  fi
+  (cd "$dir" && raise_open_files $((max_connections * 2 + 4096)) \
+    && exec "${drop[@]}" "$bin" --config-file="$dir/config.xml" >>"$dir/log/stdout.log" 2>&1) &
   local pid=$!
   echo "$pid" >"$dir/server.pid"
   # Up to 30 s for the server to answer /ping.
