@@ -122,6 +122,12 @@ class ClickHouseTest : public ::testing::Test {
   std::string query(const std::string& sql, int shard = 0) {
     httplib::Client client("127.0.0.1", httpPort_ + shard);
     client.set_read_timeout(10, 0);
+    // The game's rows wait in the buffer table for up to a minute; a test reads them at once.
+    if (sql.rfind("SELECT", 0) == 0) {
+      httplib::Client first("127.0.0.1", httpPort_);
+      first.set_read_timeout(10, 0);
+      first.Post("/", "OPTIMIZE TABLE events_buffer", "text/plain");
+    }
     auto res = client.Post("/", sql, "text/plain");
     if (!res) {
       ADD_FAILURE() << "no answer to " << sql;
@@ -166,7 +172,12 @@ TEST_F(ClickHouseTest, EventsArriveOnceEachInOrderAndWaitOutAStoppedServer) {
     }
     return r;
   };
-  pl::ClickHouseDelivery delivery(outbox, settings(4), {}, post);
+  // Straight into events: the server is killed below, and a killed server loses what its buffer
+  // table holds (docs/analytics.md), which is not what this test is about.
+  pl::AnalyticsSettings direct = settings(4);
+  direct.table = "events";
+  direct.fallbackTable.clear();
+  pl::ClickHouseDelivery delivery(outbox, direct, {}, post);
   delivery.start();
   std::vector<std::string> expected;
   auto play = [&](int from, int to) {

@@ -63,7 +63,7 @@ struct LoadOptions {
   // second for `seconds`, sent every `interval` seconds (analytics_max_age_s).
   double interval = 0;  // 0: burst mode
   double rate = 0.8;
-  std::string table = "events";  // analytics_table of every player
+  std::string table = AnalyticsSettings{}.table;  // analytics_table of every player: the game's default
   int drivers = 8;                // threads that record the steady players' events
   int processes = 0;              // 0: as many as the open-file limit needs
 };
@@ -343,6 +343,7 @@ SteadyTotals playSteady(const LoadOptions& o, const std::string& work, const std
   settings.batch = o.batch;
   settings.maxAgeSeconds = o.interval;
   settings.table = o.table;
+  settings.fallbackTable.clear();  // counted where sent
   raiseOpenFiles(static_cast<rlim_t>(count) * kFilesPerPlayer + 512);
   const int drivers = std::max(1, std::min(count, o.drivers));
   std::atomic<long long> recorded{0}, left{0};
@@ -619,6 +620,8 @@ int run(const LoadOptions& o) {
   settings.url = o.url;
   settings.batch = o.batch;
   settings.maxAgeSeconds = 0;  // what is left after the last full batch goes at the next check
+  settings.table = o.table;
+  settings.fallbackTable.clear();
   settings.capacity = static_cast<size_t>(o.events) + 1;
 
   std::cout << "analytics_load: " << o.players << " players x " << o.events << " events, " << o.concurrency
@@ -675,10 +678,11 @@ int run(const LoadOptions& o) {
   const double clientCpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
 
   // Until the server holds every delivered event (each once), or time is up.
-  const std::string countSql = "SELECT count() FROM " + settings.table + " FINAL WHERE client = '" + client + "'";
+  const std::string countSql = "SELECT count() FROM events FINAL WHERE client = '" + client + "'";
   const auto waitUntil = std::max(deadline, SteadyClock::now() + std::chrono::seconds(10));
   int64_t stored = -1;
   for (;;) {
+    if (o.table != "events") query(base, "OPTIMIZE TABLE " + o.table);  // a buffer writes out at once
     if (auto answer = query(base, countSql)) stored = std::strtoll(answer->c_str(), nullptr, 10);
     if (stored >= delivered || SteadyClock::now() >= waitUntil) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
