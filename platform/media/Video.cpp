@@ -677,6 +677,7 @@ bool VideoPlayer::prepare() {
   pass_ = 0;
   seekGeneration_ = 0;
   movedSinceSeek_ = false;
+  awaitingSeek_ = false;
   error_.clear();
   decoder_.close();
   frame_ = std::make_shared<VideoFrame>();
@@ -753,10 +754,11 @@ void VideoPlayer::setTime(double seconds) {
     if (frameCount_ > 0) time_ = std::fmod(time_, double(frameCount_) / rate);
     // Nothing has moved since the last seek and the frame on show is the one asked for: the
     // ready frames already follow it.
-    if (!movedSinceSeek_ && int64_t(std::floor(time_ * rate + 1e-6)) == frame_->index) return;
+    if (!movedSinceSeek_ && !awaitingSeek_ && int64_t(std::floor(time_ * rate + 1e-6)) == frame_->index) return;
     ++seekGeneration_;
     pass_ = 0;
     movedSinceSeek_ = false;
+    awaitingSeek_ = true;
     {
       std::lock_guard lock(worker_->mutex);
       worker_->seekGeneration = seekGeneration_;
@@ -801,10 +803,12 @@ void VideoPlayer::updateFromWorker() {
     if (w.failed) failure = w.error.empty() ? "decoding failed" : w.error;
     // Frames of an earlier seek are stale.
     while (!w.ready.empty() && w.ready.front().generation != seekGeneration_) w.ready.pop_front();
-    if (failure.empty() && !prepared_ && !w.ready.empty()) {
+    if (failure.empty() && (!prepared_ || awaitingSeek_) && !w.ready.empty()) {
+      // The first frame, or the one a seek asked for (shown even while paused).
       due = std::move(w.ready.front().frame);
       w.ready.pop_front();
       taken = true;
+      awaitingSeek_ = false;
     } else if (failure.empty() && playing_) {
       time_ += Time::unscaledDeltaTime();
       if (frameCount_ > 0) {
@@ -828,6 +832,7 @@ void VideoPlayer::updateFromWorker() {
         due = std::move(w.ready.front().frame);
         w.ready.pop_front();
         taken = true;
+        movedSinceSeek_ = true;
       }
       w.wantPass = pass_;
       w.wantIndex = target;
@@ -851,8 +856,6 @@ void VideoPlayer::updateFromWorker() {
     prepared_ = true;
     if (playWhenReady_) playing_ = true;
     playWhenReady_ = false;
-  } else {
-    movedSinceSeek_ = true;
   }
   publish();
 }

@@ -190,6 +190,7 @@ class VideoPlayer : public Behaviour {
   int seekGeneration_ = 0;  // frames from an earlier seek are dropped
   int pass_ = 0;            // times the clip wrapped since the last seek (the worker tags frames so)
   bool movedSinceSeek_ = false;
+  bool awaitingSeek_ = false;  // the frame a seek asked for has not arrived yet
 
   VideoDecoder decoder_;  // headless: decodes in place
   std::shared_ptr<const VideoFrame> frame_ = std::make_shared<VideoFrame>();
