@@ -33,6 +33,8 @@ PL_REGISTER(ViewMoreGame) {
 
 void ViewMoreGame::awake() { claimInstance(); }
 void ViewMoreGame::onEnable() { Show(); }
+// A hidden panel keeps no tiles: their clips' workers stop with them.
+void ViewMoreGame::onDisable() { clearButtons(); }
 void ViewMoreGame::onDestroy() { clearButtons(); }
 
 // The columns are what shows: hiding them (not the panel's own object) lets the screen that

@@ -30,6 +30,7 @@ class ViewMoreGame : public pl::Registered<ViewMoreGame> {
 
   void awake() override;
   void onEnable() override;
+  void onDisable() override;
   void onDestroy() override;
 
   // Fills the panel, or hides it (see above).

@@ -273,6 +273,7 @@ TEST_F(VideoWorkerTest, PlaysOnTheClockLoopsAndSeeksWithoutDecodingOnTheFrame) {
 
   pl::destroy(p->gameObject());
   engine_->step();
+  for (int i = 0; i < 500 && VideoPlayer::workers() > 0; ++i) stepGently(0.02);
   EXPECT_EQ(VideoPlayer::workers(), 0) << "the worker is stopped and joined with its player";
   EXPECT_FALSE(pl::runtimeTextures::has("test/worker"));
 }

@@ -45,8 +45,9 @@ struct Ffmpeg {
 };
 
 // The libraries of the FFmpeg version the code was built against, loaded on first use.
+// Never destroyed: a worker still closing its clip at exit may call through it.
 const Ffmpeg& ffmpeg() {
-  static const Ffmpeg lib = [] {
+  static const Ffmpeg& lib = *new Ffmpeg([] {
     Ffmpeg f;
     std::vector<void*> handles;
     for (const char* name : {libs::kAvutil, libs::kSwscale, libs::kAvcodec, libs::kAvformat}) {
@@ -67,7 +68,7 @@ const Ffmpeg& ffmpeg() {
     // FFmpeg's own log lines stay quiet unless something is badly wrong; our errors say enough.
     f.av_log_set_level(AV_LOG_FATAL);
     return f;
-  }();
+  }());
   return lib;
 }
 
@@ -543,6 +544,36 @@ constexpr int kDecodeBudget = 6;  // frames one update may decode in place
 std::atomic<bool> gOpenInBackground{false};
 std::atomic<int> gWorkers{0};
 
+// Workers told to stop that may still be finishing a frame: the frame does not wait for them.
+// They are joined once done (by any player's update), and at exit whatever is left.
+struct Retired {
+  std::thread thread;
+  std::shared_ptr<const std::atomic<bool>> finished;
+};
+struct RetiredWorkers {
+  std::mutex mutex;
+  std::vector<Retired> list;
+  void add(Retired r) {
+    std::lock_guard lock(mutex);
+    list.push_back(std::move(r));
+  }
+  void reap(bool wait) {
+    std::vector<Retired> done;
+    {
+      std::lock_guard lock(mutex);
+      for (size_t i = 0; i < list.size();)
+        if (wait || *list[i].finished) {
+          done.push_back(std::move(list[i]));
+          list.erase(list.begin() + long(i));
+        } else {
+          ++i;
+        }
+    }
+    for (Retired& r : done) r.thread.join();
+  }
+  ~RetiredWorkers() { reap(true); }
+} gRetired;
+
 bool takeWorkerSlot() {
   int n = gWorkers.load();
   while (n < VideoPlayer::kMaxWorkers)
@@ -558,7 +589,6 @@ bool notAfter(int pass, int64_t index, int pass2, int64_t index2) {
 
 void VideoPlayer::setOpenInBackground(bool on) { gOpenInBackground = on; }
 bool VideoPlayer::openInBackground() { return gOpenInBackground; }
-int VideoPlayer::workers() { return gWorkers; }
 
 // What the player and its worker share. The worker owns its decoder; the player only reads the
 // ready frames (in order of pass, then index) and posts seeks, the wanted frame and the stop.
@@ -570,6 +600,7 @@ struct VideoPlayer::Worker {
   std::mutex mutex;
   std::condition_variable wake;
   std::atomic<bool> stop{false};
+  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);  // run() is over
   // From the player.
   int seekGeneration = 0;
   double seekTo = 0;
@@ -701,12 +732,17 @@ bool VideoPlayer::startWorker() {
   auto worker = std::make_shared<Worker>();
   worker->looping = isLooping;
   worker_ = worker;
-  thread_ = std::thread([worker, path = url, w = width, h = height] { worker->run(path, w, h); });
+  thread_ = std::thread([worker, path = url, w = width, h = height] {
+    worker->run(path, w, h);  // its decoder is closed when this returns
+    --gWorkers;
+    *worker->finished = true;
+  });
   return true;
 }
 
-// Stops the worker and waits for it: it checks between frames (and during a slow open), so this
-// waits at most for the frame it is decoding.
+// Tells the worker to stop: it checks between frames (and during a slow open). A worker already
+// done is joined here; one still finishing a frame is joined by a later update, so the frame
+// never waits for a decode.
 void VideoPlayer::stopWorker() {
   if (!worker_) return;
   {
@@ -714,9 +750,16 @@ void VideoPlayer::stopWorker() {
     worker_->stop = true;
   }
   worker_->wake.notify_all();
-  thread_.join();
+  if (*worker_->finished)
+    thread_.join();
+  else
+    gRetired.add(Retired{std::move(thread_), worker_->finished});
   worker_.reset();
-  --gWorkers;
+}
+
+int VideoPlayer::workers() {
+  gRetired.reap(false);
+  return gWorkers;
 }
 
 bool VideoPlayer::failedToOpen(const std::string& why) {
@@ -783,6 +826,7 @@ void VideoPlayer::setTime(double seconds) {
 }
 
 void VideoPlayer::update() {
+  gRetired.reap(false);
   if (waitingForWorker_ && startWorker()) waitingForWorker_ = false;
   if (worker_) return updateFromWorker();
   if (!prepared_ || !playing_) return;
@@ -922,6 +966,8 @@ void VideoPlayer::publish() {
   published_ = targetTexture;
   if (!targetTexture.empty() && frame_ && !frame_->rgba.empty()) runtimeTextures::set(targetTexture, frame_);
 }
+
+VideoPlayer::~VideoPlayer() { stopWorker(); }
 
 void VideoPlayer::onDestroy() {
   stopWorker();

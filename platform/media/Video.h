@@ -168,9 +168,10 @@ class VideoPlayer : public Behaviour {
   int64_t frameCount() const { return frameCount_; }
   int loops() const { return loops_; }
   const std::string& error() const { return error_; }
-  // Workers decoding now, in the whole process.
+  // Workers decoding now, in the whole process (a stopped one counts until its last frame is done).
   static int workers();
 
+  ~VideoPlayer() override;
   void update() override;
   void onDestroy() override;
 
