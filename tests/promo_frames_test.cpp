@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "PixelBomb.h"
 #include "PromoTestServer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -34,26 +35,6 @@ using promotest::Answer;
 std::string bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A PNG whose header says 16000x16000 pixels (a gigabyte once decoded).
-std::string pixelBomb() {
-  auto crc = [](const std::string& bytes) {
-    uint32_t c = 0xffffffffu;
-    for (unsigned char b : bytes) {
-      c ^= b;
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-  auto chunk = [&](const std::string& type, const std::string& data) {
-    return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
-  };
-  // Rows of zeros compress to almost nothing: some of them, then the end.
-  const std::string idat = std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be32(16000) + be32(16000) + std::string{8, 6, 0, 0, 0}) +
-         chunk("IDAT", idat) + chunk("IEND", "");
 }
 
 // A clip of `frames` pictures at `fps`; with `noise`, most of each picture is random, so the
@@ -102,7 +83,7 @@ TEST_F(PromoFramesTest, ThePixelBombAndAnOversizedClipNeverReachTheFrame) {
   ASSERT_GT(heavyBytes.size(), 4u << 20) << "the legal clip should be heavy";
   ASSERT_LT(heavyBytes.size(), 32u << 20) << "and under the download cap";
   ASSERT_LT(hugeBytes.size(), 32u << 20);
-  server_.route("/promo/bomb.mp4", Answer{200, pixelBomb()});
+  server_.route("/promo/bomb.mp4", Answer{200, testfiles::pixelBombPng()});
   server_.route("/promo/huge.mp4", Answer{200, hugeBytes});
   server_.route("/promo/heavy.mp4", Answer{200, heavyBytes});
 

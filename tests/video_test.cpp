@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "PixelBomb.h"
 #include "platform/core/GameObject.h"
 
 namespace {
@@ -199,7 +200,7 @@ TEST_F(VideoTest, OpeningInTheBackgroundLeavesTheFrameFree) {
   EXPECT_FALSE(q->isPrepared());
   EXPECT_FALSE(q->error().empty());
   EXPECT_FALSE(pl::runtimeTextures::has("test/bad-bg"));
-  // A player destroyed while its worker runs waits for it.
+  // A player destroyed while its worker runs: the worker stops and is joined later.
   VideoPlayer* r = makePlayer(clip_, "test/gone");
   ASSERT_TRUE(r->prepare());
   pl::destroy(r->gameObject());
@@ -377,26 +378,9 @@ std::string bytesOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A PNG that says it is 16000x16000 (a few hundred bytes that would decode to a gigabyte).
+// A PNG that says it is 16000x16000.
 void pixelBomb(const std::string&, const std::string& path) {
-  auto crc = [](const std::string& bytes) {
-    uint32_t c = 0xffffffffu;
-    for (unsigned char b : bytes) {
-      c ^= b;
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
-  auto chunk = [&](const std::string& type, const std::string& data) {
-    return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
-  };
-  const std::string ihdr = be32(16000) + be32(16000) + std::string{8, 6, 0, 0, 0};
-  const std::string idat = std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
-  std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", ihdr)
-                                        << chunk("IDAT", idat) << chunk("IEND", "");
+  std::ofstream(path, std::ios::binary) << testfiles::pixelBombPng();
 }
 
 // A real clip whose pictures are larger than any the game shows.
