@@ -165,4 +165,41 @@ TEST_F(PromoFramesTest, ThePixelBombAndAnOversizedClipNeverReachTheFrame) {
   EXPECT_LT(slowest, 50.0) << "the slowest frame took " << slowest << " ms";
 }
 
+// A record of 2000 games: the panel fills over several frames, at most 100 buttons a frame, every
+// frame stays short, and at most four clips are opened at once.
+TEST_F(PromoFramesTest, TwoThousandGamesFillThePanelOverSeveralShortFrames) {
+  engine_->loadSceneNow(1);
+  ASSERT_EQ(engine_->lastLoadError(), "");
+  for (int i = 0; i < 3; ++i) engine_->step();
+  nlohmann::json games = nlohmann::json::array();
+  for (int i = 0; i < 2000; ++i) games.push_back({{"version", 1}, {"nameImage", "g" + std::to_string(i)}});
+  const std::string record =
+      nlohmann::json{{"MoreGame", games}, {"levelStartShow_gameover", 3}, {"levelStartShow_gamecomplete", 3}}.dump();
+  Data::Config_show_more_game.set(record);
+  Data::Old_config_show_more_game.set(record);  // the cache is in step (its files are missing)
+  pl::Prefs::SetInt("lU", 4);
+  pl::GameObject* screen = engine_->find("panelLevelComplete");
+  ASSERT_NE(screen, nullptr);
+  auto buttons = [&] {
+    int n = 0;
+    for (pl::Behaviour* b : engine_->findComponents("BtLinkGame", false)) n += b->gameObject()->activeInHierarchy() ? 1 : 0;
+    return n;
+  };
+  using Clock = std::chrono::steady_clock;
+  double slowest = 0;
+  std::vector<int> counts;
+  for (int i = 0; i < 25; ++i) {
+    const auto t0 = Clock::now();
+    if (i == 0) screen->setActive(true);
+    engine_->step();
+    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    counts.push_back(buttons());
+    EXPECT_LE(pl::VideoPlayer::workers(), 4);
+  }
+  EXPECT_EQ(counts[0], 200) << "the showing and the first frame";
+  EXPECT_EQ(counts[1], 300);
+  EXPECT_EQ(counts.back(), 2000);
+  EXPECT_LT(slowest, 50.0) << "the slowest frame took " << slowest << " ms";
+}
+
 }  // namespace
