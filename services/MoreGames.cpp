@@ -77,6 +77,11 @@ nlohmann::json validatorsRecord() {
   return j;
 }
 
+// Header values are printable ASCII; anything else (or a huge value) is never sent back.
+bool plainHeaderText(const std::string& value) {
+  return value.size() <= 512 && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; });
+}
+
 std::string textOf(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -88,16 +93,14 @@ pl::web::Validators storedValidators(std::string_view name, const std::string& u
   const nlohmann::json all = validatorsRecord();
   auto it = all.find(std::string(name));
   if (it == all.end() || !it->is_object() || textOf(*it, "url") != url) return {};
-  return pl::web::Validators{textOf(*it, "etag"), textOf(*it, "last_modified")};
+  pl::web::Validators v{textOf(*it, "etag"), textOf(*it, "last_modified")};
+  if (!plainHeaderText(v.etag) || !plainHeaderText(v.lastModified)) return {};  // an edited store
+  return v;
 }
 
 void keepValidators(std::string_view name, const std::string& url, const pl::web::Validators& given) {
-  // Header values are printable ASCII; anything else (or a huge value) is not sent back.
-  auto plain = [](const std::string& value) {
-    return value.size() <= 512 && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; });
-  };
   pl::web::Validators v = given;
-  if (!plain(v.etag) || !plain(v.lastModified)) {
+  if (!plainHeaderText(v.etag) || !plainHeaderText(v.lastModified)) {
     pl::log::error("more games: " + url + " sent validators that are not plain text; they are not kept");
     v = {};
   }

@@ -255,9 +255,15 @@ TEST_F(PromoRefreshTest, AnUnreadableValidatorsRecordAsksNothingAndIsRewrittenAt
   setRecord(2);
   refresh();
   EXPECT_EQ(stored("a.mp4"), (pl::web::Validators{"\"a1\"", ""}));
-  // Validators that are not plain header text are not kept (they could not be sent back).
+  // Validators that are not plain header text are neither kept nor sent (an edited store).
   moreGames::keepValidators("a.mp4", server_.url("/promo/a.mp4"), {"\"bad\r\nX-Evil: 1\"", ""});
   EXPECT_TRUE(stored("a.mp4").empty());
+  pl::Prefs::SetString(moreGames::kValidatorsKey,
+                       nlohmann::json{{"a.mp4", {{"url", server_.url("/promo/a.mp4")}, {"etag", "\"x\"\r\nX-Evil: 1"}}}}.dump());
+  EXPECT_TRUE(stored("a.mp4").empty());
+  const int before = server_.total();
+  refresh();
+  EXPECT_EQ(server_.total(), before);
 }
 
 }  // namespace
