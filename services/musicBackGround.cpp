@@ -554,7 +554,10 @@ void musicBackGround::Downloader(int i) {
 }
 
 void musicBackGround::Revalidate(int i) {
-  if (!promo_ || i < 0 || i >= static_cast<int>(promo_->current.MoreGame.size())) return;
+  if (!promo_ || i < 0 || i >= static_cast<int>(promo_->current.MoreGame.size())) {
+    pl::log::error("more games: no entry " + std::to_string(i) + " to ask about");
+    return;
+  }
   const DataMoreGame& e = promo_->current.MoreGame[i];
   if (!moreGames::safeName(e.nameImage)) return;  // refused (and logged) by the refresh already
   const std::string path = moreGames::cachedFile(e.nameImage);
