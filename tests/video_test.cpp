@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -290,6 +291,26 @@ TEST_F(VideoWorkerTest, WithoutLoopingStopsOnTheLastFrame) {
   EXPECT_EQ(p->frameIndex(), kFrames - 1);
   EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(kFrames - 1)));
   EXPECT_EQ(p->loops(), 0);
+}
+
+// A long frame: the worker decodes the frames the clock has passed without converting them, and
+// the picture jumps to the one due.
+TEST_F(VideoWorkerTest, ALongFrameSkipsTheFramesAlreadyPast) {
+  VideoPlayer* p = makePlayer(clip_, "");
+  ASSERT_TRUE(p->prepare());
+  p->play();
+  ASSERT_TRUE(waitPrepared(p));
+  stepGently(0.05);  // the worker has its few frames ready
+  engine_->step(1.5);  // the clip should now be at frame 15
+  std::set<int64_t> seen;
+  for (int i = 0; i < 500 && p->frameIndex() < 15; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    engine_->step(0.0);
+    seen.insert(p->frameIndex());
+  }
+  EXPECT_EQ(p->frameIndex(), 15);
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(15)));
+  for (int64_t i : seen) EXPECT_TRUE(i <= 3 || i == 15) << "frame " << i << " was converted though long past";
 }
 
 // Four clips decode at once; the fifth and sixth wait, showing nothing, until two players go.
