@@ -786,7 +786,6 @@ void VideoPlayer::stop() {
 
 void VideoPlayer::setTime(double seconds) {
   if (!prepared_) return;
-  const double fps = worker_ ? 0 : decoder_.frameRate();
   time_ = seconds > 0 ? seconds : 0;
   if (worker_) {
     double rate;
@@ -813,7 +812,7 @@ void VideoPlayer::setTime(double seconds) {
     worker_->wake.notify_all();
     return;
   }
-  if (frameCount_ > 0) time_ = std::fmod(time_, double(frameCount_) / fps);
+  if (frameCount_ > 0) time_ = std::fmod(time_, double(frameCount_) / decoder_.frameRate());
   auto f = std::make_shared<VideoFrame>();
   if (decoder_.seek(time_, *f)) {
     frame_ = f;
