@@ -220,7 +220,7 @@ EOF
   # limit needs root; otherwise the server takes the hard limit it has).
   # Run as root, the server opens a kernel task-statistics socket on every thread it has (one per
   # open connection), which halves the connections its descriptors allow; without CAP_NET_ADMIN
-  # (as under its own user) it reads the same figures without them.
+  # (as under its own user) it opens none; they only feed per-query kernel statistics.
   local drop=()
   if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
     drop=(setpriv --inh-caps=-net_admin --bounding-set=-net_admin)
