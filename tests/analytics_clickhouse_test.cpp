@@ -365,6 +365,33 @@ TEST_F(ClickHouseTest, TheRewardedVideoQueryCountsEachShowWithTheRewardThatFollo
                 {"shop", "1", "0", "0", "[]"}}));
 }
 
+// The load tool's steady play split over forked copies: every copy's players set up, started
+// together, and every event they record on the server once, counted by the reporting process.
+TEST_F(ClickHouseTest, TheLoadToolsSteadyPlayArrivesWholeFromTwoProcesses) {
+  const std::string out = dir_ + "/load.out";
+  const std::string run = std::string(PL_LOAD_BINARY) + " --url " + url() +
+                          " --players 12 --seconds 3 --interval 0.5 --rate 4 --processes 2 --drivers 2 --work " + dir_ +
+                          "/load >" + out + " 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << "see " << out;
+  std::ifstream in(out);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("2 process(es)"), std::string::npos) << text;
+  // 12 players recording 4 events a second for 3 s: about 144 events, each once, none waiting.
+  const auto at = text.find("events recorded ");
+  ASSERT_NE(at, std::string::npos) << text;
+  long long recorded = 0, left = -1, stored = -1, raw = -1;
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "events recorded %lld, left in outboxes %lld, on the server %lld (rows before folding copies %lld)",
+                        &recorded, &left, &stored, &raw),
+            4)
+      << text;
+  EXPECT_GE(recorded, 12 * 4 * 3 - 12);
+  EXPECT_LE(recorded, 12 * 4 * 3 + 12);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(stored, recorded);
+  EXPECT_EQ(raw, recorded);
+  EXPECT_EQ(query("SELECT uniqExact(player_id) FROM events WHERE client LIKE 'load-%'"), "12\n");
+}
+
 TEST_F(ClusterTest, AHeadlessRunsEventsSpreadOverBothShardsThroughTheUnchangedAddress) {
   const std::string data = dir_ + "/player";
   fs::create_directories(data);
