@@ -1350,7 +1350,7 @@ TEST_P(BossArena, IsHeldFromAbove) {
   EXPECT_GT(lastCheckpoint, pad - 1.6f) << "no checkpoint on the perch";
   EXPECT_TRUE(a.solid("ground", lastCheckpoint, top - 0.05f)) << "no checkpoint on the perch";
   EXPECT_LT(pad, f.vtLeft - half - 0.3f) << "the launch pad in the fighter's run";
-  for (float fy = kFloorTop + 0.2f; fy < top + 1.0f; fy += 0.05f)
+  for (float fy = kFloorTop + 0.4f; fy < top + 1.0f; fy += 0.05f)  // over the block it stands on
     EXPECT_FALSE(a.solid("ground", pad, fy)) << "ground over the launch pad at " << fy;
 
   ASSERT_TRUE(f.dorr);

@@ -19,8 +19,9 @@
 #   0-2    floor (the run-up)
 #   3-16   stairs up in one-tile steps
 #   17-20  the perch (ARENA_HEIGHTS) with the checkpoint
-#   21     the launch pad, at the perch's foot; 22 a one-tile block that keeps the boss off it
-#   23-46  the boss's floor. The boss runs between its ends (turn markers at 25 and 44); a run
+#   21     a one-tile block at the perch's foot with the launch pad on it (the block keeps the
+#          boss off the pad, and a player on the floor hops onto it)
+#   22-46  the boss's floor. The boss runs between its ends (turn markers at 25 and 44); a run
 #          that ends leaves it sliding (nothing brakes it) until it rests against the block or
 #          against the first step at the right end. Over the floor the walkway, level with the
 #          perch: pieces 23-24, 27-29, 32-34, 37-39 and 42-44 with two-column gaps (and a
@@ -45,7 +46,7 @@ ARENA_PERCH = 17          # the perch's first column
 def arena_rows(height):
     """The arena's layout rows (12 strings of ARENA_WIDTH) with the perch `height` tiles high."""
     climb = [1 + k * height // 14 for k in range(14)]
-    h = [0] * 3 + climb + [height] * 4 + [0, 1] + [0] * 24 + climb + [height] * 6
+    h = [0] * 3 + climb + [height] * 4 + [1] + [0] * 25 + climb + [height] * 6
     grid = [["."] * ARENA_WIDTH for _ in range(12)]
     for x, ground in enumerate(h):
         for y in range(10 - ground, 12):
@@ -95,7 +96,7 @@ def arena(kind):
             Extra(detector, c + ARENA_WAIT - 1, walkway_row - 1, "sensors", up=15, name="detector", refs={ref: key},
                   props={"vtRight": wx(c + ARENA_WIDTH - 1 + RIGHT_GAP)}),
             # Back up to the perch from the floor: thrown straight up at the perch's foot.
-            Extra("trampomline", c + 21, 9, props={"forces": 13.0}),
+            Extra("trampomline", c + 21, 8, props={"forces": 13.0}),
         ]
     return stretch, place
 
