@@ -12,9 +12,10 @@
 //     arena floor. Properties: "vtLeft", "vtRight" (float, world x of the two run targets),
 //     "dorr" (object: the exit door, placed with "active" false), optionally "timeFire",
 //     "bossFirst" (bool, the game's first boss: 3 hit points), "timeMove".
-//   - the detector: template "raycastBoss" at the arena's left edge at the player's chest
-//     height (about 0.15 above the floor). Properties: "vtRight" (world x where its ray ends,
-//     the arena's right edge), "Boss" (object: the boss). Its "layer" mask is the player's.
+//   - the detector: template "raycastBoss" left of the boss at the chest height (about 0.15
+//     above the ground) of a player where the fight is held: the arena floor, or the walkway
+//     over the boss's run (tools/boss_arena.py). Properties: "vtRight" (world x where its ray
+//     ends, the arena's right edge), "Boss" (object: the boss). Its "layer" mask is the player's.
 //   - two turn-around markers: trigger rectangles tagged "borderDownFake" on physics layer 0,
 //     standing inside the run targets (a little right of vtLeft and left of vtRight).
 //   - the arena floor tagged "boderDown" (the level's ground layer), walls at both ends.
