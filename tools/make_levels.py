@@ -631,7 +631,7 @@ def course(name, parts):
     # The usual opening becomes the level's own; terrain goes in before the closing stretch (a
     # boss level's before the checkpoint that leads into its arena).
     if parts and parts[0][0] == start(24, {8: "..........ooo"}):
-        parts[0] = (opening(name), parts[0][1])
+        parts[0] = (opening(name, clear_sky=parts[0][1] is not None), parts[0][1])
     at = len(parts) - 1
     if name.endswith("9") and at > 0 and "C" in parts[at - 1][0][9]:
         at -= 1
@@ -2056,7 +2056,9 @@ def main():
     for name, (col, stretch) in WIDER.items():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name in MEADOW_TERRAIN:
-        add_terrain(name, terrain_for(name), before_door=4)
+        # Level 1's hills come after its last pit and leave a long run of open ground before the
+        # door, where the camera's right end is met on flat ground.
+        add_terrain(name, terrain_for(name), before_door=28 if name == "C00" else 4)
     # C09: terrain and a checkpoint on open ground between the last traps and the arena wall
     # (column 143 of the widened layout), the arena moved on by their width.
     parts = terrain_for("C09") + [(rest(), None)]

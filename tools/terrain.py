@@ -321,11 +321,12 @@ TERRAIN = {"C": (meadow_hills, meadow_dell, meadow_terrace, meadow_brook),
 # in TWO_PIECES.
 TWO_PIECES = {t + "%02d" % k for t in "THB" for k in range(9)}
 # The campaign grows: how many more pieces each level gets after those, so that par runs from
-# about 40 s in the meadow to about 80 s at the candy land's end (a piece adds 4 to 6 s).
+# about 40 s in the meadow to about 80 s at the candy land's end (a piece adds 4 to 9 s: the
+# desert's sand is slow). A level that is long already gets fewer.
 MORE_PIECES = {
-    "R": (1, 1, 1, 1, 1, 2, 2, 2, 1), "S": (1, 1, 1, 2, 2, 2, 2, 2, 2),
-    "N": (2, 3, 3, 2, 4, 3, 4, 2, 3), "D": (1, 3, 2, 2, 2, 2, 1, 3, 2),
-    "T": (1, 1, 1, 1, 2, 2, 2, 2, 1), "H": (1, 2, 2, 1, 3, 3, 2, 3, 2),
+    "R": (0, 1, 1, 1, 1, 2, 2, 2, 1), "S": (1, 1, 1, 2, 2, 2, 2, 2, 2),
+    "N": (2, 3, 3, 2, 4, 3, 4, 2, 3), "D": (0, 2, 1, 2, 1, 1, 0, 1, 1),
+    "T": (0, 1, 1, 1, 1, 1, 1, 1, 0), "H": (1, 2, 2, 1, 3, 3, 2, 3, 1),
     "B": (2, 3, 2, 4, 4, 5, 5, 4, 4)}
 # The meadow's levels keep their length: every level of four takes one of the meadow's other two
 # pieces instead of its first one.
@@ -369,7 +370,7 @@ ROUTES = {
 
 
 # The levels laid out with terrain so far (each needs its replay recorded again when it changes).
-WITH_TERRAIN = {"C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02",
+WITH_TERRAIN = {"C00", "C03", "R02", "S02", "N02", "D02", "T02", "H02", "B02",
                 "C05", "R04", "S04", "N04", "D04", "T04", "H04", "B04",
                 "day_1", "day_2", "day_3", "day_4", "day_5", "day_6", "day_7",
                 "C01", "C04", "C07", "C08", "R00", "R01", "R03", "R05", "R06", "R07",
@@ -409,10 +410,44 @@ def terrain_for(name):
 # picked by the level's number too (out of jumping reach: the opening is for running).
 OPENING_FRUIT = ["ooo", "o.o.o", "oo..oo", "$ooo$", "o...o...o", "oooo", "$.$.$", "o.$.o", "oo$oo", "$$$"]
 
+# Over the opening's run, each level also gets one of these shapes in its theme's ground, high
+# enough (four tiles and more over the floor) that a player running on passes well under them:
+# rows of the stretch as {row: text}, drawn from column 4. They hold no pickups, so what a run
+# meets and collects there is the same in every level.
+OVERHEAD = [
+    # an island floating over the path
+    {5: "    =====", 4: "     ==="},
+    # a stair of ledges up into the sky
+    {5: " ===", 3: "     ===", 1: "         ==="},
+    # an overhang of rock over the start, a ledge hung under its lip
+    {0: "##############", 1: "##############", 2: "  ####    ####", 5: "      ==="},
+    # two ledges one over the other
+    {5: "   ====", 2: "         ===="},
+    # a bridge of short ledges with gaps
+    {5: "  ==  ==  ==  =="},
+    # a pillar of ground hanging from the sky over a ledge
+    {0: "     ###", 1: "     ###", 2: "     ###", 5: "    ====="},
+]
 
-def opening(name, width=24):
+
+def overhead(name, clear_sky=False):
+    """The shape over a level's opening: picked by the level's number and theme so that neighbours
+    (and each level's neighbour in the next theme) differ; with `clear_sky` (something of the
+    level's own flies there) the next shape that leaves the top three rows free."""
+    n, t = (int(name[1:]) if name[1:].isdigit() else 0), max(0, "CRSNDTHB".find(name[0]))
+    k = (n + 2 * t) % len(OVERHEAD)
+    while clear_sky and min(OVERHEAD[k]) < 3:
+        k = (k + 1) % len(OVERHEAD)
+    return {row: "...." + text.replace(" ", ".") for row, text in OVERHEAD[k].items()}
+
+
+def opening(name, width=24, clear_sky=False):
     n, t = (int(name[1:]) if name[1:].isdigit() else 0), max(0, "CRSNDTHB".find(name[0]))
     fruit = OPENING_FRUIT[(n + t) % len(OPENING_FRUIT)]
-    ledge = "=" * (3 + (n + 2 * t) % 3)
-    at, fruit_row = 6 + (5 * n + 3 * t) % 11, 7 + (n // 2 + t) % 2
-    return start(width, {fruit_row: "." * (8 + n % 4) + fruit, 4: "." * at + ledge})
+    fruit_row = 7 + (n // 2 + t) % 2
+    if name.endswith("9"):
+        # A boss level keeps its first opening: a ledge high over the start.
+        ledge = "=" * (3 + (n + 2 * t) % 3)
+        at = 6 + (5 * n + 3 * t) % 11
+        return start(width, {fruit_row: "." * (8 + n % 4) + fruit, 4: "." * at + ledge})
+    return start(width, {**overhead(name, clear_sky), fruit_row: "." * (8 + n % 4) + fruit})
