@@ -235,11 +235,11 @@ def forest_boughs():
 
 
 def forest_hollow():
-    """A hollow under the roots: the floor dips one tile under a low canopy of leaves and rises
-    again; a crate sits in a gap of the canopy."""
+    """A hollow under the roots: the floor dips one tile under a low canopy of leaves (four tiles
+    of air) and rises again; a crate hangs in a gap of the canopy, a double jump up."""
     g = _ground((1, 6), (0, 14), (1, 8))
-    roof = "." * 6 + "5" * 5 + "." + "5" * 6
-    return Relief(g, roof=roof, surface=" " * 8 + "oooooo", rows={4: " " * 11 + "B"})
+    roof = "." * 6 + "6" * 5 + "." + "6" * 6
+    return Relief(g, roof=roof, surface=" " * 8 + "oooooo", rows={6: " " * 11 + "B"})
 
 
 def desert_dune_sea():
@@ -275,11 +275,11 @@ def temple_colonnade():
 
 
 def lava_stepping():
-    """Stepping stones in a lava lake under the cave's roof: short islands, one raised, and a crate
-    in a crack of the roof over the last island."""
+    """Stepping stones in a lava lake under the cave's roof: short islands, then a raised one with
+    a crate in a notch of the roof over it."""
     g = _ground((0, 6), ("_", 2), (0, 3), ("_", 2), (0, 3), ("_", 2), (0, 5), (1, 3), (0, 6))
-    roof = "." * 4 + "5" * 19 + "3" * 3 + "5" * 6
-    return Relief(g, roof=roof, surface=" " * 8 + "ooo", rows={4: " " * 24 + "B"})
+    roof = "." * 4 + "5" * 19 + "4" * 3 + "5" * 6
+    return Relief(g, roof=roof, surface=" " * 8 + "ooo", rows={5: " " * 24 + "B"})
 
 
 def lava_chimney():
@@ -295,8 +295,8 @@ def candy_gumdrops():
     """Gumdrops: soft rounded mounds rising and sinking by one tile, and a row of small rounded
     platforms over them with fruit and a crate on top."""
     g = _ground((0, 5), (1, 2), (2, 4), (1, 2), (0, 4), (1, 2), (2, 4), (1, 2), (0, 6))
-    rows = {4: " " * 9 + "==" + " " * 10 + "==", 3: " " * 9 + "o" + " " * 11 + "o",
-            6: " " * 13 + "===", 5: " " * 14 + "o", 1: " " * 22 + "B"}
+    rows = {5: " " * 9 + "==" + " " * 3 + "o" + " " * 6 + "==", 4: " " * 9 + "o" + " " * 11 + "o",
+            6: " " * 13 + "===", 2: " " * 22 + "B"}
     return Relief(g, rows=rows)
 
 
@@ -362,7 +362,7 @@ ROUTES = {
     "desert_tomb": ("the tomb's fallen roof, or its sunken hall", "coins on the roof, a crate under it"),
     "temple_ziggurat": ("an altar ledge over the ziggurat's top", "a heart on it"),
     "temple_colonnade": ("the gallery along the columns", "fruit on it, a crate over its end"),
-    "lava_stepping": ("a crack in the roof over the last island", "a crate in it"),
+    "lava_stepping": ("a notch in the roof over the raised island", "a crate in it"),
     "lava_chimney": ("ledges up the chimney", "a heart at its top"),
     "candy_gumdrops": ("rounded platforms over the gumdrops", "fruit on them, a crate over the last"),
     "candy_wafers": ("wafer stairs over the glazed floor", "fruit and a heart on the top wafer"),
