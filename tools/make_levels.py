@@ -1766,7 +1766,7 @@ def enemy_objects(enemies, first_id):
 def run_up_problems(rows, width, height):
     """The floor route's jumps without a safe run-up, as texts naming the columns. The floor route
     is the floor row with what stands on it: runs of floor columns free of walls, pits, and walls
-    standing on the floor (a group of them is one obstacle, climbed as steps). Every obstacle needs
+    or raised ground standing on the floor (a group of them is one obstacle, climbed as steps). Every obstacle needs
     RUN_UP plain columns of run before it (the start's run counts from the start), so a pit right
     after a wall or a wall right after a pit is refused; every zone must sit on ground."""
     problems = []
@@ -1775,7 +1775,7 @@ def run_up_problems(rows, width, height):
         for x in range(width):
             if rows[y][x] in ZONE_TILE and rows[y + 1][x] not in SOLID:
                 problems.append(f"zone '{rows[y][x]}' at column {x} hangs over no ground")
-    kind = ["pit" if floor[x] not in SOLID else "wall" if above[x] == "W" else "run" for x in range(width)]
+    kind = ["pit" if floor[x] not in SOLID else "wall" if above[x] in "W#" else "run" for x in range(width)]
     groups = []  # [kind, first column, last column]
     for x, k in enumerate(kind):
         if groups and groups[-1][0] == k:

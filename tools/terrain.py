@@ -190,10 +190,11 @@ def meadow_terrace():
 
 
 def meadow_brook():
-    """A brook cut into the meadow: a narrow gap between raised grassy banks, and past the far bank a
-    log ledge over the path with fruit and a heart, a double jump up from the bank."""
-    g = _ground((0, 6), (1, 6), ("_", 2), (1, 4), (0, 12))
-    return Relief(g, surface=" " * 7 + "$$$", rows={6: " " * 18 + "=====", 5: " " * 19 + "o" + HEART + "o"})
+    """A brook in a dip between two grassy banks: down off the first bank, over the narrow water,
+    up the far bank, and past it a log ledge over the path with fruit and a heart, a double jump
+    up from the bank."""
+    g = _ground((0, 6), (1, 6), (0, 3), ("_", 2), (0, 3), (1, 4), (0, 12))
+    return Relief(g, surface=" " * 7 + "$$$", rows={6: " " * 24 + "=====", 5: " " * 25 + "o" + HEART + "o"})
 
 
 def rocky_scree():
