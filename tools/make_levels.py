@@ -50,9 +50,10 @@ for them; the EXTRAS columns count in the widened layout.
 
 Ground with height comes from tools/terrain.py: terrain stretches drawn by column heights (steps,
 plateaus, dells, roofs, islands), each theme with its own pieces, each piece with an optional route
-and a cache; course() puts a level's pieces before its closing stretch (a boss level's before the
-checkpoint leading into the arena), the meadow's go before their doors, and every course level opens
-with a start of its own (opening()). `pocketleap --check-levels` flies the required jumps.
+and a cache; course() puts a level's first pieces before its closing stretch (a boss level's before
+the checkpoint leading into the arena) and the pieces added as the campaign grows before its
+checkpoints in turn, the meadow's go before their doors, and every course level opens with a start
+of its own (opening()). `pocketleap --check-levels` flies the required jumps.
 
 The longer levels (R.., S..) are laid out by course(): a list of stretches from left to right,
 each a section() with the rows it draws and a function that places its extras by the stretch's
@@ -635,13 +636,26 @@ def course(name, parts):
     at = len(parts) - 1
     if name.endswith("9") and at > 0 and "C" in parts[at - 1][0][9]:
         at -= 1
-    parts[at:at] = terrain_for(name)
+    first, more = terrain_split(name)
+    parts[at:at] = first
+    # The added pieces go before the level's checkpoints in turn, so the terrain runs through the
+    # level rather than gathering at its end.
+    rests = [i for i, (stretch, _) in enumerate(parts[:at]) if "C" in stretch[9] and name not in PIECES_AT_END]
+    if not rests:
+        parts[at + len(first):at + len(first)] = more
+    for r in reversed(rests):
+        parts[r:r] = more[rests.index(r)::len(rests)]
     rows, extras = [""] * 12, []
     for stretch, place in parts:
         extras += place(len(rows[0])) if place else []
         rows = [a + b for a, b in zip(rows, stretch)]
     LEVELS[name] = "\n" + "\n".join(rows) + "\n"
     EXTRAS[name] = extras
+
+
+# Levels whose added pieces stay before the door: a cloud's path over their first half would run
+# into a piece's roof.
+PIECES_AT_END = {"T05"}
 
 
 def start(width=24, rows=None):

@@ -406,6 +406,15 @@ def terrain_for(name):
     return [piece().part() for piece in terrain_pieces(name)]
 
 
+def terrain_split(name):
+    """A level's terrain stretches as (first, more): the pieces it was first laid out with, and
+    those MORE_PIECES added."""
+    parts = terrain_for(name)
+    k = int(name[1:]) if name[1:].isdigit() else 0
+    more = MORE_PIECES.get(name[0], ())[k] if name in WITH_TERRAIN and k < 9 and name[0] in MORE_PIECES else 0
+    return parts[:len(parts) - more], parts[len(parts) - more:]
+
+
 # The opening: the first screen of each level is its own. Fruit and coins over the path in a
 # pattern picked by the level's number, and a theme-coloured ledge high over the start at a column
 # picked by the level's number too (out of jumping reach: the opening is for running).
