@@ -262,13 +262,21 @@ std::vector<std::string> benchLevels() {
   return levels;
 }
 
+// PL_BENCH_MIN_TIME=S times each level for at least S seconds instead of 2 (a quick pass over
+// every level).
+double minTime() {
+  const char* t = std::getenv("PL_BENCH_MIN_TIME");
+  const double s = t && *t ? std::atof(t) : 0.0;
+  return s > 0 ? s : 2.0;
+}
+
 const bool registered = [] {
   for (const std::string& level : benchLevels())
     benchmark::RegisterBenchmark(("BM_LevelPlay/" + level).c_str(),
                                  [level](benchmark::State& s) { playLevel(s, level); })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(minTime());
   return true;
 }();
 
