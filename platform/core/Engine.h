@@ -170,8 +170,10 @@ class Engine {
   GameObject* spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot);
   GameObject* spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot);
   GameObject* buildNode(const Json& node, const std::string& file, GameObject* parent, std::vector<std::pair<GameObject*, const Json*>>& built);
+  // `expand` false: the node names no templates (an object's own serialized copy), so it is built
+  // as it is, without an expanded copy.
   GameObject* buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
-                        const std::unordered_map<uint64_t, GameObject*>* remap);
+                        const std::unordered_map<uint64_t, GameObject*>* remap, bool expand = true);
   // The template's data without a copy: a pointer into the cache for the templates folder's
   // files, or into `held`, filled by a template source. Null when there is no such template.
   const Json* templateData(const std::string& name, std::string& file, std::shared_ptr<const Json>& held);

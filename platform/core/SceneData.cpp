@@ -242,9 +242,13 @@ GameObject* Engine::buildNode(const Json& node, const std::string& file, GameObj
 }
 
 GameObject* Engine::buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
-                              const std::unordered_map<uint64_t, GameObject*>* remapIn) {
-  prefetchTemplates(node);
-  const Json expanded = expandTemplates(node, file, 0);
+                              const std::unordered_map<uint64_t, GameObject*>* remapIn, bool expand) {
+  Json expandedCopy;
+  if (expand) {
+    prefetchTemplates(node);
+    expandedCopy = expandTemplates(node, file, 0);
+  }
+  const Json& expanded = expand ? expandedCopy : node;
   std::vector<std::pair<GameObject*, const Json*>> built;
   std::unordered_map<uint64_t, GameObject*> remap = remapIn ? *remapIn : std::unordered_map<uint64_t, GameObject*>{};
   GameObject* root = nullptr;
@@ -452,7 +456,7 @@ Json Engine::serialize(GameObject* go) {
 GameObject* Engine::spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot) {
   if (!original) return nullptr;
   try {
-    GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr);
+    GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr, false);
     if (pos) root->setPosition(*pos);
     if (rot) root->setRotation(*rot);
     root->refreshActive();
