@@ -224,8 +224,10 @@ LEVELS["C02"] = """
 ##########...###################...#################...#############
 """
 
+# In the next level the plant stands left of the platform over it: under it, its body would be
+# wedged into the gap.
+
 # C03, saws and bricks: a saw in its slot and one in a pit, bricks to break, a plant shooting down the path, rolling rocks on ice.
-# The plant stands left of the platform over it: under it, its body would be wedged into the gap.
 LEVELS["C03"] = """
 ..................................................................................
 ..................................................................................
