@@ -16,6 +16,7 @@ void SizedCopies::clear() {
   for (auto& [k, c] : copies_)
     if (c.tex) SDL_DestroyTexture(c.tex);
   copies_.clear();
+  bytes_ = 0;
 }
 
 void SizedCopies::beginFrame(int frame, int keepFrames) {
@@ -25,6 +26,7 @@ void SizedCopies::beginFrame(int frame, int keepFrames) {
   for (auto it = copies_.begin(); it != copies_.end();) {
     if (frame - it->second.lastUsed > keepFrames) {
       if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+      bytes_ -= it->second.bytes;
       it = copies_.erase(it);
     } else {
       ++it;
@@ -32,21 +34,19 @@ void SizedCopies::beginFrame(int frame, int keepFrames) {
   }
 }
 
-SDL_Texture* SizedCopies::get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip) {
-  if (!src || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
-  int tw = 0, th = 0;
-  SDL_Rect all{0, 0, 0, 0};
-  if (!srcRect) {
-    if (SDL_QueryTexture(src, nullptr, nullptr, &tw, &th) != 0) return nullptr;
-    all = {0, 0, tw, th};
-    srcRect = &all;
-  }
-  const Key key{src, srcRect->x, srcRect->y, srcRect->w, srcRect->h, w, h, flip};
+SDL_Texture* SizedCopies::get(const void* id, const std::function<SDL_Texture*()>& source, const SDL_Rect* srcRect, int w, int h,
+                              int flip) {
+  if (!id || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+  // All of the picture is known as the empty part, so finding a copy needs no source.
+  const SDL_Rect part = srcRect ? *srcRect : SDL_Rect{0, 0, 0, 0};
+  const Key key{id, part.x, part.y, part.w, part.h, w, h, flip};
   if (auto it = copies_.find(key); it != copies_.end()) {
     it->second.lastUsed = frame_;
     return it->second.tex;
   }
   if (madeThisFrame_ >= budget_) return nullptr;
+  SDL_Texture* src = source();
+  if (!src) return nullptr;
   ++madeThisFrame_;
   SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!tex) return nullptr;
@@ -77,7 +77,8 @@ SDL_Texture* SizedCopies::get(SDL_Texture* src, const SDL_Rect* srcRect, int w, 
     return nullptr;
   }
   SDL_SetTextureBlendMode(tex, mode);
-  copies_[key] = {tex, frame_};
+  copies_[key] = {tex, frame_, size_t(w) * h * 4};
+  bytes_ += size_t(w) * h * 4;
   return tex;
 }
 

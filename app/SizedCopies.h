@@ -4,6 +4,7 @@
 // scaled once here and then only copied, which costs a fraction of a scaled copy.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 struct SDL_Renderer;
@@ -23,18 +24,24 @@ class SizedCopies {
 
   // Call once a frame before drawing; copies not used for `keepFrames` frames are dropped.
   void beginFrame(int frame, int keepFrames = 120);
-  // `src` (the part `srcRect` of it, or all of it) as a w x h picture, flipped as SDL's flip
-  // flags say; blended like the picture (colour and alpha come from the caller's modulation).
-  // Copies are known by the source texture's address, so a source must outlive its copies (the
-  // art's textures live as long as the renderer). Null when the copy cannot be made now (out
-  // of budget, or SDL refused): draw directly.
-  SDL_Texture* get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip);
+  // The picture `id` (the part `srcRect` of it, or all of it) as a w x h picture, flipped as
+  // SDL's flip flags say; blended like the picture (colour and alpha come from the caller's
+  // modulation). `source` gives the picture's texture and is asked only when a copy is made, so
+  // the source texture may be dropped while its copies are drawn; `id` must name the same
+  // picture for as long as the copies live. Null when the copy cannot be made now (out of
+  // budget, or SDL refused): draw directly.
+  SDL_Texture* get(const void* id, const std::function<SDL_Texture*()>& source, const SDL_Rect* srcRect, int w, int h, int flip);
+  // The same with the texture as its own id (it must outlive its copies).
+  SDL_Texture* get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip) {
+    return get(src, [src] { return src; }, srcRect, w, h, flip);
+  }
   size_t size() const { return copies_.size(); }
+  size_t bytes() const { return bytes_; }
   void clear();
 
  private:
   struct Key {
-    SDL_Texture* src;
+    const void* src;
     int sx, sy, sw, sh, w, h, flip;
     bool operator==(const Key&) const = default;
   };
@@ -44,11 +51,13 @@ class SizedCopies {
   struct Copy {
     SDL_Texture* tex = nullptr;
     int lastUsed = 0;
+    size_t bytes = 0;
   };
   SDL_Renderer* r_;
   int budget_;
   int frame_ = 0;
   int madeThisFrame_ = 0;
+  size_t bytes_ = 0;
   std::unordered_map<Key, Copy, KeyHash> copies_;
 };
 

@@ -275,6 +275,12 @@ void MixerAudioOut::takeClips() {
   for (const auto& [id, v] : waiting) play(v.clip, v.volume, true, id);
 }
 
+size_t MixerAudioOut::pcmBytes() const {
+  size_t n = 0;
+  for (const auto& [name, pcm] : pcm_) n += pcm.size() * sizeof(int16_t);
+  return n;
+}
+
 void MixerAudioOut::waitForClips() {
   if (made_.valid()) takeClips();
 }

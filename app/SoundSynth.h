@@ -39,6 +39,8 @@ class MixerAudioOut : public AudioOut {
   void refresh();
   // Waits for the clips and takes them in (for a caller that needs them at once).
   void waitForClips();
+  // The bytes of sound kept (the clips' samples).
+  size_t pcmBytes() const;
 
  private:
   struct Voice {

@@ -78,6 +78,18 @@ static double msSinceExec() {
   return (static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1e3;
 }
 
+// The process's private memory (RssAnon in /proc/self/status), in kB; -1 where unknown.
+static long rssAnonKb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
 double processCpuSeconds() {
   timespec ts{};
   if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
@@ -321,7 +333,16 @@ int runWindow(const Options& opt) {
       stats.frame(clock.now());
     }
     stats.end(clock.now(), processCpuSeconds());
-    if (wantStats) std::printf("%s\n", stats.report().c_str());
+    if (wantStats) {
+      // Where the window's memory sits at the end of the run.
+      const Renderer::Memory m = renderer.memory();
+      constexpr double MB = 1024.0 * 1024.0;
+      std::printf("stats: memory RssAnon %.1f MB; art %.1f MB (%zu sprites), textures %.1f MB (%zu), sized copies %.1f MB (%zu), "
+                  "text %.1f MB (%zu), fonts %zu, sounds %.1f MB\n",
+                  rssAnonKb() / 1024.0, drawn.pixelBytes() / MB, drawn.count(), m.textureBytes / MB, m.textures, m.copyBytes / MB,
+                  m.copies, m.textBytes / MB, m.texts, m.fonts, audio.pcmBytes() / MB);
+      std::printf("%s\n", stats.report().c_str());
+    }
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
     input::setPositionLabeler(nullptr);
