@@ -105,19 +105,52 @@ void Image::blit(const Image& src, int x, int y, bool mirror) {
 
 // ---- library
 
-Image enlarged(const Image& cells, int scale) {
-  if (scale <= 1) return cells;
-  Image out(cells.w * scale, cells.h * scale);
-  for (int y = 0; y < cells.h; ++y) {
+ArtLibrary::Sprite ArtLibrary::Sprite::of(Image cells, int scale) {
+  Sprite s;
+  s.w = cells.w;
+  s.h = cells.h;
+  s.scale = std::max(1, scale);
+  // Colours are found through a small table keyed by a hash of the colour (runs of one colour
+  // hit the last one); a picture of more than 256 colours stays RGBA.
+  s.index.resize(cells.px.size());
+  int slot[256];
+  std::fill_n(slot, 256, -1);
+  for (size_t i = 0; i < cells.px.size(); ++i) {
+    const uint32_t c = cells.px[i];
+    const uint32_t hslot = (c * 2654435761u) >> 24;
+    int k = slot[hslot];
+    if (k < 0 || s.palette[size_t(k)] != c) {
+      k = int(std::find(s.palette.begin(), s.palette.end(), c) - s.palette.begin());
+      if (k == int(s.palette.size())) {
+        if (k == 256) {
+          s.palette.clear();
+          s.index.clear();
+          s.index.shrink_to_fit();
+          s.rgba = std::move(cells.px);
+          return s;
+        }
+        s.palette.push_back(c);
+      }
+      slot[hslot] = k;
+    }
+    s.index[i] = uint8_t(k);
+  }
+  s.palette.shrink_to_fit();
+  return s;
+}
+
+Image ArtLibrary::Sprite::full() const {
+  Image out(fullWidth(), fullHeight());
+  for (int y = 0; y < h; ++y) {
     uint32_t* row = out.px.data() + size_t(y) * scale * out.w;
-    for (int x = 0; x < cells.w; ++x) std::fill_n(row + size_t(x) * scale, scale, cells.px[size_t(y) * cells.w + x]);
+    for (int x = 0; x < w; ++x) std::fill_n(row + size_t(x) * scale, scale, at(x, y));
     for (int k = 1; k < scale; ++k) std::copy_n(row, out.w, row + size_t(k) * out.w);
   }
   return out;
 }
 
 void ArtLibrary::addScaled(const std::string& name, Image cells, int scale) {
-  sprites_[name] = {std::move(cells), std::max(1, scale)};
+  sprites_[name] = Sprite::of(std::move(cells), scale);
   std::lock_guard lock(fullMutex_);
   full_.erase(name);
 }
@@ -130,18 +163,22 @@ const ArtLibrary::Sprite* ArtLibrary::sprite(const std::string& name) const {
 const Image* ArtLibrary::image(const std::string& name) const {
   const Sprite* s = sprite(name);
   if (!s) return nullptr;
-  if (s->scale == 1) return &s->cells;
   std::lock_guard lock(fullMutex_);
   auto it = full_.find(name);
-  if (it == full_.end()) it = full_.emplace(name, enlarged(s->cells, s->scale)).first;
+  if (it == full_.end()) it = full_.emplace(name, s->full()).first;
   return &it->second;
+}
+
+void ArtLibrary::releaseFullPictures() const {
+  std::lock_guard lock(fullMutex_);
+  full_.clear();
 }
 
 bool ArtLibrary::size(const std::string& name, int& w, int& h) const {
   const Sprite* s = sprite(name);
   if (!s) return false;
-  w = s->cells.w * s->scale;
-  h = s->cells.h * s->scale;
+  w = s->fullWidth();
+  h = s->fullHeight();
   return true;
 }
 
@@ -154,7 +191,7 @@ std::vector<std::string> ArtLibrary::names() const {
 
 size_t ArtLibrary::pixelBytes() const {
   size_t n = 0;
-  for (const auto& [name, s] : sprites_) n += s.cells.px.size() * sizeof(uint32_t);
+  for (const auto& [name, s] : sprites_) n += s.bytes();
   std::lock_guard lock(fullMutex_);
   for (const auto& [name, img] : full_) n += img.px.size() * sizeof(uint32_t);
   return n;
@@ -180,7 +217,11 @@ void ArtLibrary::build(const std::string& artDir, bool pngOverrides) {
     }));
   drawCodedArt(*this);
   for (auto& p : parts)
-    for (auto& [name, sprite] : p.get()) addScaled(name, std::move(sprite.cells), sprite.scale);
+    for (auto& [name, sprite] : p.get()) {
+      sprites_[name] = std::move(sprite);
+      std::lock_guard lock(fullMutex_);
+      full_.erase(name);
+    }
   if (pngOverrides && haveDir) applyPngOverrides(*this, artDir);
 }
 
@@ -296,8 +337,8 @@ TextureCache::Picture* TextureCache::find(const std::string& name) {
   if (it == cache_.end()) {
     Picture p;
     if ((p.sprite = lib_.sprite(name))) {
-      p.w = p.sprite->cells.w * p.sprite->scale;
-      p.h = p.sprite->cells.h * p.sprite->scale;
+      p.w = p.sprite->fullWidth();
+      p.h = p.sprite->fullHeight();
     }
     it = cache_.emplace(name, p).first;
   }
@@ -312,12 +353,12 @@ SDL_Texture* TextureCache::texture(Picture& p) {
   p.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.w, p.h);
   if (!p.tex) return nullptr;
   SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
-  const Image& cells = p.sprite->cells;
-  const int scale = p.sprite->scale;
+  const ArtLibrary::Sprite& cells = *p.sprite;
+  const int scale = cells.scale;
   std::vector<uint32_t> row(size_t(p.w) * scale);
   for (int y = 0; y < cells.h; ++y) {
     for (int x = 0; x < cells.w; ++x) {
-      const uint32_t c = cells.px[size_t(y) * cells.w + x];
+      const uint32_t c = cells.at(x, y);
       std::fill_n(row.begin() + size_t(x) * scale, scale, (c >> 8) | (c << 24));  // RGBA -> ARGB
     }
     for (int k = 1; k < scale; ++k) std::copy_n(row.begin(), p.w, row.begin() + size_t(k) * p.w);

@@ -41,9 +41,6 @@ struct Image {
 uint32_t rgb(uint32_t hex, float shade = 1.0f);
 uint32_t rgba(uint32_t hex, uint8_t alpha);
 
-// The image at `scale` times its size, each pixel a scale x scale block.
-Image enlarged(const Image& cells, int scale);
-
 class ArtLibrary {
  public:
   // Draws the coded art and reads every content/art/*.txt under `artDir` (missing: coded art only),
@@ -53,14 +50,26 @@ class ArtLibrary {
   // A sprite kept as drawn: `cells` is its picture at one pixel a cell, shown `scale` times as
   // large (a pixel grid's "scale" line). The full-size picture is made only when asked for.
   void addScaled(const std::string& name, Image cells, int scale);
-  // The full-size picture (made once and kept for a sprite stored at a scale).
+  // The full-size picture (made on the first call and kept until releaseFullPictures).
   const Image* image(const std::string& name) const;
+  // Forgets the pictures image() made (what it returned before is no longer valid).
+  void releaseFullPictures() const;
   bool has(const std::string& name) const { return sprites_.count(name) > 0; }
   // The full size of a sprite without making its picture; false when there is no such sprite.
   bool size(const std::string& name, int& w, int& h) const;
+  // A sprite as kept: w x h cells, each shown as scale x scale pixels; the cells are 8-bit
+  // indices into a palette (pixel art has few colours), or RGBA where there are more than 256.
   struct Sprite {
-    Image cells;
-    int scale = 1;
+    int w = 0, h = 0, scale = 1;
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> index;
+    std::vector<uint32_t> rgba;
+    static Sprite of(Image cells, int scale);
+    uint32_t at(int x, int y) const { return rgba.empty() ? palette[index[size_t(y) * w + x]] : rgba[size_t(y) * w + x]; }
+    int fullWidth() const { return w * scale; }
+    int fullHeight() const { return h * scale; }
+    Image full() const;
+    size_t bytes() const { return palette.size() * 4 + index.size() + rgba.size() * 4; }
   };
   // The sprite as kept, or null.
   const Sprite* sprite(const std::string& name) const;
@@ -76,7 +85,7 @@ class ArtLibrary {
  private:
   std::map<std::string, Sprite> sprites_;
   mutable std::mutex fullMutex_;
-  mutable std::map<std::string, Image> full_;  // full-size pictures of scaled sprites, once asked for
+  mutable std::map<std::string, Image> full_;  // full-size pictures, once asked for
 };
 
 // The coded art (ArtDraw.cpp).

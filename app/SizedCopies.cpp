@@ -77,6 +77,7 @@ SDL_Texture* SizedCopies::get(const void* id, const std::function<SDL_Texture*()
     return nullptr;
   }
   SDL_SetTextureBlendMode(tex, mode);
+  if (w * h > 20000) fprintf(stderr, "COPY %p %d %d %d %d -> %dx%d flip %d frame %d\n", id, part.x, part.y, part.w, part.h, w, h, flip, frame_);
   copies_[key] = {tex, frame_, size_t(w) * h * 4};
   bytes_ += size_t(w) * h * 4;
   return tex;

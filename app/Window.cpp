@@ -216,6 +216,7 @@ int runWindow(const Options& opt) {
       SDL_SetWindowIcon(win, icon);
       SDL_FreeSurface(icon);
     }
+    drawn.releaseFullPictures();  // the icon's pictures; the textures are made from the sprites as kept
     Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
