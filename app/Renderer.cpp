@@ -114,9 +114,11 @@ void Renderer::copy(TextureCache::Picture& p, const SDL_Rect* src, const SDL_FRe
   if (software_ && std::fmod(angle, 360.0) == 0) {
     const SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
     if (at.w <= 0 || at.h <= 0) return;
-    if (SDL_Texture* c = sized_.get(&p, [&] { return textures_.texture(p); }, src, at.w, at.h, flip)) {
+    SDL_Rect held{0, 0, at.w, at.h};
+    if (SDL_Texture* c = sized_.get(&p, [&] { return textures_.texture(p); }, src, at.w, at.h, flip, &held)) {
       modulate(c);
-      SDL_RenderCopy(r_, c, nullptr, &at);
+      const SDL_Rect part{at.x + held.x, at.y + held.y, held.w, held.h};
+      SDL_RenderCopy(r_, c, nullptr, &part);
       return;
     }
   }

@@ -7,9 +7,10 @@
 #include <functional>
 #include <unordered_map>
 
+#include <SDL_rect.h>
+
 struct SDL_Renderer;
 struct SDL_Texture;
-struct SDL_Rect;
 
 namespace pl::app {
 
@@ -30,11 +31,16 @@ class SizedCopies {
   // the source texture may be dropped while its copies are drawn; `id` must name the same
   // picture for as long as the copies live. Null when the copy cannot be made now (out of
   // budget, or SDL refused): draw directly.
-  SDL_Texture* get(const void* id, const std::function<SDL_Texture*()>& source, const SDL_Rect* srcRect, int w, int h, int flip);
+  // With `held`, a blended copy of kTrimPixels or more keeps only the part of the w x h picture
+  // that is not clear, and `held` says where that part lies in it (0, 0, w, h when whole);
+  // without, copies are whole.
+  SDL_Texture* get(const void* id, const std::function<SDL_Texture*()>& source, const SDL_Rect* srcRect, int w, int h, int flip,
+                   SDL_Rect* held = nullptr);
   // The same with the texture as its own id (it must outlive its copies).
-  SDL_Texture* get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip) {
-    return get(src, [src] { return src; }, srcRect, w, h, flip);
+  SDL_Texture* get(SDL_Texture* src, const SDL_Rect* srcRect, int w, int h, int flip, SDL_Rect* held = nullptr) {
+    return get(src, [src] { return src; }, srcRect, w, h, flip, held);
   }
+  static constexpr size_t kTrimPixels = 256 * 256;
   size_t size() const { return copies_.size(); }
   size_t bytes() const { return bytes_; }
   void clear();
@@ -52,7 +58,11 @@ class SizedCopies {
     SDL_Texture* tex = nullptr;
     int lastUsed = 0;
     size_t bytes = 0;
+    SDL_Rect held{0, 0, 0, 0};
   };
+  // The part of the current render target `tex` (w x h) that is not clear, as a texture of its
+  // own with `at` its place; `tex` itself when that saves little.
+  SDL_Texture* trimmed(SDL_Texture* tex, int w, int h, SDL_Rect& at);
   SDL_Renderer* r_;
   int budget_;
   int frame_ = 0;
