@@ -68,9 +68,7 @@ SDL_Texture* SizedCopies::get(const void* id, const std::function<SDL_Texture*()
     SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(src, 255, 255, 255);
     SDL_SetTextureAlphaMod(src, 255);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
-    SDL_RenderClear(r_);
+    // Unblended over the whole target, the copy writes every pixel: nothing to clear first.
     ok = SDL_RenderCopyEx(r_, src, srcRect, nullptr, 0, nullptr, SDL_RendererFlip(flip)) == 0;
     SDL_SetTextureBlendMode(src, mode);
     SDL_SetTextureColorMod(src, cr, cg, cb);
@@ -94,24 +92,38 @@ SDL_Texture* SizedCopies::get(const void* id, const std::function<SDL_Texture*()
 }
 
 SDL_Texture* SizedCopies::trimmed(SDL_Texture* tex, int w, int h, SDL_Rect& at) {
-  std::vector<Uint32> px(size_t(w) * h);
-  if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return tex;
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y) {
-    const Uint32* row = px.data() + size_t(y) * w;
-    int first = 0, last = w - 1;
-    while (first < w && !(row[first] >> 24)) ++first;
-    if (first == w) continue;
-    while (!(row[last] >> 24)) --last;
-    x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y;
-  }
-  if (x1 < 0) return tex;  // all clear: kept as it is
-  const SDL_Rect box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-  if (size_t(box.w) * box.h * 4 > size_t(w) * h * 3) return tex;  // not worth a second texture
-  SDL_Texture* small = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, box.w, box.h);
+  // Clear rows are looked for from the top and from the bottom, a band of rows at a time, so
+  // only the clear rows and a band beyond them are read back.
+  constexpr int kBand = 16;
+  std::vector<Uint32> px(size_t(w) * kBand);
+  auto clearRows = [&](bool fromTop) {
+    int n = 0;
+    for (int done = 0; done < h;) {
+      const int rows = std::min(kBand, h - done);
+      const SDL_Rect band{0, fromTop ? done : h - done - rows, w, rows};
+      if (SDL_RenderReadPixels(r_, &band, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return n;
+      for (int k = 0; k < rows; ++k) {
+        const Uint32* row = px.data() + size_t(fromTop ? k : rows - 1 - k) * w;
+        if (std::any_of(row, row + w, [](Uint32 p) { return (p >> 24) != 0; })) return n;
+        ++n;
+      }
+      done += rows;
+    }
+    return n;
+  };
+  const int top = clearRows(true);
+  if (top >= h) return tex;  // all clear: kept as it is
+  const int bottom = clearRows(false);
+  const SDL_Rect box{0, top, w, h - top - bottom};
+  if (size_t(box.h) * 4 > size_t(h) * 3) return tex;  // not worth a second texture
+  // The kept rows are copied as they are (same size, no blending) into a texture of their own.
+  SDL_Texture* small = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, box.w, box.h);
   if (!small) return tex;
-  if (SDL_UpdateTexture(small, nullptr, px.data() + size_t(box.y) * w + box.x, w * 4) != 0) {
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  const bool ok = SDL_SetRenderTarget(r_, small) == 0 && SDL_RenderCopy(r_, tex, &box, nullptr) == 0 && SDL_RenderFlush(r_) == 0;
+  if (!ok) {
     SDL_DestroyTexture(small);
+    SDL_SetRenderTarget(r_, tex);
     return tex;
   }
   SDL_DestroyTexture(tex);

@@ -31,8 +31,8 @@ class SizedCopies {
   // the source texture may be dropped while its copies are drawn; `id` must name the same
   // picture for as long as the copies live. Null when the copy cannot be made now (out of
   // budget, or SDL refused): draw directly.
-  // With `held`, a blended copy of kTrimPixels or more keeps only the part of the w x h picture
-  // that is not clear, and `held` says where that part lies in it (0, 0, w, h when whole);
+  // With `held`, a blended copy of kTrimPixels or more keeps only its rows between clear rows at
+  // the top and bottom, and `held` says where that part lies in it (0, 0, w, h when whole);
   // without, copies are whole.
   SDL_Texture* get(const void* id, const std::function<SDL_Texture*()>& source, const SDL_Rect* srcRect, int w, int h, int flip,
                    SDL_Rect* held = nullptr);
@@ -60,8 +60,8 @@ class SizedCopies {
     size_t bytes = 0;
     SDL_Rect held{0, 0, 0, 0};
   };
-  // The part of the current render target `tex` (w x h) that is not clear, as a texture of its
-  // own with `at` its place; `tex` itself when that saves little.
+  // The rows of the current render target `tex` (w x h) between its clear rows at the top and
+  // bottom, as a texture of its own with `at` their place; `tex` itself when that saves little.
   SDL_Texture* trimmed(SDL_Texture* tex, int w, int h, SDL_Rect& at);
   SDL_Renderer* r_;
   int budget_;

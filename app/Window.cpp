@@ -255,6 +255,9 @@ int runWindow(const Options& opt) {
     }
     log::info("window: started, scene " + engine.sceneName());
 
+    // The loop thread asks for a higher priority (as SDL's own audio thread does), so that on a
+    // busy machine its wake-up after the pacer's sleep is not held back behind other work.
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) != 0) log::info(std::string("window: normal thread priority: ") + SDL_GetError());
     const double frame = Time::kHeadlessFrame;
     SystemFrameClock clock;
     // The loop's own pace: a display without vsync (or one that ignores it) must not make the

@@ -193,12 +193,12 @@ TEST(SizedCopiesTrim, ALargeCopyKeepsOnlyItsDrawnPartAndDrawsTheSame) {
     const SDL_Rect at{dst.x + held.x, dst.y + held.y, held.w, held.h};
     SDL_RenderCopy(r, c, nullptr, &at);
   });
-  // Flipped, the clear quarter is on the right: 6 of 8 columns and the lower 4 of 8 rows remain.
+  // The lower 4 of 8 rows remain, all their width (a clear column is kept).
   EXPECT_EQ(held.x, 0);
   EXPECT_EQ(held.y, 150);
-  EXPECT_EQ(held.w, 225);
+  EXPECT_EQ(held.w, 300);
   EXPECT_EQ(held.h, 150);
-  EXPECT_EQ(copies.bytes(), size_t(225) * 150 * 4);
+  EXPECT_EQ(copies.bytes(), size_t(300) * 150 * 4);
   EXPECT_EQ(direct, copied);
   EXPECT_EQ(copies.get(t, nullptr, dst.w, dst.h, SDL_FLIP_HORIZONTAL), nullptr) << "a caller that cannot place a part draws directly";
   SDL_DestroyTexture(t);
