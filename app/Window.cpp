@@ -340,10 +340,10 @@ int runWindow(const Options& opt) {
     if (wantStats) {
       // Where the window's memory sits at the end of the run.
       const Renderer::Memory m = renderer.memory();
-      constexpr double MB = 1024.0 * 1024.0;
+      constexpr double MB = 1e6;
       std::printf("stats: memory RssAnon %.1f MB; art %.1f MB (%zu sprites), textures %.1f MB (%zu), sized copies %.1f MB (%zu), "
                   "text %.1f MB (%zu), fonts %zu, sounds %.1f MB\n",
-                  rssAnonKb() / 1024.0, drawn.pixelBytes() / MB, drawn.count(), m.textureBytes / MB, m.textures, m.copyBytes / MB,
+                  rssAnonKb() / 1e3, drawn.pixelBytes() / MB, drawn.count(), m.textureBytes / MB, m.textures, m.copyBytes / MB,
                   m.copies, m.textBytes / MB, m.texts, m.fonts, audio.pcmBytes() / MB);
       std::printf("%s\n", stats.report().c_str());
     }
