@@ -23,8 +23,10 @@ void SizedCopies::clear() {
 }
 
 void SizedCopies::beginFrame(int frame, int keepFrames) {
+  if (frame != frame_) madeLastFrame_ = madeThisFrame_ > 0 || frame_ == 0;
   frame_ = frame;
   madeThisFrame_ = 0;
+  pixelsThisFrame_ = 0;
   if (frame % 60 != 0) return;
   for (auto it = copies_.begin(); it != copies_.end();) {
     if (frame - it->second.lastUsed > keepFrames) {
@@ -49,10 +51,20 @@ SDL_Texture* SizedCopies::get(const void* id, const std::function<SDL_Texture*()
     else if (it->second.held.w != w || it->second.held.h != h) return nullptr;  // trimmed: the caller cannot place it
     return it->second.tex;
   }
+  const size_t pixels = size_t(w) * h;
   if (madeThisFrame_ >= budget_) return nullptr;
+  if (pixels > pixelBudget_) {
+    // A large copy waits for a quiet frame, two frames at most.
+    if (bigWaitedAt_ != frame_) ++bigWaits_, bigWaitedAt_ = frame_;
+    if (bigWaits_ <= 2 && (madeThisFrame_ > 0 || madeLastFrame_)) return nullptr;
+    bigWaits_ = 0;
+  } else if (pixelsThisFrame_ + pixels > pixelBudget_) {
+    return nullptr;
+  }
   SDL_Texture* src = source();
   if (!src) return nullptr;
   ++madeThisFrame_;
+  pixelsThisFrame_ += pixels;
   SDL_Texture* tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!tex) return nullptr;
   // Copied without blending and without modulation, so the copy holds the picture's own pixels

@@ -16,9 +16,13 @@ namespace pl::app {
 
 class SizedCopies {
  public:
-  // At most `budget` new copies a frame: a picture whose size changes every frame (a pulse, a
-  // particle) is drawn directly once the frame's budget is spent.
-  explicit SizedCopies(SDL_Renderer* r, int budget = 32) : r_(r), budget_(budget) {}
+  // At most `budget` new copies a frame, of `pixelBudget` pixels in all: a picture whose size
+  // changes every frame (a pulse, a particle) is drawn directly once the frame's budget is spent.
+  // A copy larger than the pixel budget (a backdrop) is made first in a frame after one that
+  // made none (or after two frames of waiting), so a level's first frame draws it directly and
+  // its copy comes on a frame of its own, not on top of the first frame's other copies.
+  explicit SizedCopies(SDL_Renderer* r, int budget = 32, size_t pixelBudget = 256 * 1024)
+      : r_(r), budget_(budget), pixelBudget_(pixelBudget) {}
   ~SizedCopies();
   SizedCopies(const SizedCopies&) = delete;
   SizedCopies& operator=(const SizedCopies&) = delete;
@@ -67,6 +71,10 @@ class SizedCopies {
   int budget_;
   int frame_ = 0;
   int madeThisFrame_ = 0;
+  size_t pixelBudget_;
+  size_t pixelsThisFrame_ = 0;
+  bool madeLastFrame_ = true;  // the first frame counts as a busy one
+  int bigWaits_ = 0, bigWaitedAt_ = -1;  // frames a large copy has waited
   size_t bytes_ = 0;
   std::unordered_map<Key, Copy, KeyHash> copies_;
 };

@@ -154,6 +154,35 @@ TEST_F(SizedCopiesTest, MadeOnceKeptWhileUsedAndBoundedPerFrame) {
   EXPECT_EQ(copies.size(), 1u);
 }
 
+// A copy larger than the frame's pixel budget (a backdrop) is not made in the first frame nor on
+// top of other new copies: it comes first in a frame after one that made none, or after waiting
+// two frames; smaller copies share the budget.
+TEST_F(SizedCopiesTest, ALargeCopyWaitsForAQuietFrame) {
+  pl::app::SizedCopies copies(r_, /*budget*/ 32, /*pixelBudget*/ 1000);
+  copies.beginFrame(1);
+  EXPECT_EQ(copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE), nullptr) << "1,200 pixels: not in the first frame";
+  EXPECT_NE(copies.get(pic_, nullptr, 20, 20, SDL_FLIP_NONE), nullptr);
+  EXPECT_NE(copies.get(pic_, nullptr, 20, 25, SDL_FLIP_NONE), nullptr);
+  EXPECT_EQ(copies.get(pic_, nullptr, 10, 11, SDL_FLIP_NONE), nullptr) << "400 + 500 + 110 pixels: over the budget";
+  copies.beginFrame(2);
+  EXPECT_EQ(copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE), nullptr) << "the frame before made copies";
+  copies.beginFrame(3);
+  SDL_Texture* big = copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE);
+  EXPECT_NE(big, nullptr) << "the frame before made none";
+  EXPECT_EQ(copies.get(pic_, nullptr, 10, 11, SDL_FLIP_NONE), nullptr) << "the large copy took the frame's budget";
+  // A frame's copies every frame (a pulse) hold a large one back two frames at most.
+  SDL_Texture* other = nullptr;
+  for (int f = 4; f <= 6; ++f) {
+    copies.beginFrame(f);
+    EXPECT_NE(copies.get(pic_, nullptr, 5 + f, 5, SDL_FLIP_NONE), nullptr);
+    other = copies.get(pic_, nullptr, 41, 30, SDL_FLIP_NONE);
+    EXPECT_EQ(other != nullptr, f == 6) << "frame " << f;
+  }
+  copies.beginFrame(7);
+  EXPECT_EQ(copies.get(pic_, nullptr, 41, 30, SDL_FLIP_NONE), other);
+  EXPECT_EQ(copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE), big) << "made once";
+}
+
 // A large copy of a picture with clear margins (a backdrop's sky) keeps only its drawn part, and
 // drawn at the place it reports it shows what a direct draw shows.
 TEST(SizedCopiesTrim, ALargeCopyKeepsOnlyItsDrawnPartAndDrawsTheSame) {
