@@ -559,8 +559,9 @@ void Renderer::drawUi(Engine& engine) {
 
     if (auto* raw = g->getComponent<UIRawImage>(); raw && raw->isActiveAndEnabled()) {
       int tw = 0, th = 0;
-      SDL_Texture* t = raw->texture.empty() ? nullptr : runtimeTexture(r_, raw->texture, &tw, &th);
-      if (!t && !raw->texture.empty()) t = tex(raw->texture, &tw, &th);
+      const std::string& shown = raw->shown();  // the clip's picture, or its placeholder until then
+      SDL_Texture* t = shown.empty() ? nullptr : runtimeTexture(r_, shown, &tw, &th);
+      if (!t && !shown.empty()) t = tex(shown, &tw, &th);
       if (t) {
         SDL_FRect dst{x, y, w, h};
         SDL_SetTextureColorMod(t, to8(raw->color[0]), to8(raw->color[1]), to8(raw->color[2]));

@@ -1,5 +1,6 @@
 #include "services/MoreGames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cctype>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/data/JsonLimits.h"
+#include "platform/data/PrefsStore.h"
 #include "platform/sdk/AppServices.h"
 
 namespace moreGames {
@@ -58,6 +60,59 @@ std::string cachedFile(std::string_view name) {
   }
   const std::string dir = cacheDir();
   return dir.empty() ? std::string() : pl::paths::safeJoin(dir, std::string(name));
+}
+
+namespace {
+
+// The saved validators record as an object; an unreadable one counts as empty.
+nlohmann::json validatorsRecord() {
+  const std::string text = pl::Prefs::GetString(kValidatorsKey, "");
+  if (text.empty()) return nlohmann::json::object();
+  std::string why;
+  nlohmann::json j = pl::json::parseLimited(text, why);
+  if (j.is_discarded() || !j.is_object()) {
+    pl::log::error(std::string("more games: the saved \"") + kValidatorsKey + "\" is unreadable; files are fetched on a version change only");
+    return nlohmann::json::object();
+  }
+  return j;
+}
+
+// Header values are printable ASCII; anything else (or a huge value) is never sent back.
+bool plainHeaderText(const std::string& value) {
+  return value.size() <= 512 && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; });
+}
+
+std::string textOf(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+pl::web::Validators storedValidators(std::string_view name, const std::string& url) {
+  const nlohmann::json all = validatorsRecord();
+  auto it = all.find(std::string(name));
+  if (it == all.end() || !it->is_object() || textOf(*it, "url") != url) return {};
+  pl::web::Validators v{textOf(*it, "etag"), textOf(*it, "last_modified")};
+  if (!plainHeaderText(v.etag) || !plainHeaderText(v.lastModified)) return {};  // an edited store
+  return v;
+}
+
+void keepValidators(std::string_view name, const std::string& url, const pl::web::Validators& given) {
+  pl::web::Validators v = given;
+  if (!plainHeaderText(v.etag) || !plainHeaderText(v.lastModified)) {
+    pl::log::error("more games: " + url + " sent validators that are not plain text; they are not kept");
+    v = {};
+  }
+  nlohmann::json all = validatorsRecord();
+  const std::string key(name);
+  if (v.empty()) {
+    if (!all.contains(key)) return;
+    all.erase(key);
+  } else {
+    all[key] = {{"url", url}, {"etag", v.etag}, {"last_modified", v.lastModified}};
+  }
+  pl::Prefs::SetString(kValidatorsKey, all.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::string title(const DataMoreGame& entry) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/data/JsonMapper.h"
+#include "platform/net/Web.h"
 
 // One promoted game.
 struct DataMoreGame {
@@ -48,6 +49,15 @@ bool ensureCacheDir();
 bool safeName(std::string_view name, std::string* why = nullptr);
 // The cached file of `name`, or "" (logged) for a refused name.
 std::string cachedFile(std::string_view name);
+// The validators (ETag, Last-Modified) each cached file came with, saved as
+// "more_games_validators": {"<nameImage>": {"url": ..., "etag": ..., "last_modified": ...}}. A
+// refresh asks the host with them whether a file changed although its version did not.
+inline constexpr const char* kValidatorsKey = "more_games_validators";
+// The stored validators of cache file `name`; empty when none are stored, they came from another
+// address than `url`, or the saved record is unreadable (logged; it is rewritten at the next fetch).
+pl::web::Validators storedValidators(std::string_view name, const std::string& url);
+// Stores what `url` answered for cache file `name`; empty validators forget the file's entry.
+void keepValidators(std::string_view name, const std::string& url, const pl::web::Validators& v);
 // The label under an entry's tile: the last part of its store identifier ("com.studio.jumpy_cat"
 // -> "JUMPY CAT"), else its file name, in capitals and at most 14 characters.
 std::string title(const DataMoreGame& entry);

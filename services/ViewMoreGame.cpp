@@ -33,6 +33,8 @@ PL_REGISTER(ViewMoreGame) {
 
 void ViewMoreGame::awake() { claimInstance(); }
 void ViewMoreGame::onEnable() { Show(); }
+// A hidden panel keeps no tiles: their clips' workers stop with them.
+void ViewMoreGame::onDisable() { clearButtons(); }
 void ViewMoreGame::onDestroy() { clearButtons(); }
 
 // The columns are what shows: hiding them (not the panel's own object) lets the screen that
@@ -48,6 +50,51 @@ void ViewMoreGame::clearButtons() {
   for (auto& b : buttons_)
     if (b) pl::destroy(b.get());
   buttons_.clear();
+  entries_.clear();
+  built_ = 0;
+}
+
+void ViewMoreGame::update() {
+  if (built_ < static_cast<int>(entries_.size())) addButtons();
+}
+
+// The next kButtonsPerFrame buttons; false (the panel hidden) when the template cannot make one.
+bool ViewMoreGame::addButtons() {
+  const int L = static_cast<int>(entries_.size());
+  const int h = L / 2;
+  for (int end = std::min(L, built_ + kButtonsPerFrame); built_ < end; ++built_) {
+    const int i = built_;
+    const DataMoreGame& e = entries_[i];
+    SetShowVideo(i);
+    pl::GameObject* column = i < h ? PanelMoregame.get() : PanelMoregame_1.get();
+    pl::GameObject* go = pl::engine().instantiate(btLinkGame.get(), column);
+    if (!go) {
+      Off();
+      return false;
+    }
+    go->setActive(true);
+    buttons_.emplace_back(go);
+    auto* bt = go->getComponent<BtLinkGame>();
+    if (!bt) {
+      pl::log::error("more games: the button template has no BtLinkGame");
+      Off();
+      return false;
+    }
+    bt->textReader = textureName(i);
+    bt->nameGame = e.nameImage;
+    bt->title = moreGames::title(e);
+    bt->link_to_appflyer = e.link_to_appflyer;
+    bt->package_name = e.link_to_appflyer ? e.package_name : e.URL;
+    bt->URLvideo = savePath;
+    // Buttons stack down their column from its top.
+    if (auto* r = go->getComponent<pl::UIRect>()) {
+      const int row = i < h ? i : i - h;
+      r->anchor = {0.5f, 1};
+      r->pivot = {0.5f, 1};
+      r->offset = {0, -30.0f - 200.0f * static_cast<float>(row)};
+    }
+  }
+  return true;
 }
 
 std::string ViewMoreGame::textureName(int i) const {
@@ -80,37 +127,14 @@ void ViewMoreGame::Show() {
     pl::log::error("more games: the panel has no button template or columns");
     return Off();
   }
-  // 3. Entries 0..h-1 in the first column, h..L-1 in the second.
+  // 3. Entries 0..h-1 in the first column, h..L-1 in the second: the first buttons now, a long
+  // list's rest over the next frames (see update()).
   const int h = L / 2;
+  entries_ = current->MoreGame;
   cachePaths_.assign(L, std::string());
-  for (int i = 0; i < L; ++i) {
-    const DataMoreGame& e = current->MoreGame[i];
-    cachePaths_[i] = moreGames::cachedFile(e.nameImage);
-    SetShowVideo(i);
-    pl::GameObject* column = i < h ? PanelMoregame.get() : PanelMoregame_1.get();
-    pl::GameObject* go = pl::engine().instantiate(btLinkGame.get(), column);
-    if (!go) return Off();
-    go->setActive(true);
-    buttons_.emplace_back(go);
-    auto* bt = go->getComponent<BtLinkGame>();
-    if (!bt) {
-      pl::log::error("more games: the button template has no BtLinkGame");
-      return Off();
-    }
-    bt->textReader = textureName(i);
-    bt->nameGame = e.nameImage;
-    bt->title = moreGames::title(e);
-    bt->link_to_appflyer = e.link_to_appflyer;
-    bt->package_name = e.link_to_appflyer ? e.package_name : e.URL;
-    bt->URLvideo = savePath;
-    // Buttons stack down their column from its top.
-    if (auto* r = go->getComponent<pl::UIRect>()) {
-      const int row = i < h ? i : i - h;
-      r->anchor = {0.5f, 1};
-      r->pivot = {0.5f, 1};
-      r->offset = {0, -30.0f - 200.0f * static_cast<float>(row)};
-    }
-  }
+  for (int i = 0; i < L; ++i) cachePaths_[i] = moreGames::cachedFile(entries_[i].nameImage);
+  built_ = 0;
+  if (!addButtons()) return;
   // 4. Long lists: a column holding more than its share grows to fit.
   auto grow = [&](pl::GameObject* column) {
     if (auto* r = column->getComponent<pl::UIRect>()) {

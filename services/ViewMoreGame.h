@@ -15,6 +15,7 @@
 #include "platform/core/Routine.h"
 #include "platform/media/UI.h"
 #include "platform/media/Video.h"
+#include "services/MoreGames.h"
 
 class ViewMoreGame : public pl::Registered<ViewMoreGame> {
   PL_CLASS(ViewMoreGame)
@@ -30,7 +31,13 @@ class ViewMoreGame : public pl::Registered<ViewMoreGame> {
 
   void awake() override;
   void onEnable() override;
+  void onDisable() override;
   void onDestroy() override;
+  void update() override;
+
+  // Buttons made per frame: a record of thousands of games fills the panel over several frames
+  // rather than stalling one.
+  static constexpr int kButtonsPerFrame = 100;
 
   // Fills the panel, or hides it (see above).
   void Show();
@@ -44,9 +51,12 @@ class ViewMoreGame : public pl::Registered<ViewMoreGame> {
 
  private:
   void clearButtons();
+  bool addButtons();
   std::string textureName(int i) const;
   std::vector<pl::Ref<pl::GameObject>> buttons_;
   std::vector<std::string> cachePaths_;
+  std::vector<DataMoreGame> entries_;  // the record being shown
+  int built_ = 0;                      // buttons made so far
 };
 
 class BtLinkGame : public pl::Behaviour {

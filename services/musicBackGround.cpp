@@ -161,6 +161,7 @@ PL_REGISTER(musicBackGround) {
   c.op("startCountryLookup", &musicBackGround::startCountryLookup);
   c.op("Downloader", &musicBackGround::Downloader);
   c.op("DeleteFile", &musicBackGround::DeleteFile);
+  c.op("Revalidate", &musicBackGround::Revalidate);
 }
 
 bool musicBackGround::isInitialized() const { return remote_ && remote_->initialized; }
@@ -425,6 +426,19 @@ void musicBackGround::startFirstCountryLookup() {
 
 // ---------------------------------------------------------------- more-games cache
 
+namespace {
+
+constexpr double kPromoTimeout = 120;
+
+// A promotion download that did not arrive: the file in the cache stays, and the next goal
+// reached refreshes again.
+void failedDownload(const std::string& url, const pl::web::Response& r) {
+  pl::log::info("more games: download of " + url + " failed (" + r.error + "); retried at the next goal");
+  if (auto* m = musicBackGround::instance) m->isDownloaded = false;
+}
+
+}  // namespace
+
 struct musicBackGround::PromoRecords {
   ListDataMoreGame current, old;
   std::set<std::string> queued;  // cache files asked for in this refresh: each is fetched once
@@ -462,7 +476,7 @@ void musicBackGround::OnLoadImageFromWeb() {
     Data::Old_config_show_more_game.set(pl::json::write(missing));
     promo_->old = missing;
     for (int i = 0; i < n; ++i) Downloader(i);
-    return;
+    return;  // every file is fetched in full: nothing to ask about
   }
 
   // 3. Against the record the cache was built from.
@@ -491,6 +505,9 @@ void musicBackGround::OnLoadImageFromWeb() {
       if (!inUse.count(old->MoreGame[i].nameImage)) DeleteFile(i);
     Data::Old_config_show_more_game.set(strConfigMoreGame);
   }
+  // 4. The files not fetched above are in step with the record: the host is asked whether they
+  // changed all the same (see Revalidate).
+  for (int i = 0; i < n; ++i) Revalidate(i);
 }
 
 void musicBackGround::Downloader(int i) {
@@ -508,11 +525,12 @@ void musicBackGround::Downloader(int i) {
   const std::string url = promo_->current.linkSaveImage + e.nameImage;
   const int version = e.version;
   pl::web::download(
-      url, path, 120,
+      url, path, kPromoTimeout,
       [url, i, version, name = e.nameImage](const pl::web::Response& r) {
         if (!r.ok) {
-          pl::log::info("more games: download of " + url + " failed (" + r.error + "); retried at the next goal");
-          if (auto* m = instance) m->isDownloaded = false;
+          failedDownload(url, r);
+        } else {
+          moreGames::keepValidators(name, url, pl::web::Validators::of(r));
         }
         // The old record says which files the cache holds: the new version once the file is
         // here, a different one while it is missing (so the next refresh fetches it again).
@@ -535,6 +553,36 @@ void musicBackGround::Downloader(int i) {
       serviceSettings::promoMaxBytes());
 }
 
+void musicBackGround::Revalidate(int i) {
+  if (!promo_ || i < 0 || i >= static_cast<int>(promo_->current.MoreGame.size())) {
+    pl::log::error("more games: no entry " + std::to_string(i) + " to ask about");
+    return;
+  }
+  const DataMoreGame& e = promo_->current.MoreGame[i];
+  if (!moreGames::safeName(e.nameImage)) return;  // refused (and logged) by the refresh already
+  const std::string path = moreGames::cachedFile(e.nameImage);
+  if (path.empty() || promo_->queued.count(path)) return;  // fetched in full this refresh
+  const std::string url = promo_->current.linkSaveImage + e.nameImage;
+  const pl::web::Validators v = moreGames::storedValidators(e.nameImage, url);
+  if (v.empty()) return;  // the host gave none: only a version change fetches the file again
+  promo_->queued.insert(path);
+  // A file gone from the cache is fetched in full; a 304 leaves the cached file as it is, a
+  // 200 replaces it once the whole body is here, a failure keeps it (and is asked again at
+  // the next goal).
+  std::error_code ec;
+  const bool present = std::filesystem::is_regular_file(path, ec);
+  pl::web::download(
+      url, path, kPromoTimeout, present ? v.requestHeaders() : std::vector<std::string>{},
+      [url, present, name = e.nameImage](const pl::web::Response& r) {
+        if (!r.ok) return failedDownload(url, r);
+        if (r.notModified) return pl::log::info("more games: " + url + " is not modified; the cached file stays");
+        pl::log::info("more games: " + url + (present ? " changed on the host; the cached file was replaced"
+                                                      : " was missing from the cache; fetched again"));
+        moreGames::keepValidators(name, url, pl::web::Validators::of(r));
+      },
+      serviceSettings::promoMaxBytes());
+}
+
 void musicBackGround::DeleteFile(int i) {
   if (!promo_ || i < 0 || i >= static_cast<int>(promo_->old.MoreGame.size())) {
     pl::log::error("more games: no old entry " + std::to_string(i) + " to delete");
@@ -545,4 +593,6 @@ void musicBackGround::DeleteFile(int i) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec) && !std::filesystem::remove(path, ec))
     pl::log::error("more games: cannot delete " + path + (ec ? ": " + ec.message() : ""));
+  else
+    moreGames::keepValidators(promo_->old.MoreGame[i].nameImage, "", {});  // no file, nothing to ask about
 }

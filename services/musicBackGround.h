@@ -96,8 +96,12 @@ class musicBackGround : public pl::Registered<musicBackGround> {
   void OnLoadImageFromWeb();
   // Fetches entry i of the current record into the cache.
   void Downloader(int i);
-  // Deletes the cached file of entry i of the old record.
+  // Deletes the cached file of entry i of the old record (and forgets its validators).
   void DeleteFile(int i);
+  // Asks the host whether entry i's cached file changed, with the ETag / Last-Modified it came
+  // with (If-None-Match / If-Modified-Since): 304 keeps the file, 200 replaces it. Nothing for a
+  // file the host gave no validators for, or one already fetched in this refresh.
+  void Revalidate(int i);
 
   // The saved "session" of this launch.
   int session = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback HTTP server for the country and more-games tests: routes by path, each answering a
 // status and body, cutting the body short, or holding the answer until released; counts the
-// requests per path. Plus the helpers that pump the engine until web completions have arrived.
+// requests per path and keeps the conditional fields (If-None-Match, If-Modified-Since) of the
+// last one. Plus the helpers that pump the engine until web completions have arrived.
 #include <httplib.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ struct Answer {
   std::string body;
   bool cutShort = false;  // sends half the body, then drops the connection
   bool hold = false;      // waits until release() before answering
+  std::map<std::string, std::string> headers = {};  // extra answer fields ("ETag", "Last-Modified")
 };
 
 class Server {
@@ -32,6 +34,8 @@ class Server {
       {
         std::lock_guard lock(mutex_);
         ++counts_[req.path];
+        for (const char* field : {"If-None-Match", "If-Modified-Since"})
+          asked_[req.path][field] = req.get_header_value(field);
         auto it = routes_.find(req.path);
         if (it == routes_.end()) {
           res.status = 404;
@@ -42,6 +46,8 @@ class Server {
       if (a.hold)
         while (!released_ && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       res.status = a.status;
+      for (const auto& [name, value] : a.headers) res.set_header(name, value);
+      if (a.status == 304) return;  // no body
       if (a.cutShort) {
         const std::string body = a.body;
         res.set_content_provider(body.size(), "application/octet-stream",
@@ -74,6 +80,11 @@ class Server {
     std::lock_guard lock(mutex_);
     return counts_[path];
   }
+  // The `field` ("If-None-Match") of the last request for `path`; "" when it had none.
+  std::string asked(const std::string& path, const std::string& field) {
+    std::lock_guard lock(mutex_);
+    return asked_[path][field];
+  }
   int total() {
     std::lock_guard lock(mutex_);
     int n = 0;
@@ -89,6 +100,7 @@ class Server {
   std::mutex mutex_;
   std::map<std::string, Answer> routes_;
   std::map<std::string, int> counts_;
+  std::map<std::string, std::map<std::string, std::string>> asked_;
   std::atomic<bool> released_{false}, stopping_{false};
 };
 

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EngineTest.h"
+#include "PixelBomb.h"
 #include "platform/core/GameObject.h"
 
 namespace {
@@ -199,12 +201,139 @@ TEST_F(VideoTest, OpeningInTheBackgroundLeavesTheFrameFree) {
   EXPECT_FALSE(q->isPrepared());
   EXPECT_FALSE(q->error().empty());
   EXPECT_FALSE(pl::runtimeTextures::has("test/bad-bg"));
-  // A player destroyed while its worker runs waits for it.
+  // A player destroyed while its worker runs: the worker stops and is joined later.
   VideoPlayer* r = makePlayer(clip_, "test/gone");
   ASSERT_TRUE(r->prepare());
   pl::destroy(r->gameObject());
   engine_->step();
   EXPECT_FALSE(pl::runtimeTextures::has("test/gone"));
+}
+
+// On a worker (the window), the frame only takes ready pictures: the clip keeps the engine clock,
+// loops, seeks and ends as in place, and not one frame is decoded on the frame's own thread.
+class VideoWorkerTest : public VideoTest {
+ protected:
+  void SetUp() override {
+    VideoTest::SetUp();
+    VideoPlayer::setOpenInBackground(true);
+  }
+  void TearDown() override {
+    VideoTest::TearDown();
+    VideoPlayer::setOpenInBackground(false);
+  }
+  // Steps 1/60 s frames, giving the workers a moment between them (they stay a few frames ahead).
+  void stepGently(double s) {
+    const int frames = int(s * 60 + 0.5);
+    for (int i = 0; i < frames; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      engine_->step();
+    }
+  }
+  bool waitPrepared(VideoPlayer* p) {
+    for (int i = 0; i < 1000 && !p->isPrepared() && p->error().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      engine_->step(0.0);
+    }
+    return p->isPrepared();
+  }
+};
+
+TEST_F(VideoWorkerTest, PlaysOnTheClockLoopsAndSeeksWithoutDecodingOnTheFrame) {
+  const auto before = VideoDecoder::counts();
+  VideoPlayer* p = makePlayer(clip_, "test/worker");
+  ASSERT_TRUE(p->prepare());
+  EXPECT_TRUE(p->isOpening());
+  EXPECT_FALSE(pl::runtimeTextures::has("test/worker")) << "nothing shows before a frame is ready";
+  p->play();
+  ASSERT_TRUE(waitPrepared(p)) << p->error();
+  EXPECT_EQ(p->frameIndex(), 0);
+  EXPECT_TRUE(p->isPlaying());
+  EXPECT_EQ(VideoPlayer::workers(), 1);
+  stepGently(1.0);
+  EXPECT_NEAR(double(p->frameIndex()), 10, 1);
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(int(p->frameIndex()))));
+  const auto shown = pl::runtimeTextures::get("test/worker");
+  ASSERT_TRUE(shown.frame);
+  EXPECT_EQ(shown.frame->index, p->frameIndex());
+
+  stepGently(1.5);  // 2.5 s: the 2 s clip wrapped to 0.5 s
+  EXPECT_EQ(p->loops(), 1);
+  EXPECT_EQ(p->frameCount(), kFrames);
+  EXPECT_NEAR(double(p->frameIndex()), 5, 1);
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(int(p->frameIndex()))));
+
+  p->pause();
+  p->setTime(1.7);
+  stepGently(0.2);
+  EXPECT_EQ(p->frameIndex(), 17);
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(17)));
+
+  const auto after = VideoDecoder::counts();
+  EXPECT_EQ(after.started - before.started, 1);
+  EXPECT_GE(after.frames - before.frames, kFrames);
+  EXPECT_EQ(after.framesOffWorker, before.framesOffWorker) << "a frame was decoded on the frame's thread";
+
+  pl::destroy(p->gameObject());
+  engine_->step();
+  for (int i = 0; i < 500 && VideoPlayer::workers() > 0; ++i) stepGently(0.02);
+  EXPECT_EQ(VideoPlayer::workers(), 0) << "the worker is stopped and joined with its player";
+  EXPECT_FALSE(pl::runtimeTextures::has("test/worker"));
+}
+
+TEST_F(VideoWorkerTest, WithoutLoopingStopsOnTheLastFrame) {
+  VideoPlayer* p = makePlayer(clip_, "");
+  p->isLooping = false;
+  ASSERT_TRUE(p->prepare());
+  p->play();
+  ASSERT_TRUE(waitPrepared(p));
+  stepGently(3.0);
+  EXPECT_FALSE(p->isPlaying());
+  EXPECT_EQ(p->frameIndex(), kFrames - 1);
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(kFrames - 1)));
+  EXPECT_EQ(p->loops(), 0);
+}
+
+// A long frame: the worker decodes the frames the clock has passed without converting them, and
+// the picture jumps to the one due.
+TEST_F(VideoWorkerTest, ALongFrameSkipsTheFramesAlreadyPast) {
+  VideoPlayer* p = makePlayer(clip_, "");
+  ASSERT_TRUE(p->prepare());
+  p->play();
+  ASSERT_TRUE(waitPrepared(p));
+  stepGently(0.05);  // the worker has its few frames ready
+  engine_->step(1.5);  // the clip should now be at frame 15
+  std::set<int64_t> seen;
+  for (int i = 0; i < 500 && p->frameIndex() < 15; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    engine_->step(0.0);
+    seen.insert(p->frameIndex());
+  }
+  EXPECT_EQ(p->frameIndex(), 15);
+  EXPECT_TRUE(near(p->frame(), 5, 5, leftColour(15)));
+  for (int64_t i : seen) EXPECT_TRUE(i <= 3 || i == 15) << "frame " << i << " was converted though long past";
+}
+
+// Four clips decode at once; the fifth and sixth wait, showing nothing, until two players go.
+TEST_F(VideoWorkerTest, AtMostFourWorkersAndTheRestWaitTheirTurn) {
+  std::vector<VideoPlayer*> players;
+  for (int i = 0; i < 6; ++i) {
+    players.push_back(makePlayer(clip_, "test/turn" + std::to_string(i)));
+    ASSERT_TRUE(players.back()->prepare());
+    players.back()->play();
+  }
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(waitPrepared(players[i])) << i;
+  stepGently(0.2);
+  EXPECT_EQ(VideoPlayer::workers(), 4);
+  for (int i = 4; i < 6; ++i) {
+    EXPECT_TRUE(players[i]->isOpening()) << i;
+    EXPECT_FALSE(players[i]->isPrepared()) << i;
+    EXPECT_FALSE(pl::runtimeTextures::has("test/turn" + std::to_string(i)));
+  }
+  pl::destroy(players[0]->gameObject());
+  pl::destroy(players[1]->gameObject());
+  for (int i = 4; i < 6; ++i) ASSERT_TRUE(waitPrepared(players[i])) << i;
+  EXPECT_EQ(VideoPlayer::workers(), 4);
+  EXPECT_TRUE(players[5]->isPlaying());
 }
 
 TEST_F(VideoTest, ALongFrameDecodesOnlyABudgetAndCatchesUpAfter) {
@@ -270,26 +399,9 @@ std::string bytesOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A PNG that says it is 16000x16000 (a few hundred bytes that would decode to a gigabyte).
+// A PNG that says it is 16000x16000.
 void pixelBomb(const std::string&, const std::string& path) {
-  auto crc = [](const std::string& bytes) {
-    uint32_t c = 0xffffffffu;
-    for (unsigned char b : bytes) {
-      c ^= b;
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
-  auto chunk = [&](const std::string& type, const std::string& data) {
-    return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
-  };
-  const std::string ihdr = be32(16000) + be32(16000) + std::string{8, 6, 0, 0, 0};
-  const std::string idat = std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
-  std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", ihdr)
-                                        << chunk("IDAT", idat) << chunk("IEND", "");
+  std::ofstream(path, std::ios::binary) << testfiles::pixelBombPng();
 }
 
 // A real clip whose pictures are larger than any the game shows.

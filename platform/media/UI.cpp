@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/data/PrefsStore.h"
+#include "platform/media/Video.h"
 
 namespace pl {
 
@@ -59,6 +60,12 @@ PL_REGISTER(UIGroup) { c.field("visible", &UIGroup::visible); }
 PL_REGISTER(UIRawImage) {
   c.field("texture", &UIRawImage::texture);
   c.field("color", &UIRawImage::color);
+  c.field("placeholder", &UIRawImage::placeholder);
+}
+
+const std::string& UIRawImage::shown() const {
+  if (placeholder.empty() || texture.empty() || runtimeTextures::has(texture)) return texture;
+  return placeholder;
 }
 
 // ---- layout

@@ -130,6 +130,11 @@ class UIRawImage : public Behaviour {
  public:
   std::string texture;
   Color color = kWhite;
+  // A sprite shown while `texture` has no picture yet (a clip still opening or refused).
+  std::string placeholder;
+  // What shows: `texture` once a run-time picture is published under it, else the placeholder
+  // when there is one, else `texture` (a sprite of that name).
+  const std::string& shown() const;
 };
 
 }  // namespace pl

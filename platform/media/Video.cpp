@@ -9,6 +9,8 @@ extern "C" {
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -31,7 +33,7 @@ namespace {
   X(avcodec_find_encoder) X(avcodec_find_decoder) X(avcodec_flush_buffers) X(avcodec_free_context)   \
   X(avcodec_open2) X(avcodec_parameters_from_context) X(avcodec_parameters_to_context)               \
   X(avcodec_receive_frame) X(avcodec_receive_packet) X(avcodec_send_frame) X(avcodec_send_packet)    \
-  X(avformat_alloc_output_context2) X(avformat_close_input) X(avformat_find_stream_info)             \
+  X(avformat_alloc_context) X(avformat_alloc_output_context2) X(avformat_close_input) X(avformat_find_stream_info)             \
   X(avformat_free_context) X(avformat_new_stream) X(avformat_open_input) X(avformat_write_header)    \
   X(avio_closep) X(avio_open) X(sws_freeContext) X(sws_getContext) X(sws_getCachedContext) X(sws_scale)
 
@@ -43,8 +45,9 @@ struct Ffmpeg {
 };
 
 // The libraries of the FFmpeg version the code was built against, loaded on first use.
+// Never destroyed: a worker still closing its clip at exit may call through it.
 const Ffmpeg& ffmpeg() {
-  static const Ffmpeg lib = [] {
+  static const Ffmpeg& lib = *new Ffmpeg([] {
     Ffmpeg f;
     std::vector<void*> handles;
     for (const char* name : {libs::kAvutil, libs::kSwscale, libs::kAvcodec, libs::kAvformat}) {
@@ -65,7 +68,7 @@ const Ffmpeg& ffmpeg() {
     // FFmpeg's own log lines stay quiet unless something is badly wrong; our errors say enough.
     f.av_log_set_level(AV_LOG_FATAL);
     return f;
-  }();
+  }());
   return lib;
 }
 
@@ -111,6 +114,7 @@ bool ffmpegReady(std::string& why) {
 #define avcodec_receive_packet PL_FFMPEG_CALL(avcodec_receive_packet)
 #define avcodec_send_frame PL_FFMPEG_CALL(avcodec_send_frame)
 #define avcodec_send_packet PL_FFMPEG_CALL(avcodec_send_packet)
+#define avformat_alloc_context PL_FFMPEG_CALL(avformat_alloc_context)
 #define avformat_alloc_output_context2 PL_FFMPEG_CALL(avformat_alloc_output_context2)
 #define avformat_close_input PL_FFMPEG_CALL(avformat_close_input)
 #define avformat_find_stream_info PL_FFMPEG_CALL(avformat_find_stream_info)
@@ -126,6 +130,12 @@ bool ffmpegReady(std::string& why) {
 #define sws_scale PL_FFMPEG_CALL(sws_scale)
 
 namespace {
+std::atomic<long long> gStarted{0}, gFrames{0}, gFramesOffWorker{0};
+thread_local bool tClipWorker = false;
+
+// FFmpeg asks this during a slow open (probing, reading stream info): non-zero gives up.
+int cancelled(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+
 std::string avError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
   av_strerror(code, buf, sizeof buf);
@@ -176,7 +186,10 @@ int VideoDecoder::height() const { return impl_ ? impl_->outH : 0; }
 double VideoDecoder::frameRate() const { return impl_ ? impl_->fps : 0; }
 double VideoDecoder::duration() const { return impl_ ? impl_->duration : 0; }
 
-bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
+VideoDecoder::Counts VideoDecoder::counts() { return Counts{gStarted, gFrames, gFramesOffWorker}; }
+void VideoDecoder::markWorkerThread() { tClipWorker = true; }
+
+bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight, const std::atomic<bool>* cancel) {
   close();
   error_.clear();
   auto fail = [&](const std::string& why) {
@@ -187,6 +200,9 @@ bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
   if (std::string why; !ffmpegReady(why)) return fail(why);
   if (path.empty()) return fail("no file given");
   auto im = std::make_unique<Impl>();
+  im->fmt = avformat_alloc_context();
+  if (!im->fmt) return fail("out of memory");
+  if (cancel) im->fmt->interrupt_callback = AVIOInterruptCB{cancelled, const_cast<std::atomic<bool>*>(cancel)};
   int ret = avformat_open_input(&im->fmt, path.c_str(), nullptr, nullptr);
   if (ret < 0) return fail("cannot open " + path + ": " + avError(ret));
   // Clips come from the network: only video containers, and only pictures of a size we show,
@@ -232,13 +248,16 @@ bool VideoDecoder::open(const std::string& path, int outWidth, int outHeight) {
     im->duration = st->duration * av_q2d(st->time_base);
   else if (im->fmt->duration > 0)
     im->duration = double(im->fmt->duration) / AV_TIME_BASE;
-  const bool scaled = outWidth > 0 && outHeight > 0 && outWidth <= 4096 && outHeight <= 4096;
+  // A frame never holds more pixels than a clip may have, whatever size is asked for.
+  const bool scaled = outWidth > 0 && outHeight > 0 && outWidth <= kMaxClipSide && outHeight <= kMaxClipSide &&
+                      static_cast<long long>(outWidth) * outHeight <= kMaxClipPixels;
   im->outW = scaled ? outWidth : im->dec->width;
   im->outH = scaled ? outHeight : im->dec->height;
   im->frame = av_frame_alloc();
   im->pkt = av_packet_alloc();
   if (!im->frame || !im->pkt) return fail("out of memory");
   impl_ = std::move(im);
+  ++gStarted;
   return true;
 }
 
@@ -253,6 +272,8 @@ bool VideoDecoder::decodeOne(int64_t convertFrom, VideoFrame* out, int64_t* inde
   for (;;) {
     int ret = avcodec_receive_frame(im.dec, im.frame);
     if (ret == 0) {
+      ++gFrames;
+      if (!tClipWorker) ++gFramesOffWorker;
       int64_t idx = im.counter;
       const int64_t ts = im.frame->best_effort_timestamp;
       if (ts != AV_NOPTS_VALUE) idx = std::llround(double(ts - im.startPts) * av_q2d(im.timeBase) * im.fps);
@@ -519,37 +540,226 @@ PL_REGISTER(VideoPlayer) {
 }
 
 namespace {
-constexpr int kDecodeBudget = 6;  // frames one update may decode
+constexpr int kDecodeBudget = 6;  // frames one update may decode in place
+std::atomic<bool> gOpenInBackground{false};
+std::atomic<int> gWorkers{0};
+
+// Workers told to stop that may still be finishing a frame: the frame does not wait for them.
+// They are joined once done (by any player's update), and at exit whatever is left.
+struct Retired {
+  std::thread thread;
+  std::shared_ptr<const std::atomic<bool>> finished;
+};
+struct RetiredWorkers {
+  std::mutex mutex;
+  std::vector<Retired> list;
+  void add(Retired r) {
+    std::lock_guard lock(mutex);
+    list.push_back(std::move(r));
+  }
+  void reap(bool wait) {
+    std::vector<Retired> done;
+    {
+      std::lock_guard lock(mutex);
+      for (size_t i = 0; i < list.size();)
+        if (wait || *list[i].finished) {
+          done.push_back(std::move(list[i]));
+          list.erase(list.begin() + long(i));
+        } else {
+          ++i;
+        }
+    }
+    for (Retired& r : done) r.thread.join();
+  }
+  ~RetiredWorkers() { reap(true); }
+} gRetired;
+
+bool takeWorkerSlot() {
+  int n = gWorkers.load();
+  while (n < VideoPlayer::kMaxWorkers)
+    if (gWorkers.compare_exchange_weak(n, n + 1)) return true;
+  return false;
 }
 
+// Frame `index` of pass `pass` comes before (or is) frame `index2` of pass `pass2`.
+bool notAfter(int pass, int64_t index, int pass2, int64_t index2) {
+  return pass < pass2 || (pass == pass2 && index <= index2);
+}
+}  // namespace
+
+void VideoPlayer::setOpenInBackground(bool on) { gOpenInBackground = on; }
+bool VideoPlayer::openInBackground() { return gOpenInBackground; }
+
+// What the player and its worker share. The worker owns its decoder; the player only reads the
+// ready frames (in order of pass, then index) and posts seeks, the wanted frame and the stop.
+struct VideoPlayer::Worker {
+  struct Ready {
+    std::shared_ptr<const VideoFrame> frame;
+    int generation = 0, pass = 0;
+  };
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::atomic<bool> stop{false};
+  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);  // run() is over
+  // From the player.
+  int seekGeneration = 0;
+  double seekTo = 0;
+  bool looping = true;
+  int wantPass = 0;        // the frame due now: frames before it need not be converted
+  int64_t wantIndex = 0;
+  // From the worker.
+  std::deque<Ready> ready;
+  std::string error;
+  bool failed = false;
+  double fps = 25;
+  int64_t frameCount = 0;  // known once the worker has reached the end
+
+  void run(const std::string& path, int w, int h);
+};
+
+void VideoPlayer::Worker::run(const std::string& path, int w, int h) {
+  VideoDecoder::markWorkerThread();
+  VideoDecoder dec;
+  auto fail = [&](std::string why) {
+    std::lock_guard lock(mutex);
+    error = std::move(why);
+    failed = true;
+  };
+  if (!dec.open(path, w, h, &stop)) return fail(dec.error());
+  {
+    std::lock_guard lock(mutex);
+    fps = dec.frameRate();
+  }
+  int generation = 0, pass = 0;
+  int64_t last = -1;       // the highest index decoded in this pass
+  bool atEnd = false;      // a clip that does not loop is through: wait for a seek
+  bool seekNext = false;
+  double seekTarget = 0;
+  for (;;) {
+    int64_t convertFrom = 0;
+    {
+      std::unique_lock lock(mutex);
+      wake.wait(lock, [&] {
+        return stop || seekGeneration != generation || (!atEnd && ready.size() < size_t(kReadyFrames));
+      });
+      if (stop) return;
+      if (seekGeneration != generation) {
+        generation = seekGeneration;
+        seekTarget = seekTo;
+        seekNext = true;
+        pass = 0;
+        atEnd = false;
+        ready.clear();
+      }
+      if (wantPass == pass) convertFrom = wantIndex;
+    }
+    auto f = std::make_shared<VideoFrame>();
+    int64_t idx = -1;
+    bool ok;
+    if (seekNext) {
+      seekNext = false;
+      ok = dec.seek(seekTarget, *f);
+      if (!ok && dec.error().empty()) ok = dec.rewind() && dec.next(*f);  // past the end: the start
+      idx = f->index;
+      last = idx;
+    } else {
+      ok = dec.nextFrom(convertFrom, *f, idx);
+    }
+    if (!ok) {
+      if (!dec.error().empty()) return fail(dec.error());
+      std::lock_guard lock(mutex);
+      frameCount = std::max(frameCount, last + 1);
+      if (frameCount <= 0) {
+        error = "the clip has no pictures";
+        failed = true;
+        return;
+      }
+      if (!looping) {
+        atEnd = true;
+        continue;
+      }
+      if (!dec.rewind()) {
+        error = dec.error();
+        failed = true;
+        return;
+      }
+      ++pass;
+      last = -1;
+      continue;
+    }
+    last = std::max(last, idx);
+    if (idx < convertFrom) continue;  // behind the clock: decoded only, not shown
+    std::lock_guard lock(mutex);
+    if (generation == seekGeneration) ready.push_back(Ready{std::move(f), generation, pass});
+  }
+}
+
+bool VideoPlayer::isOpening() const { return (worker_ || waitingForWorker_) && !prepared_ && error_.empty(); }
+
 bool VideoPlayer::prepare() {
-  finishOpening();
+  stopWorker();
+  waitingForWorker_ = false;
   prepared_ = false;
   playing_ = false;
   playWhenReady_ = false;
   time_ = 0;
   frameCount_ = 0;
   loops_ = 0;
+  pass_ = 0;
+  seekGeneration_ = 0;
+  movedSinceSeek_ = false;
+  awaitingSeek_ = false;
   error_.clear();
+  decoder_.close();
   frame_ = std::make_shared<VideoFrame>();
   if (openInBackground()) {
-    // The decoder and the first frame are the worker's until it is done; update() takes them.
-    auto opening = std::make_shared<Opening>();
-    opening_ = opening;
-    openThread_ = std::thread([this, opening, path = url, w = width, h = height] {
-      if (!decoder_.open(path, w, h)) opening->error = decoder_.error();
-      else if (!decoder_.next(opening->first))
-        opening->error = decoder_.error().empty() ? "the clip has no pictures" : decoder_.error();
-      opening->done = true;
-    });
+    // Opening, decoding and converting are the worker's; update() takes the frames it has ready.
+    if (!startWorker()) waitingForWorker_ = true;
     return true;
   }
   if (!decoder_.open(url, width, height)) return failedToOpen(decoder_.error());
-  if (!decoder_.next(*frame_))
+  auto first = std::make_shared<VideoFrame>();
+  if (!decoder_.next(*first))
     return failedToOpen(decoder_.error().empty() ? "the clip has no pictures" : decoder_.error());
+  frame_ = first;
   prepared_ = true;
   publish();
   return true;
+}
+
+bool VideoPlayer::startWorker() {
+  if (!takeWorkerSlot()) return false;
+  auto worker = std::make_shared<Worker>();
+  worker->looping = isLooping;
+  worker_ = worker;
+  thread_ = std::thread([worker, path = url, w = width, h = height] {
+    worker->run(path, w, h);  // its decoder is closed when this returns
+    --gWorkers;
+    *worker->finished = true;
+  });
+  return true;
+}
+
+// Tells the worker to stop: it checks between frames (and during a slow open). A worker already
+// done is joined here; one still finishing a frame is joined by a later update, so the frame
+// never waits for a decode.
+void VideoPlayer::stopWorker() {
+  if (!worker_) return;
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stop = true;
+  }
+  worker_->wake.notify_all();
+  if (*worker_->finished)
+    thread_.join();
+  else
+    gRetired.add(Retired{std::move(thread_), worker_->finished});
+  worker_.reset();
+}
+
+int VideoPlayer::workers() {
+  gRetired.reap(false);
+  return gWorkers;
 }
 
 bool VideoPlayer::failedToOpen(const std::string& why) {
@@ -561,32 +771,11 @@ bool VideoPlayer::failedToOpen(const std::string& why) {
   return false;
 }
 
-// Takes the worker's result once it is done (with `wait`, waits for it).
-void VideoPlayer::finishOpening(bool wait) {
-  if (!opening_ || (!wait && !opening_->done)) return;
-  openThread_.join();
-  const std::shared_ptr<Opening> opening = std::move(opening_);
-  opening_.reset();
-  if (!opening->error.empty()) {
-    failedToOpen(opening->error);
+void VideoPlayer::play() {
+  if (!prepared_) {
+    if (worker_ || waitingForWorker_) playWhenReady_ = true;
     return;
   }
-  *frame_ = std::move(opening->first);
-  prepared_ = true;
-  publish();
-  if (playWhenReady_) playing_ = true;
-  playWhenReady_ = false;
-}
-
-namespace {
-std::atomic<bool> gOpenInBackground{false};
-}
-void VideoPlayer::setOpenInBackground(bool on) { gOpenInBackground = on; }
-bool VideoPlayer::openInBackground() { return gOpenInBackground; }
-
-void VideoPlayer::play() {
-  if (opening_) playWhenReady_ = true;
-  if (!prepared_) return;
   playing_ = true;
 }
 
@@ -598,6 +787,31 @@ void VideoPlayer::stop() {
 void VideoPlayer::setTime(double seconds) {
   if (!prepared_) return;
   time_ = seconds > 0 ? seconds : 0;
+  if (worker_) {
+    double rate;
+    {
+      std::lock_guard lock(worker_->mutex);
+      rate = worker_->fps;
+    }
+    if (frameCount_ > 0) time_ = std::fmod(time_, double(frameCount_) / rate);
+    // Nothing has moved since the last seek and the frame on show is the one asked for: the
+    // ready frames already follow it.
+    if (!movedSinceSeek_ && !awaitingSeek_ && int64_t(std::floor(time_ * rate + 1e-6)) == frame_->index) return;
+    ++seekGeneration_;
+    pass_ = 0;
+    movedSinceSeek_ = false;
+    awaitingSeek_ = true;
+    {
+      std::lock_guard lock(worker_->mutex);
+      worker_->seekGeneration = seekGeneration_;
+      worker_->seekTo = time_;
+      worker_->wantPass = 0;
+      worker_->wantIndex = 0;
+      worker_->ready.clear();
+    }
+    worker_->wake.notify_all();
+    return;
+  }
   if (frameCount_ > 0) time_ = std::fmod(time_, double(frameCount_) / decoder_.frameRate());
   auto f = std::make_shared<VideoFrame>();
   if (decoder_.seek(time_, *f)) {
@@ -611,10 +825,82 @@ void VideoPlayer::setTime(double seconds) {
 }
 
 void VideoPlayer::update() {
-  finishOpening(false);
+  gRetired.reap(false);
+  if (waitingForWorker_ && startWorker()) waitingForWorker_ = false;
+  if (worker_) return updateFromWorker();
   if (!prepared_ || !playing_) return;
   time_ += Time::unscaledDeltaTime();
   showFrameAt(time_);
+}
+
+// The frame's share of a clip on a worker: take the newest ready frame that is due, never wait.
+void VideoPlayer::updateFromWorker() {
+  Worker& w = *worker_;
+  std::shared_ptr<const VideoFrame> due;
+  std::string failure;
+  bool taken = false;
+  {
+    std::lock_guard lock(w.mutex);
+    w.looping = isLooping;
+    frameCount_ = std::max(frameCount_, w.frameCount);
+    if (w.failed) failure = w.error.empty() ? "decoding failed" : w.error;
+    // Frames of an earlier seek are stale.
+    while (!w.ready.empty() && w.ready.front().generation != seekGeneration_) w.ready.pop_front();
+    if (failure.empty() && (!prepared_ || awaitingSeek_) && !w.ready.empty()) {
+      // The first frame, or the one a seek asked for (shown even while paused).
+      due = std::move(w.ready.front().frame);
+      w.ready.pop_front();
+      taken = true;
+      awaitingSeek_ = false;
+    } else if (failure.empty() && playing_) {
+      time_ += Time::unscaledDeltaTime();
+      if (frameCount_ > 0) {
+        const double length = double(frameCount_) / w.fps;
+        if (time_ >= length) {
+          if (isLooping) {
+            while (time_ >= length) {
+              time_ -= length;
+              ++pass_;
+              ++loops_;
+            }
+          } else {
+            time_ = length;
+            playing_ = false;  // the last frame, below, stays on show
+          }
+        }
+      }
+      int64_t target = int64_t(std::floor(time_ * w.fps + 1e-6));
+      if (!playing_) target = frameCount_ - 1;
+      while (!w.ready.empty() && notAfter(w.ready.front().pass, w.ready.front().frame->index, pass_, target)) {
+        due = std::move(w.ready.front().frame);
+        w.ready.pop_front();
+        taken = true;
+        movedSinceSeek_ = true;
+      }
+      w.wantPass = pass_;
+      w.wantIndex = target;
+    }
+  }
+  if (taken) w.wake.notify_all();
+  if (!failure.empty()) {
+    stopWorker();
+    playing_ = false;
+    if (prepared_) {
+      error_ = failure;
+      log::error("video: \"" + url + "\" stopped: " + error_);
+    } else {
+      failedToOpen(failure);
+    }
+    return;
+  }
+  if (!due) return;
+  frame_ = std::move(due);
+  if (!prepared_) {
+    prepared_ = true;
+    if (playWhenReady_) playing_ = true;
+    playWhenReady_ = false;
+  }
+  publish();
 }
 
 void VideoPlayer::showFrameAt(double seconds) {
@@ -673,18 +959,18 @@ void VideoPlayer::showFrameAt(double seconds) {
   }
 }
 
+// Frames are never changed once made, so the texture table shares the one on show.
 void VideoPlayer::publish() {
   if (published_ != targetTexture && !published_.empty()) runtimeTextures::remove(published_);
   published_ = targetTexture;
-  if (!targetTexture.empty() && frame_ && !frame_->rgba.empty())
-    runtimeTextures::set(targetTexture, std::make_shared<const VideoFrame>(*frame_));
+  if (!targetTexture.empty() && frame_ && !frame_->rgba.empty()) runtimeTextures::set(targetTexture, frame_);
 }
 
+VideoPlayer::~VideoPlayer() { stopWorker(); }
+
 void VideoPlayer::onDestroy() {
-  if (opening_) {
-    openThread_.join();
-    opening_.reset();
-  }
+  stopWorker();
+  waitingForWorker_ = false;
   if (!published_.empty()) runtimeTextures::remove(published_);
   published_.clear();
   decoder_.close();

@@ -4,9 +4,11 @@
 // textures the front-end shows in raw images, and the video player component.
 //
 // The player runs on the engine clock: its playback time advances by the unscaled frame delta,
-// so a headless run (fixed 1/60 s frames) shows the same frame at the same step every time, and a
-// paused game does not freeze the promotion videos. Decoding is budgeted: one update decodes at
-// most a few frames (a late player skips ahead instead of stalling the frame).
+// so a paused game does not freeze the promotion videos. Headless runs decode in place, so the
+// same frame shows at the same step every time; that decoding is budgeted (one update decodes at
+// most a few frames, and a late player skips ahead instead of stalling the frame). In the window
+// (setOpenInBackground) every clip is opened, decoded and converted on a worker of its own that
+// keeps a few frames ready; the frame only takes the picture due and hands it to the renderer.
 //
 //   player->url = path; player->targetTexture = "promo/0";
 //   if (player->prepare()) player->play();          // frames appear under "promo/0"
@@ -48,8 +50,9 @@ class VideoDecoder {
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
   // Opens the first video stream of `path`; frames come out at the clip's size, or scaled to
-  // outWidth x outHeight when both are given.
-  bool open(const std::string& path, int outWidth = 0, int outHeight = 0);
+  // outWidth x outHeight when both are given and within the caps above. While `cancel` (when
+  // given) turns true, a slow open gives up early.
+  bool open(const std::string& path, int outWidth = 0, int outHeight = 0, const std::atomic<bool>* cancel = nullptr);
   void close();
   bool isOpen() const;
   const std::string& error() const { return error_; }
@@ -70,6 +73,16 @@ class VideoDecoder {
   bool rewind();
   // The frame shown at `seconds` (frame floor(seconds * rate)); false past the end.
   bool seek(double seconds, VideoFrame& out);
+
+  // What every decoder of the process has done: clips that passed the checks and started their
+  // codec, frames decoded, and of those the ones decoded on a thread not marked as a clip worker
+  // (in the window, that is the frame's own thread).
+  struct Counts {
+    long long started = 0, frames = 0, framesOffWorker = 0;
+  };
+  static Counts counts();
+  // Marks the calling thread as a clip worker for counts().
+  static void markWorkerThread();
 
  private:
   struct Impl;
@@ -122,15 +135,21 @@ class VideoPlayer : public Behaviour {
   bool isLooping = true;
   int width = 0, height = 0;  // output size; 0: the clip's own
 
+  // At most this many clips are decoded on workers at once; a player past it waits (showing
+  // nothing yet) until one closes. Each worker holds at most kReadyFrames pictures.
+  static constexpr int kMaxWorkers = 4;
+  static constexpr int kReadyFrames = 3;
+
   // Opens `url`. False (and error()) for a missing or damaged file; the player then shows nothing.
-  // With openInBackground() (the window sets it), the file is opened and its first frame decoded
-  // on a worker: prepare() returns true at once, isPrepared() turns true in a later update() (or
-  // it fails then, with error()), and play() meanwhile starts it once ready. Headless runs open
-  // in place, so every run shows the same frame at the same step.
+  // With openInBackground() (the window sets it), a worker opens and decodes the clip: prepare()
+  // returns true at once, isPrepared() turns true in the update that finds the first frame ready
+  // (or it fails then, with error()), and play() meanwhile starts it once ready. Headless runs
+  // open and decode in place, so every run shows the same frame at the same step.
   bool prepare();
   static void setOpenInBackground(bool on);
   static bool openInBackground();
-  bool isOpening() const { return opening_ != nullptr; }
+  // A worker is opening the clip (or waiting for its turn) and no frame is ready yet.
+  bool isOpening() const;
   bool isPrepared() const { return prepared_; }
   // Plays from the current time (from frame 0 right after prepare()).
   void play();
@@ -138,37 +157,44 @@ class VideoPlayer : public Behaviour {
   // Stops and goes back to frame 0.
   void stop();
   bool isPlaying() const { return playing_; }
-  // Playback time in seconds within the clip; setTime seeks.
+  // Playback time in seconds within the clip; setTime seeks (on a worker, the picture follows
+  // in a later update).
   double time() const { return time_; }
   void setTime(double seconds);
   // The frame on show (index -1 before the first one).
   const VideoFrame& frame() const { return *frame_; }
   int64_t frameIndex() const { return frame_->index; }
-  // Frames of the clip, known once it has played through (0 before).
+  // Frames of the clip, known once it has been decoded through (0 before).
   int64_t frameCount() const { return frameCount_; }
   int loops() const { return loops_; }
   const std::string& error() const { return error_; }
+  // Workers decoding now, in the whole process (a stopped one counts until its last frame is done).
+  static int workers();
 
+  ~VideoPlayer() override;
   void update() override;
   void onDestroy() override;
 
  private:
+  struct Worker;
   void publish();
   void showFrameAt(double seconds);
   bool failedToOpen(const std::string& why);
-  void finishOpening(bool wait = true);
+  bool startWorker();
+  void stopWorker();
+  void updateFromWorker();
 
-  struct Opening {
-    std::atomic<bool> done{false};
-    std::string error;
-    VideoFrame first;
-  };
-  std::shared_ptr<Opening> opening_;  // a worker opening the clip (see prepare())
-  std::thread openThread_;
+  std::shared_ptr<Worker> worker_;  // the clip's worker (see prepare())
+  std::thread thread_;
+  bool waitingForWorker_ = false;   // prepared in the background, no worker free yet
   bool playWhenReady_ = false;
+  int seekGeneration_ = 0;  // frames from an earlier seek are dropped
+  int pass_ = 0;            // times the clip wrapped since the last seek (the worker tags frames so)
+  bool movedSinceSeek_ = false;
+  bool awaitingSeek_ = false;  // the frame a seek asked for has not arrived yet
 
-  VideoDecoder decoder_;
-  std::shared_ptr<VideoFrame> frame_ = std::make_shared<VideoFrame>();
+  VideoDecoder decoder_;  // headless: decodes in place
+  std::shared_ptr<const VideoFrame> frame_ = std::make_shared<VideoFrame>();
   bool prepared_ = false, playing_ = false;
   double time_ = 0;
   int64_t frameCount_ = 0;

@@ -272,9 +272,8 @@ struct HttpClient::Impl {
       const std::string keptPath = storePath.empty() ? paths::safeJoin(paths::dataDir(), "remote-config-stored.json") : storePath;
       std::optional<Kept> kept = keptPath.empty() ? std::nullopt : readKept(keptPath);
       if (kept && kept->url != url) kept.reset();  // kept from another address: ask in full
-      std::vector<std::string> headers;
-      if (kept && !kept->etag.empty()) headers.push_back("If-None-Match: " + kept->etag);
-      if (kept && !kept->lastModified.empty()) headers.push_back("If-Modified-Since: " + kept->lastModified);
+      const std::vector<std::string> headers =
+          kept ? web::Validators{kept->etag, kept->lastModified}.requestHeaders() : std::vector<std::string>{};
       log::info("remote config: asking " + url + (headers.empty() ? "" : " (conditionally)"));
       const web::Response r = web::getSync(url, timeout, headers, &cancel);
       if (cancel.load()) {
@@ -298,11 +297,8 @@ struct HttpClient::Impl {
                      "; keeping the values in use");
         } else {
           if (!keptPath.empty()) {
-            auto field = [&r](const char* name) {
-              auto it = r.headers.find(name);
-              return it == r.headers.end() ? std::string() : it->second;
-            };
-            writeKept(keptPath, Kept{url, field("etag"), field("last-modified"), parsed->json()});
+            const web::Validators v = web::Validators::of(r);
+            writeKept(keptPath, Kept{url, v.etag, v.lastModified, parsed->json()});
           }
           doc = std::move(parsed);
           status = FetchStatus::Success;

@@ -105,6 +105,17 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return gAbort.load() || (sink->cancel && sink->cancel->load()) ? 1 : 0;
 }
 
+// Whether one of `lines` asks a conditional question (a 304 then means "keep what you have").
+bool conditional(const std::vector<std::string>* lines) {
+  if (!lines) return false;
+  for (const std::string& line : *lines) {
+    std::string name = line.substr(0, line.find(':'));
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == "if-none-match" || name == "if-modified-since") return true;
+  }
+  return false;
+}
+
 Response noConnection() {
   Response r;
   r.error = "no connection";
@@ -183,7 +194,18 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
   curl_easy_cleanup(h);
   r.status = status;
 
-  if (code == CURLE_OK && status >= 200 && status < 400) {
+  if (code == CURLE_OK && filePath) {
+    // Only a 2xx body becomes the file; a 304 keeps the one there when the request asked so.
+    std::error_code ec;
+    if (status >= 200 && status < 300) {
+      r.ok = true;
+    } else if (status == 304 && conditional(requestHeaders) && fs::is_regular_file(*filePath, ec)) {
+      r.ok = true;
+      r.notModified = true;
+    } else {
+      r.error = "HTTP " + std::to_string(status);
+    }
+  } else if (code == CURLE_OK && status >= 200 && status < 400) {
     r.ok = true;
   } else if (code == CURLE_OK) {
     r.error = "HTTP " + std::to_string(status);
@@ -206,14 +228,14 @@ Response transfer(const std::string& url, double timeoutSeconds, const std::stri
       r.ok = false;
       r.error = "cannot write " + *filePath;
     }
-    if (r.ok) {
+    if (r.ok && !r.notModified) {
       fs::rename(partPath, *filePath, ec);
       if (ec) {
         r.ok = false;
         r.error = "cannot write " + *filePath + ": " + ec.message();
       }
     }
-    if (!r.ok) fs::remove(partPath, ec);
+    if (!r.ok || r.notModified) fs::remove(partPath, ec);
     r.body.clear();
   }
   if (!r.ok && !gAbort.load() && !(cancel && cancel->load())) log::info("web: GET " + url + " failed: " + r.error);
@@ -226,6 +248,7 @@ struct Job {
   bool toFile = false;
   std::string filePath;
   int64_t maxBytes = 0;
+  std::vector<std::string> requestHeaders;
   Callback callback;
 };
 
@@ -280,7 +303,8 @@ class Pool {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      Response r = transfer(job.url, job.timeout, job.toFile ? &job.filePath : nullptr, nullptr, job.maxBytes);
+      Response r = transfer(job.url, job.timeout, job.toFile ? &job.filePath : nullptr, nullptr, job.maxBytes,
+                            &job.requestHeaders);
       std::lock_guard lock(mutex_);
       // Requests cut short by shutdown() are dropped: their owners are going away.
       if (!gAbort.load() && job.callback) {
@@ -325,6 +349,11 @@ void get(const std::string& url, double timeoutSeconds, Callback callback) {
 
 void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback,
               int64_t maxBytes) {
+  download(url, filePath, timeoutSeconds, {}, std::move(callback), maxBytes);
+}
+
+void download(const std::string& url, const std::string& filePath, double timeoutSeconds,
+              const std::vector<std::string>& requestHeaders, Callback callback, int64_t maxBytes) {
   if (filePath.empty()) {
     Response r;
     r.error = "bad file name";
@@ -336,6 +365,7 @@ void download(const std::string& url, const std::string& filePath, double timeou
   job.toFile = true;
   job.filePath = filePath;
   job.maxBytes = maxBytes;
+  job.requestHeaders = requestHeaders;
   job.callback = std::move(callback);
   submit(std::move(job));
 }
@@ -357,12 +387,31 @@ Response getSync(const std::string& url, double timeoutSeconds, const std::vecto
 }
 
 Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds) {
+  return downloadSync(url, filePath, timeoutSeconds, {});
+}
+
+Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds,
+                      const std::vector<std::string>& requestHeaders) {
   if (filePath.empty()) {
     Response r;
     r.error = "bad file name";
     return r;
   }
-  return transfer(url, timeoutSeconds, &filePath);
+  return transfer(url, timeoutSeconds, &filePath, nullptr, 0, &requestHeaders);
+}
+
+std::string Response::header(const std::string& lowerCaseName) const {
+  auto it = headers.find(lowerCaseName);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+Validators Validators::of(const Response& r) { return Validators{r.header("etag"), r.header("last-modified")}; }
+
+std::vector<std::string> Validators::requestHeaders() const {
+  std::vector<std::string> lines;
+  if (!etag.empty()) lines.push_back("If-None-Match: " + etag);
+  if (!lastModified.empty()) lines.push_back("If-Modified-Since: " + lastModified);
+  return lines;
 }
 
 void setNetworkEnabled(bool enabled) { gNetworkEnabled = enabled; }

@@ -10,10 +10,15 @@
 // - Only http:// and https:// addresses are fetched (redirects too, at most 5 hops).
 // - `ok` is true for a finished transfer with a status of 200..399. A status of 400 or more is a
 //   failure (`ok` false, `status` set, `error` "HTTP <status>", body kept for get()).
-// - download() writes into "<path>.part" and renames it to `path` once the whole body arrived.
-//   When the transfer fails, times out, is cancelled or the server answers an error status, the
-//   partial file is removed and an existing file at `path` is left as it was. The folder must
-//   exist. Build `path` from outside input only with pl::paths::safeJoin (or use downloadInto).
+// - download() writes into "<path>.part" and renames it to `path` once the whole body of a 2xx
+//   answer arrived. When the transfer fails, times out, is cancelled or the server answers
+//   anything else, the partial file is removed and an existing file at `path` is left as it was.
+//   The folder must exist. Build `path` from outside input only with pl::paths::safeJoin (or use
+//   downloadInto).
+// - A conditional download (request headers with If-None-Match or If-Modified-Since, see
+//   Validators) answered 304 Not Modified is `ok` with `notModified` set: the file at `path` is
+//   kept exactly as it was. A 304 to a request that asked nothing conditional, or with no file at
+//   `path` to keep, is a failure ("HTTP 304").
 // - With the network switched off (setNetworkEnabled(false): a setting, and what tests and the
 //   automation console use) every request fails at once with error "no connection"; the
 //   completion still arrives on the main thread.
@@ -36,6 +41,25 @@ struct Response {
   // The final answer's header fields, names in lower case ("etag", "last-modified"); a repeated
   // field keeps its last value.
   std::map<std::string, std::string> headers;
+  // download(): the server answered 304 to a conditional request; the file was left untouched.
+  bool notModified = false;
+
+  // A field of the final answer ("etag"); "" when absent.
+  std::string header(const std::string& lowerCaseName) const;
+};
+
+// What a cached copy came with, to ask the server whether it changed since: the answer's ETag
+// and Last-Modified values.
+struct Validators {
+  std::string etag;
+  std::string lastModified;
+
+  bool empty() const { return etag.empty() && lastModified.empty(); }
+  // The answer's own ("etag", "last-modified").
+  static Validators of(const Response& r);
+  // "If-None-Match: <etag>" and "If-Modified-Since: <lastModified>", each when known.
+  std::vector<std::string> requestHeaders() const;
+  bool operator==(const Validators&) const = default;
 };
 
 using Callback = std::function<void(const Response&)>;
@@ -46,6 +70,10 @@ void get(const std::string& url, double timeoutSeconds, Callback callback);
 // longer than that is aborted (error "response too large") and its partial file removed.
 void download(const std::string& url, const std::string& filePath, double timeoutSeconds, Callback callback,
               int64_t maxBytes = 0);
+// download() with extra request header lines (as getSync below), e.g. Validators::requestHeaders()
+// for a conditional download.
+void download(const std::string& url, const std::string& filePath, double timeoutSeconds,
+              const std::vector<std::string>& requestHeaders, Callback callback, int64_t maxBytes = 0);
 // download() into `folder`/`fileName`; a file name that would leave the folder fails at once with
 // error "bad file name".
 void downloadInto(const std::string& url, const std::string& folder, const std::string& fileName, double timeoutSeconds,
@@ -60,6 +88,8 @@ Response getSync(const std::string& url, double timeoutSeconds, const std::atomi
 Response getSync(const std::string& url, double timeoutSeconds, const std::vector<std::string>& requestHeaders,
                  const std::atomic<bool>* cancel = nullptr);
 Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds);
+Response downloadSync(const std::string& url, const std::string& filePath, double timeoutSeconds,
+                      const std::vector<std::string>& requestHeaders);
 
 // The network setting (on by default).
 void setNetworkEnabled(bool enabled);
