@@ -137,6 +137,13 @@ int runWindow(const Options& opt) {
     if (wantStats) std::printf("stats: %s %.0f ms after exec\n", what, msSinceExec());
   };
   stage("display open");
+#if defined(__GLIBC__)
+  // Pictures of a few hundred kB and up (textures, copies, sounds) get pages of their own that go
+  // back to the system when freed: glibc would otherwise raise these limits after the first large
+  // free and keep later pictures, and the free space around them, in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
   // The art is drawn from its text sources while SDL opens the window and the renderer.
   std::future<const ArtLibrary*> art = std::async(std::launch::async, [] { return &sharedArt(); });
   // --renderer: OpenGL, or SDL's own pixel copies into the window's shared-memory picture.
@@ -262,7 +269,9 @@ int runWindow(const Options& opt) {
     SystemFrameClock clock;
     // The loop's own pace: a display without vsync (or one that ignores it) must not make the
     // loop spin; with vsync honoured there is little or nothing left to sleep.
-    FramePacer pacer(clock, frame);
+    // It wakes 2 ms before a frame is due: on a busy machine a woken thread may wait that long
+    // for a core, and the frame still ends on time.
+    FramePacer pacer(clock, frame, 0.002);
     FrameStats stats;
     stats.begin(clock.now(), processCpuSeconds());
     bool firstFrame = true;

@@ -63,15 +63,21 @@ class SystemFrameClock : public FrameClock {
 // Holds the loop to one frame per `frameTime`: after each presented frame it sleeps until the
 // next frame is due. Where vsync already held the frame that long there is nothing left to
 // sleep. A frame that ran late moves the schedule on instead of being made up with short frames.
+// With `wakeEarly` it sleeps until that long before the frame is due: the schedule is the same
+// (one frame per frameTime), and a sleep that wakes late by up to that much still ends the frame
+// on time; on a busy machine a woken thread often waits a few milliseconds for a core.
 class FramePacer {
  public:
-  explicit FramePacer(FrameClock& clock, double frameTime = 1.0 / 60.0)
-      : clock_(clock), frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0), next_(clock.now() + frameTime_) {}
+  explicit FramePacer(FrameClock& clock, double frameTime = 1.0 / 60.0, double wakeEarly = 0)
+      : clock_(clock),
+        frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0),
+        early_(std::clamp(wakeEarly, 0.0, frameTime_ / 2)),
+        next_(clock.now() + frameTime_) {}
   void frameDone() {
     const double now = clock_.now();
     lastSleep_ = 0;
-    if (now < next_) {
-      lastSleep_ = next_ - now;
+    if (now < next_ - early_) {
+      lastSleep_ = next_ - early_ - now;
       clock_.sleepFor(lastSleep_);
       next_ += frameTime_;
     } else if (now - next_ < frameTime_) {
@@ -86,6 +92,7 @@ class FramePacer {
  private:
   FrameClock& clock_;
   double frameTime_;
+  double early_;
   double next_;
   double lastSleep_ = 0;
 };
