@@ -269,9 +269,9 @@ int runWindow(const Options& opt) {
     SystemFrameClock clock;
     // The loop's own pace: a display without vsync (or one that ignores it) must not make the
     // loop spin; with vsync honoured there is little or nothing left to sleep.
-    // It wakes 2 ms before a frame is due: on a busy machine a woken thread may wait that long
-    // for a core, and the frame still ends on time.
-    FramePacer pacer(clock, frame, 0.002);
+    // It wakes 3 ms before a frame is due: on a busy machine a woken thread often waits a few
+    // milliseconds for a core, and the frame still ends on time (or 3 ms less late).
+    FramePacer pacer(clock, frame, 0.003);
     FrameStats stats;
     stats.begin(clock.now(), processCpuSeconds());
     bool firstFrame = true;
