@@ -122,6 +122,12 @@ class ClickHouseTest : public ::testing::Test {
   std::string query(const std::string& sql, int shard = 0) {
     httplib::Client client("127.0.0.1", httpPort_ + shard);
     client.set_read_timeout(10, 0);
+    // The game's rows wait in the buffer table for up to a minute; a test reads them at once.
+    if (sql.rfind("SELECT", 0) == 0) {
+      httplib::Client first("127.0.0.1", httpPort_);
+      first.set_read_timeout(10, 0);
+      first.Post("/", "OPTIMIZE TABLE events_buffer", "text/plain");
+    }
     auto res = client.Post("/", sql, "text/plain");
     if (!res) {
       ADD_FAILURE() << "no answer to " << sql;
@@ -166,7 +172,12 @@ TEST_F(ClickHouseTest, EventsArriveOnceEachInOrderAndWaitOutAStoppedServer) {
     }
     return r;
   };
-  pl::ClickHouseDelivery delivery(outbox, settings(4), {}, post);
+  // Straight into events: the server is killed below, and a killed server loses what its buffer
+  // table holds (docs/analytics.md), which is not what this test is about.
+  pl::AnalyticsSettings direct = settings(4);
+  direct.table = "events";
+  direct.fallbackTable.clear();
+  pl::ClickHouseDelivery delivery(outbox, direct, {}, post);
   delivery.start();
   std::vector<std::string> expected;
   auto play = [&](int from, int to) {
@@ -352,6 +363,33 @@ TEST_F(ClickHouseTest, TheRewardedVideoQueryCountsEachShowWithTheRewardThatFollo
             (std::vector<std::vector<std::string>>{
                 {"gift_box", "3", "2", "0.667", "['popup_bonus/coin','popup_saveme/revival']"},
                 {"shop", "1", "0", "0", "[]"}}));
+}
+
+// The load tool's steady play split over forked copies: every copy's players set up, started
+// together, and every event they record on the server once, counted by the reporting process.
+TEST_F(ClickHouseTest, TheLoadToolsSteadyPlayArrivesWholeFromTwoProcesses) {
+  const std::string out = dir_ + "/load.out";
+  const std::string run = std::string(PL_LOAD_BINARY) + " --url " + url() +
+                          " --players 12 --seconds 3 --interval 0.5 --rate 4 --processes 2 --drivers 2 --work " + dir_ +
+                          "/load >" + out + " 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << "see " << out;
+  std::ifstream in(out);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("2 process(es)"), std::string::npos) << text;
+  // 12 players recording 4 events a second for 3 s: about 144 events, each once, none waiting.
+  const auto at = text.find("events recorded ");
+  ASSERT_NE(at, std::string::npos) << text;
+  long long recorded = 0, left = -1, stored = -1, raw = -1;
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "events recorded %lld, left in outboxes %lld, on the server %lld (rows before folding copies %lld)",
+                        &recorded, &left, &stored, &raw),
+            4)
+      << text;
+  EXPECT_GE(recorded, 12 * 4 * 3 - 12);
+  EXPECT_LE(recorded, 12 * 4 * 3 + 12);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(stored, recorded);
+  EXPECT_EQ(raw, recorded);
+  EXPECT_EQ(query("SELECT uniqExact(player_id) FROM events WHERE client LIKE 'load-%'"), "12\n");
 }
 
 TEST_F(ClusterTest, AHeadlessRunsEventsSpreadOverBothShardsThroughTheUnchangedAddress) {

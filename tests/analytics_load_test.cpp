@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"NegativeEvents", {"--events", "-3"}, false},
                       ArgsCase{"TrailingText", {"--events", "20x"}, false},
                       ArgsCase{"MissingValue", {"--players"}, false},
-                      ArgsCase{"UnknownOption", {"--host", "127.0.0.1"}, false}),
+                      ArgsCase{"UnknownOption", {"--host", "127.0.0.1"}, false},
+                      ArgsCase{"DriversAndProcesses", {"--drivers", "4", "--processes", "3"}, true},
+                      ArgsCase{"NoDrivers", {"--drivers", "0"}, false},
+                      ArgsCase{"TooManyProcesses", {"--processes", "65"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadOptions, BatchDefaultsToOneRequestPerPlayer) {
@@ -102,6 +105,9 @@ TEST(LoadSteadyOptions, IntervalRateAndTableAreReadAndCheckedAndTheBatchDefaults
   EXPECT_DOUBLE_EQ(o->rate, 0.8);
   EXPECT_EQ(o->table, "events_buffer");
   EXPECT_EQ(o->batch, 50);
+  EXPECT_EQ(o->drivers, 8);
+  EXPECT_EQ(o->processes, 0);  // as many as the open-file limit needs
+  EXPECT_EQ(parseLoadOptions({}, why)->table, "events_buffer");  // where the game sends by default
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"--interval", "0"}, {"--interval", "2s"}, {"--rate", "-1"}, {"--interval"},
            {"--table", "events; DROP TABLE events"}, {"--table", ""}}) {

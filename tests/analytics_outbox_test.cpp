@@ -105,9 +105,11 @@ class InsertServer {
         bodies_.push_back(req.body);
         queries_.push_back(req.get_param_value("query"));
         auth_.push_back(req.get_header_value("Authorization"));
+        ports_.push_back(req.remote_port);
       }
       handler_(req, res);
     });
+    server_.set_keep_alive_max_count(1000);  // a connection may carry many requests, as ClickHouse's does
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     waitFor([this] { return server_.is_running(); });
@@ -133,6 +135,11 @@ class InsertServer {
     std::lock_guard lock(mutex_);
     return auth_.at(i);
   }
+  // The client port of each request: requests on one connection share it.
+  std::vector<int> ports() {
+    std::lock_guard lock(mutex_);
+    return ports_;
+  }
 
  private:
   Handler handler_;
@@ -141,6 +148,7 @@ class InsertServer {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> bodies_, queries_, auth_;
+  std::vector<int> ports_;
 };
 
 class OutboxTest : public ::testing::Test {
@@ -439,6 +447,8 @@ TEST_F(OutboxTest, FailedBatchesWaitTheirBackoffThenArriveOnce) {
   s.batch = 2;
   s.user = "game";
   s.password = "hunter22";
+  s.table = "events";  // a table named in settings.json: no other is tried
+  s.fallbackTable.clear();
   auto box = open();
   pl::ClickHouseDelivery d(box, s, clock.fn());  // the real transport
   d.record("analytics", "level_start", R"({"level":1})", 1);
@@ -491,6 +501,94 @@ TEST_F(OutboxTest, FailedBatchesWaitTheirBackoffThenArriveOnce) {
   EXPECT_NE(log.find("works again"), std::string::npos) << log;
   EXPECT_EQ(log.find("hunter22"), std::string::npos) << log;
 }
+
+// A player sending every 2 s must not open a connection per batch: at 10,000 players that is
+// 4,000 new connections a second. The kept handle carries every batch on one connection.
+TEST_F(OutboxTest, EveryBatchTravelsOnOneKeptConnection) {
+  InsertServer server([](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.set_header("X-ClickHouse-Summary", R"({"written_rows":"2"})");
+  });
+  FakeClock clock;
+  pl::AnalyticsSettings s;
+  s.url = server.url();
+  s.batch = 2;
+  auto box = open();
+  pl::ClickHouseDelivery d(box, s, clock.fn());  // the real transport
+  for (int batch = 0; batch < 6; ++batch) {
+    d.record("analytics", "level_start", R"({"level":1})", 1);
+    d.record("analytics", "level_win", R"({"level":1})", 1);
+    ASSERT_EQ(d.pump(), pl::ClickHouseDelivery::Step::Sent) << "batch " << batch;
+  }
+  EXPECT_EQ(box->size(), 0u);
+  const auto ports = server.ports();
+  ASSERT_EQ(ports.size(), 6u);
+  for (size_t i = 1; i < ports.size(); ++i) EXPECT_EQ(ports[i], ports[0]) << "request " << i << " came on a new connection";
+}
+
+// Unnamed, the table is the server's buffer; a server made without one gets the rows in events,
+// at once and from then on, with one line in the log. A table named in settings.json is kept.
+struct FallbackCase {
+  const char* name;
+  const char* table;     // analytics_table in settings.json, or nullptr
+  const char* answer;    // the server's words for the buffer table
+  bool switches;         // the rows then go to events
+};
+
+class OutboxFallbackTest : public OutboxTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(OutboxFallbackTest, AServerWithoutTheBufferGetsTheRowsInEvents) {
+  const auto& c = GetParam();
+  std::vector<std::string> tables;
+  auto post = [&](const std::string& url, const std::string&, const pl::AnalyticsSettings&, const std::atomic<bool>&) {
+    const auto from = url.find("INSERT%20INTO%20") + 16;
+    tables.push_back(url.substr(from, url.find('%', from) - from));
+    pl::PostResult r;
+    if (tables.back() == "events") {
+      r.status = 200;
+    } else {
+      r.status = 404;
+      r.body = r.error = c.answer;
+    }
+    return r;
+  };
+  std::ofstream(dir_ + "/settings.json")
+      << (c.table ? R"({"analytics_url": "http://127.0.0.1:1/", "analytics_table": ")" + std::string(c.table) + "\"}"
+                  : std::string(R"({"analytics_url": "http://127.0.0.1:1/"})"));
+  const auto s = pl::AnalyticsSettings::fromFile(dir_ + "/settings.json");
+  FakeClock clock;
+  auto box = open();
+  pl::ClickHouseDelivery d(box, s, clock.fn(), post);
+  using Step = pl::ClickHouseDelivery::Step;
+  d.record("analytics", "level_start", R"({"level":1})", 1);
+  EXPECT_EQ(d.pump(true), c.switches ? Step::Sent : Step::Failed);
+  clock.now = d.nextTryMs();
+  d.record("analytics", "level_win", R"({"level":1})", 1);
+  d.pump(true);
+  const std::string first = c.table ? c.table : "events_buffer";
+  if (c.switches) {
+    EXPECT_EQ(tables, (std::vector<std::string>{first, "events", "events"}));
+    EXPECT_EQ(box->size(), 0u);
+    EXPECT_EQ(d.failures(), 0);
+    EXPECT_NE(pl::log::captured().find("has no table events_buffer; sending to events instead"), std::string::npos)
+        << pl::log::captured();
+  } else {
+    EXPECT_EQ(tables, (std::vector<std::string>{first, first}));
+    EXPECT_EQ(box->size(), 2u);
+    EXPECT_EQ(d.failures(), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, OutboxFallbackTest,
+    ::testing::Values(
+        FallbackCase{"NoBufferTable", nullptr, "Code: 60, e.displayText() = DB::Exception: Table default.events_buffer doesn't exist., e.what() = DB::Exception", true},
+        FallbackCase{"NoBufferTableInItsDatabase", nullptr, "Code: 60, e.displayText() = DB::Exception: Table game.events_buffer doesn't exist.", true},
+        FallbackCase{"OtherError", nullptr, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded", false},
+        FallbackCase{"AnotherTableMissing", nullptr, "Code: 60, e.displayText() = DB::Exception: Table default.events doesn't exist.", false},
+        FallbackCase{"NamedBufferKept", "events_buffer", "Code: 60, e.displayText() = DB::Exception: Table default.events_buffer doesn't exist.", false},
+        FallbackCase{"NamedTableKept", "game_events", "Code: 60, e.displayText() = DB::Exception: Table default.game_events doesn't exist.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutboxTest, AClockSetBackDoesNotStallRetries) {
   FakeClock clock;

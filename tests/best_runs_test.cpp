@@ -127,7 +127,7 @@ TEST_F(BestRuns, AWonAttemptIsKeptAndASlowerOneDoesNotReplaceIt) {
   ASSERT_EQ(script(scriptFor(c00, 1, 6)).status, 0);
   const Json slow = meta(data(), "C00");
   ASSERT_TRUE(slow.is_object()) << "the first win is kept";
-  EXPECT_EQ(slow["frames"], 2439);
+  EXPECT_EQ(slow["frames"], 3021);
   EXPECT_EQ(slow["level"], "C00");
   EXPECT_EQ(slow["version"], bestRuns::buildVersion());
   EXPECT_EQ(slow["date"].get<std::string>().size(), 20u) << slow["date"];
@@ -137,17 +137,17 @@ TEST_F(BestRuns, AWonAttemptIsKeptAndASlowerOneDoesNotReplaceIt) {
   const std::string panel = "call gameControll.btNoBonus\nuntil active panelLevelComplete 5\n";
   const Ran faster = script(scriptFor(c00, 1, 0,
                                       "expect text textBestRunDelta = -0.10 s  BEST BEATEN\n" + panel +
-                                          "expect text textRunTimeLC = TIME 0:40.55   BEST 0:40.55   NEW BEST\n"));
+                                          "expect text textRunTimeLC = TIME 0:50.25   BEST 0:50.25   NEW BEST\n"));
   EXPECT_EQ(faster.status, 0) << faster.out;
-  EXPECT_EQ(meta(data(), "C00")["frames"], 2433) << "a faster win replaces it";
+  EXPECT_EQ(meta(data(), "C00")["frames"], 3015) << "a faster win replaces it";
 
   const Ran slower = script(scriptFor(c00, 1, 6,
                                       "expect text textBestRunDelta = +0.10 s  BEST MISSED\n" + panel +
-                                          "expect text textRunTimeLC = TIME 0:40.65   BEST 0:40.55\n"));
+                                          "expect text textRunTimeLC = TIME 0:50.35   BEST 0:50.25\n"));
   EXPECT_EQ(slower.status, 0) << slower.out;
-  EXPECT_EQ(meta(data(), "C00")["frames"], 2433) << "a slower win does not";
+  EXPECT_EQ(meta(data(), "C00")["frames"], 3015) << "a slower win does not";
   // The level grid shows the best time under the level's stars.
-  EXPECT_EQ(script("setpref select_level_in_start int 1\nload 1\nframes 3\nexpect text 1/textBestTime = 0:40.55\n"
+  EXPECT_EQ(script("setpref select_level_in_start int 1\nload 1\nframes 3\nexpect text 1/textBestTime = 0:50.25\n"
                    "expect text 2/textBestTime = error no object 2/textBestTime\n").status,
             0);
   EXPECT_NE(readFile(data() + "/pocketleap.log").find("best run C00 not replaced"), std::string::npos);

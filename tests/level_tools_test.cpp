@@ -607,9 +607,12 @@ TEST(OverviewScripts, LevelTableGivesEachLevelsHeightAndRoutes) {
     const size_t row = table.find("\n| " + name + " | ");
     return row == std::string::npos ? std::string() : table.substr(row + 1, table.find('\n', row + 1) - row - 1);
   };
-  // C03's meadow dell: ground three tiles up, the stepping stones over the dell and its fruit.
-  EXPECT_NE(line("C03").find("| 0 to 3 |"), std::string::npos) << line("C03");
-  EXPECT_NE(line("C03").find("stepping stones over a dell"), std::string::npos) << line("C03");
+  // C01's meadow dell: ground three tiles up, the stepping stones over the dell and its fruit;
+  // C03's brook: banks one tile up and the log ledge past it, two tiles over the floor.
+  EXPECT_NE(line("C01").find("| 0 to 3 |"), std::string::npos) << line("C01");
+  EXPECT_NE(line("C01").find("stepping stones over a dell"), std::string::npos) << line("C01");
+  EXPECT_NE(line("C03").find("| 0 to 2 |"), std::string::npos) << line("C03");
+  EXPECT_NE(line("C03").find("a log ledge past the brook's far bank"), std::string::npos) << line("C03");
   EXPECT_NE(line("L00").find("| 0 to 0 |  |"), std::string::npos) << line("L00");
   EXPECT_NE(table.find("## How the level check judges jumps"), std::string::npos);
 }

@@ -145,6 +145,34 @@ TEST(ShippedReplays, EveryLevelAPlayerCanMeetHasOne) {
   EXPECT_GE(replays.size(), 51u) << "the fifty meadow, rocky hills, snow, night forest and desert levels and the fallback";
 }
 
+// The campaign grows: the winning runs of each theme's nine levels before its boss take longer
+// theme after theme, from about 40 s in the meadow to 68-90 s in the candy land, and a daily level
+// lasts 35-55 s.
+TEST(ShippedReplays, LevelsGrowLongerThroughTheCampaign) {
+  auto seconds = [](const std::string& name) {
+    TempDir tmp;
+    const Played r = play(kContent + "/replays/" + name + ".replay", tmp.path + "/data");
+    EXPECT_TRUE(r.line.is_object() && r.line["result"] == "won") << name << ": " << r.out;
+    return r.line.is_object() ? r.line.value("seconds", 0.0) : 0.0;
+  };
+  std::vector<double> means;
+  for (const char theme : std::string("CRSNDTHB")) {
+    double sum = 0;
+    for (int k = 0; k < 9; ++k) sum += seconds(std::string(1, theme) + "0" + std::to_string(k));
+    means.push_back(sum / 9);
+  }
+  for (size_t t = 1; t < means.size(); ++t) EXPECT_GT(means[t], means[t - 1]) << "theme " << "CRSNDTHB"[t];
+  EXPECT_GE(means.front(), 30.0);
+  EXPECT_LE(means.front(), 45.0);
+  EXPECT_GE(means.back(), 68.0);
+  EXPECT_LE(means.back(), 90.0);
+  for (int d = 1; d <= 7; ++d) {
+    const double s = seconds("day_" + std::to_string(d));
+    EXPECT_GE(s, 35.0) << "day_" << d;
+    EXPECT_LE(s, 55.0) << "day_" << d;
+  }
+}
+
 // ---- what playback does so a replay reproduces ---------------------------------------------------
 
 class ReplayPlayback : public ::testing::Test {

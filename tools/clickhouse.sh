@@ -130,6 +130,14 @@ retain() {
   echo "clickhouse.sh: kept $days days; dropped $dropped old weeks" >&2
 }
 
+# Raises this shell's open-file limit to `want` (the hard limit too when allowed), never lowers it.
+raise_open_files() {
+  local want=$1 hard
+  hard=$(ulimit -Hn)
+  if [ "$hard" != unlimited ] && [ "$hard" -lt "$want" ]; then ulimit -Hn "$want" 2>/dev/null || true; fi
+  ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+}
+
 start() {
   local http_port=${1:-18123} tcp_port=${2:-19000}
   local bin
@@ -152,6 +160,11 @@ start() {
       exit 1
     fi
   done
+  # Every player's kept connection holds one of the server's connection threads while it stays
+  # open (keep_alive_timeout after its last request), so the cap must exceed the number of players
+  # sending more often than that; beyond it new connections wait in a queue of 64, then are refused.
+  local max_connections=${PL_CH_MAX_CONNECTIONS:-16384}
+  [[ "$max_connections" =~ ^[0-9]+$ ]] && [ "$max_connections" -ge 16 ] || { echo "clickhouse.sh: PL_CH_MAX_CONNECTIONS must be a whole number of at least 16" >&2; exit 2; }
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   mkdir -p "$dir/data" "$dir/tmp" "$dir/user_files" "$dir/log" "$dir/format_schemas"
@@ -169,9 +182,10 @@ start() {
   <listen_host>127.0.0.1</listen_host>
   <http_port>$http_port</http_port>
   <tcp_port>$tcp_port</tcp_port>
-  <max_connections>4096</max_connections>
+  <max_connections>$max_connections</max_connections>
+  <listen_backlog>4096</listen_backlog>
   <keep_alive_timeout>10</keep_alive_timeout>
-  <max_concurrent_queries>32</max_concurrent_queries>
+  <max_concurrent_queries>1000</max_concurrent_queries>
   <uncompressed_cache_size>268435456</uncompressed_cache_size>
   <mark_cache_size>268435456</mark_cache_size>
   <path>$dir/data/</path>
@@ -202,7 +216,17 @@ EOF
     <result_rows>0</result_rows><read_rows>0</read_rows><execution_time>0</execution_time></interval></default></quotas>
 </yandex>
 EOF
-  (cd "$dir" && exec "$bin" --config-file="$dir/config.xml" >>"$dir/log/stdout.log" 2>&1) &
+  # Each connection is a descriptor: let the server have more than the cap (raising the hard
+  # limit needs root; otherwise the server takes the hard limit it has).
+  # Run as root, the server opens a kernel task-statistics socket on every thread it has (one per
+  # open connection), which halves the connections its descriptors allow; without CAP_NET_ADMIN
+  # (as under its own user) it opens none; they only feed per-query kernel statistics.
+  local drop=()
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+    drop=(setpriv --inh-caps=-net_admin --bounding-set=-net_admin)
+  fi
+  (cd "$dir" && raise_open_files $((max_connections * 2 + 4096)) \
+    && exec "${drop[@]}" "$bin" --config-file="$dir/config.xml" >>"$dir/log/stdout.log" 2>&1) &
   local pid=$!
   echo "$pid" >"$dir/server.pid"
   # Up to 30 s for the server to answer /ping.

@@ -144,7 +144,9 @@ def terrain_routes(name):
         pieces = make_levels.terrain_pieces(name)
     else:
         return ""
-    return "; ".join("%s (%s)" % make_levels.ROUTES[p.__name__] for p in pieces)
+    # A piece a long level takes twice is named once.
+    names = list(dict.fromkeys(p.__name__ for p in pieces))
+    return "; ".join("%s (%s)" % make_levels.ROUTES[n] for n in names)
 
 
 def map_idea(map_json):

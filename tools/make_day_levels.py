@@ -146,13 +146,15 @@ DAY_EXTRAS = {
 
 
 def day_pieces(name):
-    """Four terrain pieces before the door, a tour of the themes' ground starting from the day's
-    own theme, so each day runs about half a minute."""
+    """Seven terrain pieces before the door, a tour of the themes' ground starting from the day's
+    own theme: four of the themes' first pieces, then three of their newer ones from the next
+    themes on, so each day runs about three quarters of a minute."""
     if name not in make_levels.WITH_TERRAIN:
         return []
     k = int(name.split("_")[1])
     themes = "CRSNDTHB"
-    return [make_levels.TERRAIN[themes[(k + i) % 8]][(k + i) % 2] for i in range(4)]
+    first = [make_levels.TERRAIN[themes[(k + i) % 8]][(k + i) % 2] for i in range(4)]
+    return first + [make_levels.TERRAIN[themes[(k + 4 + i) % 8]][2 + (k + i) % 2] for i in range(3)]
 
 
 def day_terrain(name):

@@ -50,9 +50,10 @@ for them; the EXTRAS columns count in the widened layout.
 
 Ground with height comes from tools/terrain.py: terrain stretches drawn by column heights (steps,
 plateaus, dells, roofs, islands), each theme with its own pieces, each piece with an optional route
-and a cache; course() puts a level's pieces before its closing stretch (a boss level's before the
-checkpoint leading into the arena), the meadow's go before their doors, and every course level opens
-with a start of its own (opening()). `pocketleap --check-levels` flies the required jumps.
+and a cache; course() puts a level's first pieces before its closing stretch (a boss level's before
+the checkpoint leading into the arena) and the pieces added as the campaign grows before its
+checkpoints in turn, the meadow's go before their doors, and every course level opens with a start
+of its own (opening()). `pocketleap --check-levels` flies the required jumps.
 
 The longer levels (R.., S..) are laid out by course(): a list of stretches from left to right,
 each a section() with the rows it draws and a function that places its extras by the stretch's
@@ -631,17 +632,30 @@ def course(name, parts):
     # The usual opening becomes the level's own; terrain goes in before the closing stretch (a
     # boss level's before the checkpoint that leads into its arena).
     if parts and parts[0][0] == start(24, {8: "..........ooo"}):
-        parts[0] = (opening(name), parts[0][1])
+        parts[0] = (opening(name, clear_sky=parts[0][1] is not None), parts[0][1])
     at = len(parts) - 1
     if name.endswith("9") and at > 0 and "C" in parts[at - 1][0][9]:
         at -= 1
-    parts[at:at] = terrain_for(name)
+    first, more = terrain_split(name)
+    parts[at:at] = first
+    # The added pieces go before the level's checkpoints in turn, so the terrain runs through the
+    # level rather than gathering at its end.
+    rests = [i for i, (stretch, _) in enumerate(parts[:at]) if "C" in stretch[9] and name not in PIECES_AT_END]
+    if not rests:
+        parts[at + len(first):at + len(first)] = more
+    for r in reversed(rests):
+        parts[r:r] = more[rests.index(r)::len(rests)]
     rows, extras = [""] * 12, []
     for stretch, place in parts:
         extras += place(len(rows[0])) if place else []
         rows = [a + b for a, b in zip(rows, stretch)]
     LEVELS[name] = "\n" + "\n".join(rows) + "\n"
     EXTRAS[name] = extras
+
+
+# Levels whose added pieces stay before the door: a cloud's path over their first half would run
+# into a piece's roof.
+PIECES_AT_END = {"T05"}
 
 
 def start(width=24, rows=None):
@@ -1766,7 +1780,7 @@ def enemy_objects(enemies, first_id):
 def run_up_problems(rows, width, height):
     """The floor route's jumps without a safe run-up, as texts naming the columns. The floor route
     is the floor row with what stands on it: runs of floor columns free of walls, pits, and walls
-    standing on the floor (a group of them is one obstacle, climbed as steps). Every obstacle needs
+    or raised ground standing on the floor (a group of them is one obstacle, climbed as steps). Every obstacle needs
     RUN_UP plain columns of run before it (the start's run counts from the start), so a pit right
     after a wall or a wall right after a pit is refused; every zone must sit on ground."""
     problems = []
@@ -1775,7 +1789,7 @@ def run_up_problems(rows, width, height):
         for x in range(width):
             if rows[y][x] in ZONE_TILE and rows[y + 1][x] not in SOLID:
                 problems.append(f"zone '{rows[y][x]}' at column {x} hangs over no ground")
-    kind = ["pit" if floor[x] not in SOLID else "wall" if above[x] == "W" else "run" for x in range(width)]
+    kind = ["pit" if floor[x] not in SOLID else "wall" if above[x] in "W#" else "run" for x in range(width)]
     groups = []  # [kind, first column, last column]
     for x, k in enumerate(kind):
         if groups and groups[-1][0] == k:
@@ -2056,7 +2070,9 @@ def main():
     for name, (col, stretch) in WIDER.items():
         LEVELS[name] = insert_columns(LEVELS[name], col, stretch)
     for name in MEADOW_TERRAIN:
-        add_terrain(name, terrain_for(name), before_door=4)
+        # Level 1's hills come after its last pit and leave a long run of open ground before the
+        # door, where the camera's right end is met on flat ground.
+        add_terrain(name, terrain_for(name), before_door=28 if name == "C00" else 4)
     # C09: terrain and a checkpoint on open ground between the last traps and the arena wall
     # (column 143 of the widened layout), the arena moved on by their width.
     parts = terrain_for("C09") + [(rest(), None)]

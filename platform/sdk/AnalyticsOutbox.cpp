@@ -121,7 +121,10 @@ AnalyticsSettings AnalyticsSettings::fromFile(const std::string& path) {
   text_("analytics_url", s.url);
   text_("analytics_user", s.user);
   text_("analytics_password", s.password);
-  text_("analytics_table", s.table);
+  if (j.contains("analytics_table")) {
+    text_("analytics_table", s.table);
+    s.fallbackTable.clear();  // the table named is the one meant
+  }
   number("analytics_batch", 1, 10000, s.batch);
   number("analytics_max_age_s", 0, 86400, s.maxAgeSeconds);
   number("analytics_outbox_cap", 1, 10000000, s.capacity);
@@ -133,8 +136,10 @@ AnalyticsSettings AnalyticsSettings::fromFile(const std::string& path) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
   });
   if (!tableOk) {
-    log::error("analytics: \"analytics_table\" may hold only letters, digits, '_' and '.'; using events");
-    s.table = "events";
+    const AnalyticsSettings defaults;
+    log::error("analytics: \"analytics_table\" may hold only letters, digits, '_' and '.'; using " + defaults.table);
+    s.table = defaults.table;
+    s.fallbackTable = defaults.fallbackTable;
   }
   return s;
 }
@@ -511,6 +516,14 @@ std::string ClickHouseDelivery::insertUrl() const {
   return settings_.url + sep + "query=" + escaped;
 }
 
+bool ClickHouseDelivery::unknownTable(const PostResult& r, const std::string& table) {
+  // "Code: 60, e.displayText() = DB::Exception: Table default.events_buffer doesn't exist."
+  if (r.ok() || r.body.rfind("Code: 60,", 0) != 0) return false;
+  const std::string bare = table.substr(table.rfind('.') == std::string::npos ? 0 : table.rfind('.') + 1);
+  return r.body.find("." + bare + " doesn't exist") != std::string::npos ||
+         r.body.find(" " + bare + " doesn't exist") != std::string::npos;
+}
+
 std::string ClickHouseDelivery::redacted(const std::string& url) {
   std::string out = url;
   const auto scheme = out.find("://");
@@ -542,7 +555,16 @@ ClickHouseDelivery::Step ClickHouseDelivery::pump(bool flush) {
   if (flush ? outbox_->size() == 0 : !due()) return Step::Idle;
   const auto batch = outbox_->peek(static_cast<size_t>(settings_.batch));
   if (batch.empty()) return Step::Idle;
-  const PostResult r = post_(insertUrl(), body(batch), settings_, cancel_);
+  const std::string rows = body(batch);
+  PostResult r = post_(insertUrl(), rows, settings_, cancel_);
+  if (!cancel_ && !settings_.fallbackTable.empty() && unknownTable(r, settings_.table)) {
+    // A server made without the buffer table: its events table takes the rows, from now on.
+    log::info("analytics: " + redacted(settings_.url) + " has no table " + settings_.table + "; sending to " +
+              settings_.fallbackTable + " instead");
+    settings_.table = settings_.fallbackTable;
+    settings_.fallbackTable.clear();
+    r = post_(insertUrl(), rows, settings_, cancel_);
+  }
   if (cancel_) return Step::Idle;  // quitting: the batch waits for the next launch, no failure
   if (r.ok()) {
     outbox_->remove(batch.back().seq);

@@ -45,7 +45,10 @@ struct AnalyticsSettings {
   double maxAgeSeconds = 30;  // "analytics_max_age_s": the oldest event waits at most this long
   std::string user;         // "analytics_user"
   std::string password;     // "analytics_password"
-  std::string table = "events";  // "analytics_table"
+  // "analytics_table". Unset, rows go to the server's buffer table, which writes them to the
+  // events table in a few large parts; a server without it gets them in `fallbackTable`.
+  std::string table = "events_buffer";
+  std::string fallbackTable = "events";  // empty: the table was named, no other is tried
   size_t capacity = 100000;      // "analytics_outbox_cap": events kept while offline
 
   // Reads the settings file; a missing file or missing "analytics_url" gives an empty url.
@@ -188,6 +191,8 @@ class ClickHouseDelivery {
   std::string body(const std::vector<OutboxEvent>& events) const;
   // The request address: the url with the INSERT query appended.
   std::string insertUrl() const;
+  // True when `r` is the server saying that `table` does not exist (ClickHouse's code 60).
+  static bool unknownTable(const PostResult& r, const std::string& table);
   // `url` without user information ("http://user:pw@host/" -> "http://host/").
   static std::string redacted(const std::string& url);
   // The default transport: a POST with curl (basic authentication when a user is set).
