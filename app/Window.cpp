@@ -205,6 +205,11 @@ int runWindow(const Options& opt) {
   (void)haveWm;
   (void)wmBefore;
 #endif
+  // The window's picture is drawn into for the first time while the art is still being drawn on
+  // its worker, not in the first frame (its first clear takes a few milliseconds).
+  SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+  SDL_RenderClear(ren);
+  SDL_RenderFlush(ren);
   stage("renderer ready");
   if (TTF_Init() != 0) log::error(std::string("window: no fonts: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
