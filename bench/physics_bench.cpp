@@ -228,12 +228,12 @@ struct LevelScene {
     physics = &pl::Physics2D::of(*engine);
     physics->setAllowSleeping(sleeping);
     bare.SetAllowSleeping(sleeping);
-    engine->addTemplateSource("Stress/", [](const std::string&, std::string& file) -> std::optional<pl::Json> {
+    engine->addTemplateSource("Stress/", [](const std::string&, std::string& file) -> std::shared_ptr<const pl::Json> {
       file = "stress crate";
-      return pl::Json{{"name", "crate"},
+      return std::make_shared<const pl::Json>(pl::Json{{"name", "crate"},
                       {"components",
                        {{{"type", "RigidBody2D"}, {"fixedRotation", false}, {"mass", 1}},
-                        {{"type", "BoxCollider2D"}, {"size", {kCratePx / 100.0, kCratePx / 100.0}}}}}};
+                        {{"type", "BoxCollider2D"}, {"size", {kCratePx / 100.0, kCratePx / 100.0}}}}}});
     });
     pl::TiledOptions opt;
     opt.levelClass.clear();

@@ -150,9 +150,14 @@ class Attempt {
   size_t next_ = 0;
 };
 
-void playLevel(benchmark::State& state, const std::string& level) {
-  // PL_BENCH_CONTENT=DIR plays another content folder's maps and replays (two builds on one map).
+// PL_BENCH_CONTENT=DIR plays and loads another content folder's maps and replays (two builds on
+// one map, or an older build on the content it knows).
+void useBenchContent() {
   if (const char* content = std::getenv("PL_BENCH_CONTENT"); content && *content) paths::setContentDir(content);
+}
+
+void playLevel(benchmark::State& state, const std::string& level) {
+  useBenchContent();
   const std::string savedData = paths::dataDir();
   AppServices::setHeadless(true);
   app::Replay replay;
@@ -205,6 +210,7 @@ std::vector<std::string> shippedLevels(Attempt& attempt, std::string& error) {
 // part); `median_ms` and `max_ms` are the median and the slowest load and `levels` how many levels were loaded. The map files
 // come from the page cache after the first round.
 void BM_LevelLoadFirst(benchmark::State& state) {
+  useBenchContent();
   const std::string savedData = paths::dataDir();
   AppServices::setHeadless(true);
   Attempt attempt;
@@ -262,13 +268,21 @@ std::vector<std::string> benchLevels() {
   return levels;
 }
 
+// PL_BENCH_MIN_TIME=S times each level for at least S seconds instead of 2 (a quick pass over
+// every level).
+double minTime() {
+  const char* t = std::getenv("PL_BENCH_MIN_TIME");
+  const double s = t && *t ? std::atof(t) : 0.0;
+  return s > 0 ? s : 2.0;
+}
+
 const bool registered = [] {
   for (const std::string& level : benchLevels())
     benchmark::RegisterBenchmark(("BM_LevelPlay/" + level).c_str(),
                                  [level](benchmark::State& s) { playLevel(s, level); })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(minTime());
   return true;
 }();
 

@@ -341,8 +341,12 @@ TEST(TiledMap, ShippedLevelUsesFewCollidersPlacedInWorldUnits) {
   int boxes = 0, tiles = 0;
   for (const auto& c : (*ground)["components"]) {
     if (c["type"] == "ChainCollider2D") ++boxes;
-    if (c["type"] == "TileLayer")
-      for (const auto& gid : c["gids"]) tiles += gid.get<int>() != 0;
+    if (c["type"] == "TileLayer") {
+      std::vector<uint32_t> gids;
+      std::string why;
+      ASSERT_TRUE(readTileRuns(c["gidRuns"].get<std::string>(), gids, why)) << why;
+      for (uint32_t gid : gids) tiles += gid != 0;
+    }
   }
   EXPECT_GT(tiles, 800);
   EXPECT_LE(boxes, 16);  // floor pieces, fill and platforms, not one per tile

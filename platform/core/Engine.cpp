@@ -200,14 +200,18 @@ void Engine::runStartQueue() {
 }
 
 // Calls the started, active behaviours of `list` that joined it before the call began; those
-// that turned out to have nothing to do there leave the list afterwards.
+// that turned out to have nothing to do there leave the list afterwards. "Active and enabled" is
+// read from the behaviour's own enable state (onEnable ran without a matching onDisable), which
+// every change of its enabled flag or its object's activity brings up to date at once, so the
+// loop never reads the object.
 template <class Call, class Skip>
 void Engine::callEach(std::vector<Behaviour*>& list, std::unordered_set<std::type_index>& idle, Call call, Skip skip) {
   const size_t n = list.size();
   bool prune = false;
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
-    if (b->engineState().started && b->isActiveAndEnabled()) {
+    const Behaviour::EngineState& es = b->engineState();
+    if (es.started && es.enabledNotified && !es.destroyed) {
       call(b);
       if (skip(b->engineState()) && !b->engineState().destroyed) {
         idle.insert(std::type_index(typeid(*b)));

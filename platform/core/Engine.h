@@ -47,8 +47,9 @@ class EngineSystem {
   virtual void objectDestroyed(GameObject&) {}
 };
 
-// A template's object tree as data, from content/templates/NAME.json or a registered source.
-using TemplateSource = std::function<std::optional<Json>(const std::string& name, std::string& fileForErrors)>;
+// A template's object tree as data, from content/templates/NAME.json or a registered source
+// (null: no such template). A source may hand out the same tree again: it is only read.
+using TemplateSource = std::function<std::shared_ptr<const Json>(const std::string& name, std::string& fileForErrors)>;
 
 class Engine {
  public:
@@ -169,11 +170,13 @@ class Engine {
   GameObject* spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot);
   GameObject* spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot);
   GameObject* buildNode(const Json& node, const std::string& file, GameObject* parent, std::vector<std::pair<GameObject*, const Json*>>& built);
+  // `expand` false: the node names no templates (an object's own serialized copy), so it is built
+  // as it is, without an expanded copy.
   GameObject* buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
-                        const std::unordered_map<uint64_t, GameObject*>* remap);
+                        const std::unordered_map<uint64_t, GameObject*>* remap, bool expand = true);
   // The template's data without a copy: a pointer into the cache for the templates folder's
   // files, or into `held`, filled by a template source. Null when there is no such template.
-  const Json* templateData(const std::string& name, std::string& file, std::optional<Json>& held);
+  const Json* templateData(const std::string& name, std::string& file, std::shared_ptr<const Json>& held);
   // The source that makes templates whose names start with its prefix, or null (a folder file).
   const TemplateSource* templateSource(const std::string& name) const;
   // Reads and parses, side by side, the folder templates a tree names that are not cached yet.
@@ -212,7 +215,11 @@ class Engine {
   std::vector<std::unique_ptr<EngineSystem>> owned_;
   std::map<int, std::pair<std::string, std::string>> scenes_;  // index -> (name, file)
   std::vector<std::pair<std::string, TemplateSource>> templateSources_;
-  std::unordered_map<std::string, Json> templateCache_;
+  struct CachedTemplate {
+    Json data;
+    std::string file;  // where it was read from, for messages
+  };
+  std::unordered_map<std::string, CachedTemplate> templateCache_;
   std::unordered_map<std::string, GameObject*> templateAssets_;
   std::string lastLoadError_;
   int sceneIndex_ = -1;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <tuple>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
@@ -123,8 +125,12 @@ class BuildContext : public ReadContext {
   const std::unordered_map<uint64_t, GameObject*>& remap_;
 };
 
-const std::vector<std::string> kNodeKeys = {"name", "tag", "layer", "active", "survive", "position", "rotation",
-                                            "rotationQ", "scale", "components", "children", "template", "overrides", "$id"};
+bool isNodeKey(const std::string& k) {
+  static const std::unordered_set<std::string> keys = {"name",  "tag",        "layer",    "active",   "survive",
+                                                       "position", "rotation", "rotationQ", "scale", "components",
+                                                       "children", "template", "overrides", "$id"};
+  return keys.count(k) != 0;
+}
 
 }  // namespace
 
@@ -134,14 +140,14 @@ Json Engine::expandTemplates(const Json& node, const std::string& file, int dept
   if (!node.is_object()) throw ReflectError(file + ": an object entry must be a JSON object");
   if (depth > 16) throw ReflectError(file + ": object '" + nodeName(node) + "': templates nest too deep");
   for (auto it = node.begin(); it != node.end(); ++it)
-    if (std::find(kNodeKeys.begin(), kNodeKeys.end(), it.key()) == kNodeKeys.end())
+    if (!isNodeKey(it.key()))
       throw ReflectError(file + ": object '" + nodeName(node) + "': unknown key '" + it.key() + "'");
   Json out;
   if (node.contains("template")) {
     if (!node["template"].is_string()) throw ReflectError(file + ": object '" + nodeName(node) + "': template must be a name");
     const std::string tname = node["template"].get<std::string>();
     std::string tfile;
-    std::optional<Json> held;
+    std::shared_ptr<const Json> held;
     const Json* data = templateData(tname, tfile, held);
     if (!data) throw ReflectError(file + ": object '" + nodeName(node) + "': unknown template '" + tname + "'");
     out = expandTemplates(*data, tfile, depth + 1);
@@ -236,9 +242,13 @@ GameObject* Engine::buildNode(const Json& node, const std::string& file, GameObj
 }
 
 GameObject* Engine::buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
-                              const std::unordered_map<uint64_t, GameObject*>* remapIn) {
-  prefetchTemplates(node);
-  const Json expanded = expandTemplates(node, file, 0);
+                              const std::unordered_map<uint64_t, GameObject*>* remapIn, bool expand) {
+  Json expandedCopy;
+  if (expand) {
+    prefetchTemplates(node);
+    expandedCopy = expandTemplates(node, file, 0);
+  }
+  const Json& expanded = expand ? expandedCopy : node;
   std::vector<std::pair<GameObject*, const Json*>> built;
   std::unordered_map<uint64_t, GameObject*> remap = remapIn ? *remapIn : std::unordered_map<uint64_t, GameObject*>{};
   GameObject* root = nullptr;
@@ -299,24 +309,27 @@ static std::string templateFile(const std::string& name) {
   return paths::safeJoin(paths::contentDir() + "/templates", name + ".json");
 }
 
-const Json* Engine::templateData(const std::string& name, std::string& file, std::optional<Json>& held) {
+const Json* Engine::templateData(const std::string& name, std::string& file, std::shared_ptr<const Json>& held) {
   if (const TemplateSource* source = templateSource(name)) {
     LoadingTemplate guard(tLoadingData, name);
     held = (*source)(name, file);
-    return held ? &*held : nullptr;
+    return held.get();
+  }
+  // The cache's values stay where they are while others are added (a node-based map).
+  if (auto it = templateCache_.find(name); it != templateCache_.end()) {
+    file = it->second.file;
+    return &it->second.data;
   }
   file = templateFile(name);
   if (file.empty()) {
     file = name;
     return nullptr;
   }
-  // The cache's values stay where they are while others are added (a node-based map).
-  if (auto it = templateCache_.find(name); it != templateCache_.end()) return &it->second;
   bool ok = false;
   const std::string text = readFile(file, ok);
   if (!ok) return nullptr;
   try {
-    return &(templateCache_[name] = json::parseLimited(text));
+    return &(templateCache_[name] = {json::parseLimited(text), file}).data;
   } catch (const nlohmann::json::parse_error& e) {
     throw ReflectError(file + ": malformed JSON: " + e.what());
   }
@@ -338,12 +351,12 @@ void Engine::prefetchTemplates(const Json& node) {
   namedTemplates(node, names);
   std::erase_if(names, [&](const std::string& name) { return templateSource(name) || templateCache_.count(name); });
   if (names.size() < 2) return;  // one is read where it is needed, as before
-  std::vector<std::pair<std::string, std::future<std::optional<Json>>>> parts;
+  std::vector<std::tuple<std::string, std::string, std::future<std::optional<Json>>>> parts;
   for (const std::string& name : names) {
     const std::string file = templateFile(name);
     if (file.empty()) continue;
     // A file that cannot be read or parsed here is left for the ordinary path to report.
-    parts.emplace_back(name, std::async(std::launch::async, [file]() -> std::optional<Json> {
+    parts.emplace_back(name, file, std::async(std::launch::async, [file]() -> std::optional<Json> {
                          bool ok = false;
                          const std::string text = readFile(file, ok);
                          if (!ok) return std::nullopt;
@@ -353,8 +366,8 @@ void Engine::prefetchTemplates(const Json& node) {
                          return j;
                        }));
   }
-  for (auto& [name, part] : parts)
-    if (std::optional<Json> j = part.get()) templateCache_.emplace(name, std::move(*j));
+  for (auto& [name, file, part] : parts)
+    if (std::optional<Json> j = part.get()) templateCache_.emplace(name, CachedTemplate{std::move(*j), file});
 }
 
 void Engine::addTemplateSource(const std::string& prefix, TemplateSource source) {
@@ -363,7 +376,7 @@ void Engine::addTemplateSource(const std::string& prefix, TemplateSource source)
 
 bool Engine::templateExists(const std::string& name) {
   std::string file;
-  std::optional<Json> held;
+  std::shared_ptr<const Json> held;
   try {
     return templateData(name, file, held) != nullptr;
   } catch (const std::exception&) {
@@ -374,7 +387,7 @@ bool Engine::templateExists(const std::string& name) {
 GameObject* Engine::spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot) {
   lastLoadError_.clear();
   std::string file;
-  std::optional<Json> held;
+  std::shared_ptr<const Json> held;
   try {
     const Json* data = templateData(templateName, file, held);
     if (!data) {
@@ -405,7 +418,7 @@ GameObject* Engine::instantiate(const std::string& templateName, const Vec3& pos
 GameObject* Engine::templateAsset(const std::string& name) {
   if (auto it = templateAssets_.find(name); it != templateAssets_.end()) return it->second;
   std::string file;
-  std::optional<Json> held;
+  std::shared_ptr<const Json> held;
   const Json* data = templateData(name, file, held);
   if (!data) return nullptr;
   LoadingTemplate guard(tBuildingAssets, name);
@@ -443,7 +456,7 @@ Json Engine::serialize(GameObject* go) {
 GameObject* Engine::spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot) {
   if (!original) return nullptr;
   try {
-    GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr);
+    GameObject* root = buildTree(serialize(original), "copy of " + original->name(), parent, false, nullptr, false);
     if (pos) root->setPosition(*pos);
     if (rot) root->setRotation(*rot);
     root->refreshActive();

@@ -23,6 +23,139 @@ PL_REGISTER(TileLayer) {
   c.field("tileset", &TileLayer::tileset);
   c.field("firstGid", &TileLayer::firstGid);
   c.field("gids", &TileLayer::gids);
+  c.property<std::string>(
+      "gidRuns", [](TileLayer& t) { return tileRunsText(t.gids); },
+      [](TileLayer& t, const std::string& text) {
+        std::string why;
+        if (!readTileRuns(text, t.gids, why)) throw ReflectError("TileLayer.gidRuns: " + why);
+      });
+}
+
+std::string tileRunsText(const std::vector<uint32_t>& gids) {
+  std::string out;
+  for (size_t i = 0; i < gids.size();) {
+    size_t n = 1;
+    while (i + n < gids.size() && gids[i + n] == gids[i]) ++n;
+    if (!out.empty()) out += ',';
+    if (n > 1) out += std::to_string(n) + '*';
+    out += std::to_string(gids[i]);
+    i += n;
+  }
+  return out;
+}
+
+bool readTileRuns(std::string_view text, std::vector<uint32_t>& out, std::string& why) {
+  out.clear();
+  size_t i = 0;
+  // A whole number of at most `max` at i, or false.
+  auto number = [&](uint64_t max, uint64_t& v) {
+    const size_t start = i;
+    v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      v = v * 10 + static_cast<uint64_t>(text[i++] - '0');
+      if (v > max) return false;
+    }
+    return i > start;
+  };
+  while (i < text.size()) {
+    uint64_t a = 0, gid = 0, count = 1;
+    if (!number(0xffffffffULL, a)) return why = "expected a tile number at character " + std::to_string(i), false;
+    gid = a;
+    if (i < text.size() && text[i] == '*') {
+      ++i;
+      count = a;
+      if (count == 0 || !number(0xffffffffULL, gid)) return why = "expected a count and a tile number at character " + std::to_string(i), false;
+    }
+    if (out.size() + count > kMaxTileRunTiles) return why = "more than " + std::to_string(kMaxTileRunTiles) + " tiles", false;
+    out.insert(out.end(), static_cast<size_t>(count), static_cast<uint32_t>(gid));
+    if (i < text.size() && text[i++] != ',') return why = "expected ',' at character " + std::to_string(i - 1), false;
+    if (i == text.size() && text.back() == ',') return why = "a ',' ends the text", false;
+  }
+  return true;
+}
+
+std::string takeTileData(std::string_view text, std::vector<std::vector<uint32_t>>& tiles) {
+  tiles.clear();
+  if (text.size() > json::kMaxBytes || text.find("\"$tiles\"") != std::string_view::npos) return std::string(text);
+  // What each open bracket is, and the key it is the value of: a tile layer's data array is the
+  // "data" of an object in the root object's "layers" array.
+  struct Open {
+    char bracket;
+    std::string_view key;
+  };
+  std::vector<Open> open;
+  std::string out;
+  size_t copied = 0;  // text before this is in `out`
+  std::string_view key, lastString;
+  bool afterString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = ++i;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      if (i >= text.size()) break;  // unterminated: the parser reports it
+      lastString = text.substr(start, i - start);
+      afterString = true;
+      continue;
+    }
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (c == ':' && afterString) key = lastString;
+    afterString = false;
+    if (c == '{') {
+      open.push_back({c, key});
+      key = {};
+    } else if (c == '[') {
+      const std::string_view opener = key;
+      const bool tileData = key == "data" && open.size() == 3 && open[0].bracket == '{' && open[1].bracket == '[' &&
+                            open[1].key == "layers" && open[2].bracket == '{';
+      key = {};
+      if (tileData) {
+        // Plain tile numbers up to the closing bracket, or the array stays as it is.
+        std::vector<uint32_t> gids;
+        size_t j = i + 1;
+        bool ok = true, wantNumber = true, first = true;
+        for (; j < text.size(); ++j) {
+          const char d = text[j];
+          if (d == ' ' || d == '\n' || d == '\r' || d == '\t') continue;
+          if (d == ']' && (!wantNumber || first)) break;
+          if (d == ',' && !wantNumber) {
+            wantNumber = true;
+            continue;
+          }
+          if (!wantNumber || d < '0' || d > '9' || (d == '0' && j + 1 < text.size() && text[j + 1] >= '0' && text[j + 1] <= '9')) {
+            ok = false;
+            break;
+          }
+          uint64_t v = 0;
+          while (j < text.size() && text[j] >= '0' && text[j] <= '9' && v <= 0xffffffffULL) v = v * 10 + static_cast<uint64_t>(text[j++] - '0');
+          --j;
+          if (v > 0xffffffffULL) {
+            ok = false;
+            break;
+          }
+          gids.push_back(static_cast<uint32_t>(v));
+          wantNumber = first = false;
+        }
+        if (ok && j < text.size()) {
+          out.append(text.substr(copied, i - copied));
+          out += "{\"$tiles\": " + std::to_string(tiles.size()) + "}";
+          tiles.push_back(std::move(gids));
+          copied = j + 1;
+          i = j;
+          continue;
+        }
+      }
+      open.push_back({c, opener});
+    } else if (c == '}' || c == ']') {
+      if (!open.empty()) open.pop_back();
+      key = {};
+    } else if (c == ',') {
+      key = {};
+    }
+  }
+  if (tiles.empty()) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
 }
 
 uint32_t TileLayer::gidAt(int col, int row) const {
@@ -364,6 +497,7 @@ struct MapCtx {
   // Every object of the map by id, with the layer it sits in.
   std::unordered_map<long long, std::pair<const Json*, std::string>> objects;
   std::unordered_map<long long, std::string> placedName;  // id -> placed node name
+  const std::vector<std::vector<uint32_t>>* tiles = nullptr;  // tile data taken out of the text
   float ppu() const { return opt.pixelsPerUnit; }
 };
 
@@ -509,15 +643,23 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
   const std::string where = layerWhere(layer);
   const std::string name = layer.value("name", std::string("tiles"));
   if (layer.contains("chunks")) fail(m, where, "infinite maps are not supported");
-  if (!layer.contains("data") || !layer["data"].is_array())
+  // The layer's tiles: taken out of the text before parsing, or a JSON array.
+  const std::vector<uint32_t>* taken = nullptr;
+  if (layer.contains("data") && layer["data"].is_object() && m.tiles) {
+    const Json& ref = layer["data"];
+    if (auto k = ref.find("$tiles"); ref.size() == 1 && k != ref.end() && k->is_number_unsigned() &&
+                                     k->get<uint64_t>() < m.tiles->size())
+      taken = &(*m.tiles)[k->get<size_t>()];
+  }
+  if (!taken && (!layer.contains("data") || !layer["data"].is_array()))
     fail(m, where, "tile data must be a JSON array (save the map with the CSV layer format)");
   const int w = static_cast<int>(num(m, layer, "width", where));
   const int h = static_cast<int>(num(m, layer, "height", where));
-  const Json& data = layer["data"];
-  if (w <= 0 || h <= 0 || data.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+  const size_t count = taken ? taken->size() : layer["data"].size();
+  if (w <= 0 || h <= 0 || count != static_cast<size_t>(w) * static_cast<size_t>(h))
     fail(m, where, "tile data does not match the layer's width x height");
   std::vector<uint32_t> gids;
-  gids.reserve(data.size());
+  gids.reserve(count);
   // The highest tile number the tilesets define (0: not known, when a tileset gives no count).
   uint32_t lastGid = 0;
   bool countsKnown = true;
@@ -537,11 +679,16 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
     }
   }
   if (!countsKnown) lastGid = 0;
-  for (size_t i = 0; i < data.size(); ++i) {
-    const Json& g = data[i];
-    if (!g.is_number_integer() || g.get<long long>() < 0 || g.get<long long>() > 0xffffffffLL)
-      fail(m, where, "tile data must be tile numbers (0 to 4294967295)");
-    const uint32_t gid = static_cast<uint32_t>(g.get<long long>());
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t gid = 0;
+    if (taken) {
+      gid = (*taken)[i];
+    } else {
+      const Json& g = layer["data"][i];
+      if (!g.is_number_integer() || g.get<long long>() < 0 || g.get<long long>() > 0xffffffffLL)
+        fail(m, where, "tile data must be tile numbers (0 to 4294967295)");
+      gid = static_cast<uint32_t>(g.get<long long>());
+    }
     if (lastGid != 0 && (gid & 0x1fffffffu) > lastGid)
       fail(m, where, "tile " + std::to_string(gid & 0x1fffffffu) + " at column " + std::to_string(i % static_cast<size_t>(w)) +
                          ", row " + std::to_string(i / static_cast<size_t>(w)) + " is in no tileset (the last tile is " +
@@ -623,7 +770,7 @@ Json tileLayerNode(const MapCtx& m, const Json& layer, const Json& tilesets) {
                      {"tileHeight", m.tileH},
                      {"tileset", tilesetName},
                      {"firstGid", firstGid},
-                     {"gids", gids}});
+                     {"gidRuns", tileRunsText(gids)}});
   const float uw = static_cast<float>(m.tileW) / m.ppu(), uh = static_cast<float>(m.tileH) / m.ppu();
   if (collider == "outline") {
     for (const TileOutline& region : tileOutlines(gids, w, h)) {
@@ -774,9 +921,22 @@ Json objectLayerNode(MapCtx& m, const Json& layer) {
 }  // namespace
 
 Json tiledMapToNode(const Json& source, const std::string& file, const std::string& rootName, const TiledOptions& opt,
-                    std::vector<std::string>* warnings) {
+                    std::vector<std::string>* warnings, const std::vector<std::vector<uint32_t>>* tiles) {
   MapCtx m{file, opt};
   m.warnings = warnings;
+  // The tile data taken out of the text, when the layers name it exactly as takeTileData wrote:
+  // each taken array's index once, in layer order (a map cannot name another layer's tiles).
+  if (tiles && !tiles->empty() && source.is_object() && source.contains("layers") && source["layers"].is_array()) {
+    size_t next = 0;
+    bool exact = true;
+    for (const Json& layer : source["layers"]) {
+      if (!layer.is_object() || !layer.contains("data") || !layer["data"].is_object()) continue;
+      const Json& ref = layer["data"];
+      auto k = ref.find("$tiles");
+      exact = exact && ref.size() == 1 && k != ref.end() && k->is_number_unsigned() && k->get<uint64_t>() == next++;
+    }
+    if (exact && next == tiles->size()) m.tiles = tiles;
+  }
   // Tile objects read as Tiled shows them: with their tile's class and properties.
   const Json map = resolveTileObjects(source, file, warnings);
   if (!map.is_object()) fail(m, "map", "the file is not a Tiled map (a JSON object)");
@@ -872,16 +1032,19 @@ Json loadTiledMapFile(const std::string& path, const std::string& rootName, cons
                       std::vector<std::string>* warnings) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ReflectError(path + ": cannot read the map");
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  std::string text;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  std::vector<std::vector<uint32_t>> tiles;
+  text = takeTileData(text, tiles);
   Json map;
   try {
-    map = json::parseLimited(ss.str());
+    map = json::parseLimited(text);
   } catch (const nlohmann::json::exception& e) {
     throw ReflectError(path + ": malformed JSON: " + e.what());
   }
   try {
-    return tiledMapToNode(map, path, rootName, opt, warnings);
+    return tiledMapToNode(map, path, rootName, opt, warnings, &tiles);
   } catch (const nlohmann::json::exception& e) {
     throw ReflectError(path + ": bad value: " + e.what());
   }
@@ -899,19 +1062,19 @@ void installLevelSource(Engine& engine, const std::string& prefix, const std::st
   if (!mark) mark = engine.ownSystem<LevelSourceMark>();
   if (!mark->prefixes.insert(prefix).second) return;
   // Converted maps by path, for this engine's life (the source is owned by the engine).
-  auto cache = std::make_shared<std::unordered_map<std::string, Json>>();
-  engine.addTemplateSource(prefix, [prefix, folder, opt, cache](const std::string& name, std::string& file) -> std::optional<Json> {
+  auto cache = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const Json>>>();
+  engine.addTemplateSource(prefix, [prefix, folder, opt, cache](const std::string& name, std::string& file) -> std::shared_ptr<const Json> {
     const std::string shortName = name.substr(prefix.size());
     file = paths::safeJoin(paths::contentDir() + "/" + folder, shortName + ".tmj");
     if (file.empty() || shortName.find('/') != std::string::npos) {
       file = name;
-      return std::nullopt;
+      return nullptr;
     }
     if (auto it = cache->find(file); it != cache->end()) return it->second;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
     std::vector<std::string> warnings;
-    Json node = loadTiledMapFile(file, shortName, opt, &warnings);
+    auto node = std::make_shared<const Json>(loadTiledMapFile(file, shortName, opt, &warnings));
     // Said once: the converted map is kept for the engine's life.
     for (const std::string& w : warnings) log::error("level " + shortName + ": " + w);
     (*cache)[file] = node;

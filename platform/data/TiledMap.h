@@ -62,6 +62,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -126,8 +127,26 @@ std::vector<TileOutline> tileOutlines(const std::vector<uint32_t>& gids, int wid
 // `warnings` (each "FILE: layer 'NAME': object ... (id N): what"): a tileset file or image that
 // is missing, a tile object whose class cannot be found (it places nothing), an object more than
 // a screen outside the map, and what the placed-object check below says.
+// `tiles`: the tile data takeTileData took out of the map's text, which its layers' "data"
+// values {"$tiles": K} name.
 Json tiledMapToNode(const Json& map, const std::string& file, const std::string& rootName, const TiledOptions& opt = {},
-                    std::vector<std::string>* warnings = nullptr);
+                    std::vector<std::string>* warnings = nullptr, const std::vector<std::vector<uint32_t>>* tiles = nullptr);
+
+// Tile numbers as short text, run by run: "120*0,5,6,300*0" (a run of one is just the number).
+// A tile layer's node carries its tiles this way ("gidRuns"): a copy of the node is then one
+// string instead of a JSON value per tile.
+std::string tileRunsText(const std::vector<uint32_t>& gids);
+// Reads tileRunsText's form into `out`; false with `why` for anything else (or more than
+// kMaxTileRunTiles tiles).
+inline constexpr size_t kMaxTileRunTiles = 16u * 1024u * 1024u;
+bool readTileRuns(std::string_view text, std::vector<uint32_t>& out, std::string& why);
+
+// A map's text with each tile layer's "data" array of plain tile numbers taken out into `tiles`
+// (in order) and replaced by {"$tiles": K}, its index there. Most of a map's text is tile numbers,
+// and read this way they never become JSON values. Arrays holding anything but tile numbers
+// (0..4294967295) stay in the text for the parser and the map's checks to report. Text that
+// already names "$tiles" is returned as it is. Linear, without recursion.
+std::string takeTileData(std::string_view text, std::vector<std::vector<uint32_t>>& tiles);
 
 // Reads and converts a .tmj file. Throws ReflectError (malformed file, bad content).
 Json loadTiledMapFile(const std::string& path, const std::string& rootName, const TiledOptions& opt = {},
