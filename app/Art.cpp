@@ -105,9 +105,96 @@ void Image::blit(const Image& src, int x, int y, bool mirror) {
 
 // ---- library
 
+ArtLibrary::Sprite ArtLibrary::Sprite::of(Image cells, int scale) {
+  Sprite s;
+  s.w = cells.w;
+  s.h = cells.h;
+  s.scale = std::max(1, scale);
+  // Colours are found through a small table keyed by a hash of the colour (runs of one colour
+  // hit the last one); a picture of more than 256 colours stays RGBA.
+  s.index.resize(cells.px.size());
+  int slot[256];
+  std::fill_n(slot, 256, -1);
+  for (size_t i = 0; i < cells.px.size(); ++i) {
+    const uint32_t c = cells.px[i];
+    const uint32_t hslot = (c * 2654435761u) >> 24;
+    int k = slot[hslot];
+    if (k < 0 || s.palette[size_t(k)] != c) {
+      k = int(std::find(s.palette.begin(), s.palette.end(), c) - s.palette.begin());
+      if (k == int(s.palette.size())) {
+        if (k == 256) {
+          s.palette.clear();
+          s.index.clear();
+          s.index.shrink_to_fit();
+          s.rgba = std::move(cells.px);
+          return s;
+        }
+        s.palette.push_back(c);
+      }
+      slot[hslot] = k;
+    }
+    s.index[i] = uint8_t(k);
+  }
+  s.palette.shrink_to_fit();
+  return s;
+}
+
+Image ArtLibrary::Sprite::full() const {
+  Image out(fullWidth(), fullHeight());
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = out.px.data() + size_t(y) * scale * out.w;
+    for (int x = 0; x < w; ++x) std::fill_n(row + size_t(x) * scale, scale, at(x, y));
+    for (int k = 1; k < scale; ++k) std::copy_n(row, out.w, row + size_t(k) * out.w);
+  }
+  return out;
+}
+
+void ArtLibrary::addScaled(const std::string& name, Image cells, int scale) {
+  sprites_[name] = Sprite::of(std::move(cells), scale);
+  std::lock_guard lock(fullMutex_);
+  full_.erase(name);
+}
+
+const ArtLibrary::Sprite* ArtLibrary::sprite(const std::string& name) const {
+  auto it = sprites_.find(name);
+  return it == sprites_.end() ? nullptr : &it->second;
+}
+
 const Image* ArtLibrary::image(const std::string& name) const {
-  auto it = images_.find(name);
-  return it == images_.end() ? nullptr : &it->second;
+  const Sprite* s = sprite(name);
+  if (!s) return nullptr;
+  std::lock_guard lock(fullMutex_);
+  auto it = full_.find(name);
+  if (it == full_.end()) it = full_.emplace(name, s->full()).first;
+  return &it->second;
+}
+
+void ArtLibrary::releaseFullPictures() const {
+  std::lock_guard lock(fullMutex_);
+  full_.clear();
+}
+
+bool ArtLibrary::size(const std::string& name, int& w, int& h) const {
+  const Sprite* s = sprite(name);
+  if (!s) return false;
+  w = s->fullWidth();
+  h = s->fullHeight();
+  return true;
+}
+
+std::vector<std::string> ArtLibrary::names() const {
+  std::vector<std::string> out;
+  out.reserve(sprites_.size());
+  for (const auto& [name, s] : sprites_) out.push_back(name);
+  return out;
+}
+
+size_t ArtLibrary::pixelBytes() const {
+  size_t n = 0;
+  for (const auto& [name, s] : sprites_) n += s.bytes();
+  std::lock_guard lock(fullMutex_);
+  for (const auto& [name, img] : full_) n += img.px.size() * sizeof(uint32_t);
+  return n;
 }
 
 void ArtLibrary::build(const std::string& artDir, bool pngOverrides) {
@@ -121,16 +208,20 @@ void ArtLibrary::build(const std::string& artDir, bool pngOverrides) {
   // Each text file is read into a library of its own on a worker while the coded art is drawn
   // here. They are merged in file order afterwards, so a sprite defined again in a later file
   // still replaces the earlier one, as when they were read one after another.
-  std::vector<std::future<ArtLibrary>> parts;
+  std::vector<std::future<std::map<std::string, Sprite>>> parts;
   for (const auto& f : files)
     parts.push_back(std::async(std::launch::async, [f] {
       ArtLibrary part;
       part.loadTextFile(f);
-      return part;
+      return std::move(part.sprites_);
     }));
   drawCodedArt(*this);
   for (auto& p : parts)
-    for (auto& [name, img] : p.get().images_) images_[name] = std::move(img);
+    for (auto& [name, sprite] : p.get()) {
+      sprites_[name] = std::move(sprite);
+      std::lock_guard lock(fullMutex_);
+      full_.erase(name);
+    }
   if (pngOverrides && haveDir) applyPngOverrides(*this, artDir);
 }
 
@@ -161,7 +252,7 @@ int ArtLibrary::loadText(const std::string& text, const std::string& file) {
     if (rows.empty() || w == 0) {
       log::error("art: " + file + ": sprite " + name + " has no rows");
     } else {
-      Image img(int(w) * scale, int(rows.size()) * scale);
+      Image img(int(w), int(rows.size()));
       bool ok = true;
       for (size_t y = 0; y < rows.size() && ok; ++y)
         for (size_t x = 0; x < rows[y].size(); ++x) {
@@ -171,10 +262,10 @@ int ArtLibrary::loadText(const std::string& text, const std::string& file) {
             ok = false;
             break;
           }
-          img.rect(int(x) * scale, int(y) * scale, scale, scale, it->second);
+          img.set(int(x), int(y), it->second);
         }
       if (ok) {
-        images_[name] = std::move(img);
+        addScaled(name, std::move(img), scale);
         ++count;
       }
     }
@@ -237,28 +328,74 @@ SDL_Surface* imageToSurface(const Image& img) {
 }
 
 TextureCache::~TextureCache() {
-  for (auto& [n, e] : cache_)
-    if (e.tex) SDL_DestroyTexture(e.tex);
+  for (auto& [n, p] : cache_)
+    if (p.tex) SDL_DestroyTexture(p.tex);
+}
+
+TextureCache::Picture* TextureCache::find(const std::string& name) {
+  auto it = cache_.find(name);
+  if (it == cache_.end()) {
+    Picture p;
+    if ((p.sprite = lib_.sprite(name))) {
+      p.w = p.sprite->fullWidth();
+      p.h = p.sprite->fullHeight();
+    }
+    it = cache_.emplace(name, p).first;
+  }
+  return it->second.sprite ? &it->second : nullptr;
+}
+
+SDL_Texture* TextureCache::texture(Picture& p) {
+  p.lastUsed = frame_;
+  if (p.tex || !p.sprite || p.w <= 0 || p.h <= 0) return p.tex;
+  // Written straight into the texture's format a row at a time: no full-size picture is kept
+  // (or made) on the way.
+  p.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.w, p.h);
+  if (!p.tex) return nullptr;
+  SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+  const ArtLibrary::Sprite& cells = *p.sprite;
+  const int scale = cells.scale;
+  std::vector<uint32_t> row(size_t(p.w) * scale);
+  for (int y = 0; y < cells.h; ++y) {
+    for (int x = 0; x < cells.w; ++x) {
+      const uint32_t c = cells.at(x, y);
+      std::fill_n(row.begin() + size_t(x) * scale, scale, (c >> 8) | (c << 24));  // RGBA -> ARGB
+    }
+    for (int k = 1; k < scale; ++k) std::copy_n(row.begin(), p.w, row.begin() + size_t(k) * p.w);
+    const SDL_Rect band{0, y * scale, p.w, scale};
+    SDL_UpdateTexture(p.tex, &band, row.data(), p.w * int(sizeof(uint32_t)));
+  }
+  return p.tex;
 }
 
 SDL_Texture* TextureCache::get(const std::string& name, int* w, int* h) {
-  auto it = cache_.find(name);
-  if (it == cache_.end()) {
-    Entry e;
-    if (const Image* img = lib_.image(name)) {
-      if (SDL_Surface* s = imageToSurface(*img)) {
-        e.tex = SDL_CreateTextureFromSurface(renderer_, s);
-        if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
-        e.w = img->w;
-        e.h = img->h;
-        SDL_FreeSurface(s);
-      }
+  Picture* p = find(name);
+  if (w) *w = p ? p->w : 0;
+  if (h) *h = p ? p->h : 0;
+  return p ? texture(*p) : nullptr;
+}
+
+void TextureCache::beginFrame(int frame, int keepFrames) {
+  frame_ = frame;
+  if (frame % 60 != 0) return;
+  for (auto& [n, p] : cache_)
+    if (p.tex && frame - p.lastUsed > keepFrames) {
+      SDL_DestroyTexture(p.tex);
+      p.tex = nullptr;
     }
-    it = cache_.emplace(name, e).first;
-  }
-  if (w) *w = it->second.w;
-  if (h) *h = it->second.h;
-  return it->second.tex;
+}
+
+size_t TextureCache::textures() const {
+  size_t n = 0;
+  for (const auto& [name, p] : cache_) n += p.tex != nullptr;
+  return n;
+}
+
+size_t TextureCache::bytes() const {
+  size_t n = 0;
+  for (const auto& [name, p] : cache_)
+    if (p.tex) n += size_t(p.w) * p.h * 4;
+  return n;
 }
 
 }  // namespace pl::app

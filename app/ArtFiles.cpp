@@ -89,9 +89,9 @@ int applyPngOverrides(ArtLibrary& lib, const std::string& artDir) {
       log::error("art: cannot read " + f.string() + " (" + why + "); keeping the drawn art of '" + name + "'");
       continue;
     }
-    if (const Image* drawn = lib.image(name); drawn && (drawn->w != img.w || drawn->h != img.h)) {
+    if (int dw = 0, dh = 0; lib.size(name, dw, dh) && (dw != img.w || dh != img.h)) {
       log::error("art: " + f.string() + " is " + std::to_string(img.w) + "x" + std::to_string(img.h) + " but sprite '" + name +
-                 "' is " + std::to_string(drawn->w) + "x" + std::to_string(drawn->h) + "; keeping the drawn art");
+                 "' is " + std::to_string(dw) + "x" + std::to_string(dh) + "; keeping the drawn art");
       continue;
     }
     lib.add(name, std::move(img));

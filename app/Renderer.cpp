@@ -70,6 +70,11 @@ void setColor(SDL_Renderer* r, const Color& c) {
   SDL_SetRenderDrawColor(r, to8(c[0]), to8(c[1]), to8(c[2]), to8(c[3]));
 }
 
+// A colour as SDL's 8-bit modulation, 0xRRGGBBAA.
+uint32_t mod8(const Color& c) {
+  return uint32_t(to8(c[0])) << 24 | uint32_t(to8(c[1])) << 16 | uint32_t(to8(c[2])) << 8 | to8(c[3]);
+}
+
 void fillRect(SDL_Renderer* r, float x, float y, float w, float h, const Color& c) {
   setColor(r, c);
   SDL_FRect fr{x, y, w, h};
@@ -97,23 +102,42 @@ Renderer::Renderer(SDL_Renderer* r, const ArtLibrary& art) : r_(r), art_(art), t
   software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
-void Renderer::copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* center, int flip) {
+void Renderer::copy(TextureCache::Picture& p, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* center,
+                    int flip, uint32_t mod) {
+  auto modulate = [mod](SDL_Texture* t) {
+    SDL_SetTextureColorMod(t, Uint8(mod >> 24), Uint8(mod >> 16), Uint8(mod >> 8));
+    SDL_SetTextureAlphaMod(t, Uint8(mod));
+  };
   // In software an unturned picture is drawn from a copy at its drawn size (a plain copy per
   // frame instead of a scaled one). The rectangle is cut to whole pixels as SDL itself would.
+  // The copies are known by the picture, so its own texture may go while they are drawn.
   if (software_ && std::fmod(angle, 360.0) == 0) {
     const SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
     if (at.w <= 0 || at.h <= 0) return;
-    if (SDL_Texture* c = sized_.get(t, src, at.w, at.h, flip)) {
-      Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
-      SDL_GetTextureColorMod(t, &cr, &cg, &cb);
-      SDL_GetTextureAlphaMod(t, &ca);
-      SDL_SetTextureColorMod(c, cr, cg, cb);
-      SDL_SetTextureAlphaMod(c, ca);
-      SDL_RenderCopy(r_, c, nullptr, &at);
+    SDL_Rect held{0, 0, at.w, at.h};
+    if (SDL_Texture* c = sized_.get(&p, [&] { return textures_.texture(p); }, src, at.w, at.h, flip, &held)) {
+      modulate(c);
+      const SDL_Rect part{at.x + held.x, at.y + held.y, held.w, held.h};
+      SDL_RenderCopy(r_, c, nullptr, &part);
       return;
     }
   }
+  SDL_Texture* t = textures_.texture(p);
+  if (!t) return;
+  modulate(t);
   SDL_RenderCopyExF(r_, t, src, &dst, angle, center, SDL_RendererFlip(flip));
+}
+
+Renderer::Memory Renderer::memory() const {
+  Memory m;
+  m.textures = textures_.textures();
+  m.textureBytes = textures_.bytes();
+  m.copies = sized_.size();
+  m.copyBytes = sized_.bytes();
+  m.texts = texts_.size();
+  for (const auto& [k, t] : texts_) m.textBytes += size_t(t.w) * t.h * 4;
+  m.fonts = fonts_.size();
+  return m;
 }
 
 Renderer::~Renderer() {
@@ -143,6 +167,7 @@ void Renderer::draw(Engine& engine, int outW, int outH) {
   ++frame_;
   outW_ = outW;
   outH_ = outH;
+  textures_.beginFrame(frame_);
   if (software_) sized_.beginFrame(frame_);
   viewport_ = camera::fitViewport(outW, outH);
   canvas_ = screenLayout::canvasFit(outW, outH);
@@ -189,11 +214,10 @@ std::optional<camera::FramingTarget> Renderer::playTarget(Engine& engine) const 
 
 void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, float hWorld, Vec2 pivot, bool flipX, bool flipY,
                           const Color& color) {
-  int tw = 0, th = 0;
-  SDL_Texture* t = tex(name, &tw, &th);
+  TextureCache::Picture* t = textures_.find(name);
   if (wWorld <= 0 || hWorld <= 0) {
-    wWorld = (t ? tw : 32) / kArtPixelsPerUnit;
-    hWorld = (t ? th : 32) / kArtPixelsPerUnit;
+    wWorld = (t ? t->w : 32) / kArtPixelsPerUnit;
+    hWorld = (t ? t->h : 32) / kArtPixelsPerUnit;
   }
   const float sx = std::hypot(xf.ax.x, xf.ax.y), sy = std::hypot(xf.ay.x, xf.ay.y);
   if (sx <= 0 || sy <= 0) return;
@@ -216,10 +240,8 @@ void Renderer::drawSprite(const std::string& name, const Xf& xf, float wWorld, f
     fillRect(r_, dst.x, dst.y, dst.w, dst.h, {1, 0, 1, 0.6f * color[3]});
     return;
   }
-  SDL_SetTextureColorMod(t, to8(color[0]), to8(color[1]), to8(color[2]));
-  SDL_SetTextureAlphaMod(t, to8(color[3]));
   const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  copy(t, nullptr, dst, angle, &center, flip);
+  copy(*t, nullptr, dst, angle, &center, flip, mod8(color));
 }
 
 void Renderer::drawWorld(Engine& engine) {
@@ -287,23 +309,20 @@ void Renderer::drawWorld(Engine& engine) {
     if (it.kind == 0) {
       auto* tl = static_cast<TileLayer*>(it.b);
       std::string ts = tl->tileset;
-      int tw = 0, th = 0;
-      SDL_Texture* t = tex(ts, &tw, &th);
+      TextureCache::Picture* t = textures_.find(ts);
       if (!t) {
         // A map naming a tileset we do not have: the theme letter of the level's name decides.
         if (!ts.empty()) missing(ts);
         const std::string& root = g.root()->name();
         ts = std::string("tiles_") + (root.empty() ? 'C' : root[0]);
-        t = tex(ts, &tw, &th);
-        if (!t) t = tex("tiles_C", &tw, &th);
+        t = textures_.find(ts);
+        if (!t) t = textures_.find("tiles_C");
       }
       if (!t || tl->tileWidth <= 0 || tl->tileHeight <= 0) continue;
-      const int cols = std::max(1, tw / tl->tileWidth);
+      const int cols = std::max(1, t->w / tl->tileWidth);
       const Vec3 o = g.position(), s = g.lossyScale();
       const float cw = tl->tileWidth / kArtPixelsPerUnit * s.x, ch = tl->tileHeight / kArtPixelsPerUnit * s.y;
       const float wpx = cw * ppu, hpx = ch * ppu;
-      SDL_SetTextureColorMod(t, 255, 255, 255);
-      SDL_SetTextureAlphaMod(t, 255);
       for (int row = 0; row < tl->height; ++row) {
         const float yTop = o.y + (tl->height - row) * ch;
         const Vec2 sp0 = view_.toScreen({o.x, yTop});
@@ -319,7 +338,7 @@ void Renderer::drawWorld(Engine& engine) {
           // One extra pixel hides seams between tiles at fractional scales.
           SDL_FRect dst{std::floor(sx), std::floor(sp0.y), std::ceil(wpx) + 1, std::ceil(hpx) + 1};
           int flip = (raw & 0x80000000u ? SDL_FLIP_HORIZONTAL : 0) | (raw & 0x40000000u ? SDL_FLIP_VERTICAL : 0);
-          copy(t, &src, dst, 0, nullptr, flip);
+          copy(*t, &src, dst, 0, nullptr, flip, 0xFFFFFFFFu);
         }
       }
     } else if (it.kind == 1) {
@@ -470,14 +489,14 @@ void Renderer::drawUi(Engine& engine) {
     if (auto* img = g->getComponent<UIImage>(); img && img->isActiveAndEnabled()) {
       Color c = img->color;
       c[0] *= shade, c[1] *= shade, c[2] *= shade;
-      int tw = 0, th = 0;
-      SDL_Texture* t = nullptr;
+      TextureCache::Picture* t = nullptr;
       if (!img->sprite.empty()) {
-        if (pressed) t = tex(img->sprite + "_pressed", &tw, &th);
+        if (pressed) t = textures_.find(img->sprite + "_pressed");
         if (t) c = img->color;  // the pressed art carries its own look
-        else t = tex(img->sprite, &tw, &th);
+        else t = textures_.find(img->sprite);
         if (!t) missing(img->sprite);
       }
+      const int tw = t ? t->w : 0, th = t ? t->h : 0;
       const float f = std::clamp(img->fillAmount, 0.0f, 1.0f);
       if (f > 0) {
         if (img->fillMethod == "radial" && f < 1) {
@@ -499,11 +518,12 @@ void Renderer::drawUi(Engine& engine) {
             v.push_back(vert(a0, false));
             v.push_back(vert(a1, false));
           }
-          if (t) {
-            SDL_SetTextureColorMod(t, 255, 255, 255);
-            SDL_SetTextureAlphaMod(t, 255);
+          SDL_Texture* whole = t ? textures_.texture(*t) : nullptr;
+          if (whole) {
+            SDL_SetTextureColorMod(whole, 255, 255, 255);
+            SDL_SetTextureAlphaMod(whole, 255);
           }
-          SDL_RenderGeometry(r_, t, v.data(), int(v.size()), nullptr, 0);
+          SDL_RenderGeometry(r_, whole, v.data(), int(v.size()), nullptr, 0);
         } else {
           SDL_FRect dst{x, y + drop, w, h};
           SDL_Rect src{0, 0, tw, th};
@@ -517,13 +537,11 @@ void Renderer::drawUi(Engine& engine) {
             src.w = int(tw * f + 0.5f);
           }
           if (t) {
-            SDL_SetTextureColorMod(t, to8(c[0]), to8(c[1]), to8(c[2]));
-            SDL_SetTextureAlphaMod(t, to8(c[3]));
             // A UI image turned about its own z axis (the spin wheel) is drawn turned; SDL's
             // angle runs clockwise on screen, the object's counter-clockwise.
             const float turn = g->localEulerAngles().z;
             if (src.w > 0 && src.h > 0) {
-              copy(t, &src, dst, std::abs(turn) > 1e-3f ? -turn : 0.0, nullptr, SDL_FLIP_NONE);
+              copy(*t, &src, dst, std::abs(turn) > 1e-3f ? -turn : 0.0, nullptr, SDL_FLIP_NONE, mod8(c));
             }
           } else {
             fillRect(r_, dst.x, dst.y, dst.w, dst.h, c);
@@ -532,13 +550,10 @@ void Renderer::drawUi(Engine& engine) {
       }
     } else if (button && !g->getComponent<UIPanel>()) {
       // A button without a picture gets the plain button look.
-      SDL_Texture* t = tex(pressed ? "ui/button_pressed" : "ui/button", nullptr, nullptr);
-      if (t) {
+      if (TextureCache::Picture* t = textures_.find(pressed ? "ui/button_pressed" : "ui/button")) {
         SDL_FRect dst{x, y + drop, w, h};
-        const Uint8 s8 = to8(dim ? 0.55f : 1.0f);
-        SDL_SetTextureColorMod(t, s8, s8, s8);
-        SDL_SetTextureAlphaMod(t, 255);
-        copy(t, nullptr, dst, 0, nullptr, SDL_FLIP_NONE);
+        const float s8 = dim ? 0.55f : 1.0f;
+        copy(*t, nullptr, dst, 0, nullptr, SDL_FLIP_NONE, mod8({s8, s8, s8, 1}));
       }
     }
 

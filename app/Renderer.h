@@ -50,10 +50,19 @@ class Renderer {
                   const std::array<float, 4>& color);
   void text(const std::string& s, int px, float x, float y, float w, float h, const std::array<float, 4>& color,
             const std::string& align, bool wrap);
-  // Draws t (or its part src) into dst, turned by angle degrees about center, flipped by SDL
-  // flip flags; t's colour and alpha modulation apply.
-  void copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* center, int flip);
+  // Draws picture p (or its part src) into dst, turned by angle degrees about center, flipped by
+  // SDL flip flags, its colour and alpha multiplied by `mod` (0xRRGGBBAA).
+  void copy(TextureCache::Picture& p, const SDL_Rect* src, const SDL_FRect& dst, double angle, const SDL_FPoint* center, int flip,
+            uint32_t mod);
   TTF_Font* font(int px);
+ public:
+  // What the renderer holds, for --stats.
+  struct Memory {
+    size_t textures = 0, textureBytes = 0, copies = 0, copyBytes = 0, texts = 0, textBytes = 0, fonts = 0;
+  };
+  Memory memory() const;
+
+ private:
   SDL_Texture* tex(const std::string& name, int* w, int* h);
   void missing(const std::string& what);
 

@@ -257,30 +257,80 @@ bool MixerAudioOut::open() {
   rate_ = rate;
   made_ = std::async(std::launch::async, [rate] {
     Clips clips;
-    for (const auto& name : synthClipNames()) clips[name] = synthesize(name, rate);
+    for (const auto& name : synthClipNames())
+      if (!isMusicClip(name)) clips[name] = synthesize(name, rate);
     return clips;
   });
   return true;
 }
 
+// The samples are played from where they lie (16-bit stereo, the device's format), not copied.
+void MixerAudioOut::take(const std::string& name, std::vector<int16_t> pcm) {
+  std::vector<int16_t>& kept = pcm_[name] = std::move(pcm);
+  chunks_[name] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(kept.data()), Uint32(kept.size() * sizeof(int16_t)));
+  AudioClips::setLength(name, float(kept.size() / 2) / float(rate_));
+}
+
 void MixerAudioOut::takeClips() {
-  pcm_ = made_.get();
-  for (auto& [name, pcm] : pcm_) {
-    chunks_[name] = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()), Uint32(pcm.size() * sizeof(int16_t)));
-    AudioClips::setLength(name, float(pcm.size() / 2) / float(rate_));
-  }
+  for (auto& [name, pcm] : made_.get()) take(name, std::move(pcm));
   open_ = true;
   std::map<int, Voice> waiting;
   waiting.swap(waiting_);
   for (const auto& [id, v] : waiting) play(v.clip, v.volume, true, id);
 }
 
+void MixerAudioOut::startMaking(const std::string& music) {
+  if (making_.count(music)) return;
+  const int rate = rate_;
+  making_[music] = std::async(std::launch::async, [music, rate] { return synthesize(music, rate); });
+}
+
+// A made music clip is taken in and the loops waiting for it start.
+void MixerAudioOut::takeMusic(const std::string& name, std::vector<int16_t> pcm) {
+  take(name, std::move(pcm));
+  std::map<int, Voice> waiting;
+  for (auto w = waiting_.begin(); w != waiting_.end();)
+    if (w->second.clip == name) waiting.insert(*w), w = waiting_.erase(w);
+    else ++w;
+  for (const auto& [id, v] : waiting) play(v.clip, v.volume, true, id);
+}
+
+size_t MixerAudioOut::pcmBytes() const {
+  size_t n = 0;
+  for (const auto& [name, pcm] : pcm_) n += pcm.size() * sizeof(int16_t);
+  return n;
+}
+
 void MixerAudioOut::waitForClips() {
   if (made_.valid()) takeClips();
+  while (!making_.empty()) {
+    const std::string name = making_.begin()->first;
+    std::vector<int16_t> pcm = making_.begin()->second.get();
+    making_.erase(making_.begin());
+    takeMusic(name, std::move(pcm));
+  }
+}
+
+// Music no voice plays and none waits for is let go.
+void MixerAudioOut::dropIdleMusic() {
+  for (auto it = chunks_.begin(); it != chunks_.end();) {
+    const std::string name = it->first;
+    bool used = !isMusicClip(name);
+    for (const auto& [id, v] : voices_) used = used || v.clip == name;
+    for (const auto& [id, v] : waiting_) used = used || v.clip == name;
+    if (used) {
+      ++it;
+      continue;
+    }
+    if (it->second) Mix_FreeChunk(it->second);
+    pcm_.erase(name);
+    it = chunks_.erase(it);
+  }
 }
 
 MixerAudioOut::~MixerAudioOut() {
   if (made_.valid()) made_.wait();
+  for (auto& [name, f] : making_) f.wait();
   if (!device_) return;
   Mix_HaltChannel(-1);
   for (auto& [n, c] : chunks_)
@@ -303,6 +353,13 @@ void MixerAudioOut::play(const std::string& clip, float volume, bool loop, int c
     return;
   }
   auto it = chunks_.find(clip);
+  if (it == chunks_.end() && isMusicClip(clip) &&
+      std::find(synthClipNames().begin(), synthClipNames().end(), clip) != synthClipNames().end()) {
+    // Music is made when first asked for; a loop starts once it is made (a single play is dropped).
+    if (loop) waiting_[channelId] = Voice{-1, clip, volume};
+    startMaking(clip);
+    return;
+  }
   if (it == chunks_.end() || !it->second) {
     if (!unknownReported_[clip]) log::error("audio: no sound named '" + clip + "'");
     unknownReported_[clip] = true;
@@ -336,6 +393,16 @@ void MixerAudioOut::setVolume(int channelId, float volume) {
 
 void MixerAudioOut::refresh() {
   if (made_.valid() && made_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) takeClips();
+  for (auto it = making_.begin(); it != making_.end();) {
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    const std::string name = it->first;
+    std::vector<int16_t> pcm = it->second.get();
+    it = making_.erase(it);
+    takeMusic(name, std::move(pcm));
+  }
   for (auto it = voices_.begin(); it != voices_.end();) {
     if (!Mix_Playing(it->second.mixChannel)) {
       it = voices_.erase(it);
@@ -344,6 +411,7 @@ void MixerAudioOut::refresh() {
     apply(it->second);
     ++it;
   }
+  if (open_ && ++refreshes_ % 60 == 0) dropIdleMusic();
 }
 
 }  // namespace pl::app

@@ -24,10 +24,11 @@ bool isMusicClip(const std::string& clip);
 
 class MixerAudioOut : public AudioOut {
  public:
-  // Opens the audio device and starts making every clip on a worker (the synthesis takes longer
-  // than a frame); false (logged) when there is no audio device. The clips are taken in by
-  // refresh() once made. Looping sounds (music) asked for before then start at that point;
-  // effects are dropped.
+  // Opens the audio device and starts making the effects on a worker (the synthesis takes
+  // longer than a frame); false (logged) when there is no audio device. The clips are taken in
+  // by refresh() once made. Looping sounds (music) asked for before then start at that point;
+  // effects are dropped. A music clip is made on a worker when it is first played and starts
+  // when made; once nothing plays it for a second it is let go (made again when played again).
   bool open();
   ~MixerAudioOut() override;
 
@@ -39,6 +40,8 @@ class MixerAudioOut : public AudioOut {
   void refresh();
   // Waits for the clips and takes them in (for a caller that needs them at once).
   void waitForClips();
+  // The bytes of sound kept (the clips' samples).
+  size_t pcmBytes() const;
 
  private:
   struct Voice {
@@ -49,12 +52,18 @@ class MixerAudioOut : public AudioOut {
   float gain(const std::string& clip) const;
   void apply(const Voice& v);
   void takeClips();
+  void take(const std::string& name, std::vector<int16_t> pcm);
+  void takeMusic(const std::string& name, std::vector<int16_t> pcm);
+  void startMaking(const std::string& music);
+  void dropIdleMusic();
 
   using Clips = std::map<std::string, std::vector<int16_t>>;
   bool device_ = false;  // the mixer is open
   bool open_ = false;    // and the clips are in
   int rate_ = 44100;
   std::future<Clips> made_;
+  std::map<std::string, std::future<std::vector<int16_t>>> making_;  // music being made
+  int refreshes_ = 0;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<std::string, std::vector<int16_t>> pcm_;
   std::map<int, Voice> voices_;  // logical channel -> voice

@@ -78,6 +78,18 @@ static double msSinceExec() {
   return (static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1e3;
 }
 
+// The process's private memory (RssAnon in /proc/self/status), in kB; -1 where unknown.
+static long rssAnonKb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
 double processCpuSeconds() {
   timespec ts{};
   if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
@@ -125,6 +137,13 @@ int runWindow(const Options& opt) {
     if (wantStats) std::printf("stats: %s %.0f ms after exec\n", what, msSinceExec());
   };
   stage("display open");
+#if defined(__GLIBC__)
+  // Pictures of a few hundred kB and up (textures, copies, sounds) get pages of their own that go
+  // back to the system when freed: glibc would otherwise raise these limits after the first large
+  // free and keep later pictures, and the free space around them, in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
   // The art is drawn from its text sources while SDL opens the window and the renderer.
   std::future<const ArtLibrary*> art = std::async(std::launch::async, [] { return &sharedArt(); });
   // --renderer: OpenGL, or SDL's own pixel copies into the window's shared-memory picture.
@@ -186,6 +205,11 @@ int runWindow(const Options& opt) {
   (void)haveWm;
   (void)wmBefore;
 #endif
+  // The window's picture is drawn into for the first time while the art is still being drawn on
+  // its worker, not in the first frame (its first clear takes a few milliseconds).
+  SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+  SDL_RenderClear(ren);
+  SDL_RenderFlush(ren);
   stage("renderer ready");
   if (TTF_Init() != 0) log::error(std::string("window: no fonts: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
@@ -204,6 +228,7 @@ int runWindow(const Options& opt) {
       SDL_SetWindowIcon(win, icon);
       SDL_FreeSurface(icon);
     }
+    drawn.releaseFullPictures();  // the icon's pictures; the textures are made from the sprites as kept
     Renderer renderer(ren, drawn);
     stage("art ready");
     Input input;
@@ -242,11 +267,16 @@ int runWindow(const Options& opt) {
     }
     log::info("window: started, scene " + engine.sceneName());
 
+    // The loop thread asks for a higher priority (as SDL's own audio thread does), so that on a
+    // busy machine its wake-up after the pacer's sleep is not held back behind other work.
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) != 0) log::info(std::string("window: normal thread priority: ") + SDL_GetError());
     const double frame = Time::kHeadlessFrame;
     SystemFrameClock clock;
     // The loop's own pace: a display without vsync (or one that ignores it) must not make the
     // loop spin; with vsync honoured there is little or nothing left to sleep.
-    FramePacer pacer(clock, frame);
+    // It wakes 3 ms before a frame is due: on a busy machine a woken thread often waits a few
+    // milliseconds for a core, and the frame still ends on time (or 3 ms less late).
+    FramePacer pacer(clock, frame, 0.003);
     FrameStats stats;
     stats.begin(clock.now(), processCpuSeconds());
     bool firstFrame = true;
@@ -321,7 +351,16 @@ int runWindow(const Options& opt) {
       stats.frame(clock.now());
     }
     stats.end(clock.now(), processCpuSeconds());
-    if (wantStats) std::printf("%s\n", stats.report().c_str());
+    if (wantStats) {
+      // Where the window's memory sits at the end of the run.
+      const Renderer::Memory m = renderer.memory();
+      constexpr double MB = 1e6;
+      std::printf("stats: memory RssAnon %.1f MB; art %.1f MB (%zu sprites), textures %.1f MB (%zu), sized copies %.1f MB (%zu), "
+                  "text %.1f MB (%zu), fonts %zu, sounds %.1f MB\n",
+                  rssAnonKb() / 1e3, drawn.pixelBytes() / MB, drawn.count(), m.textureBytes / MB, m.textures, m.copyBytes / MB,
+                  m.copies, m.textBytes / MB, m.texts, m.fonts, audio.pcmBytes() / MB);
+      std::printf("%s\n", stats.report().c_str());
+    }
     if (recorder) recorder->close();
     AppServices::setVibrateHook(nullptr);
     input::setPositionLabeler(nullptr);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Options.h"
@@ -62,15 +63,21 @@ class SystemFrameClock : public FrameClock {
 // Holds the loop to one frame per `frameTime`: after each presented frame it sleeps until the
 // next frame is due. Where vsync already held the frame that long there is nothing left to
 // sleep. A frame that ran late moves the schedule on instead of being made up with short frames.
+// With `wakeEarly` it sleeps until that long before the frame is due: the schedule is the same
+// (one frame per frameTime), and a sleep that wakes late by up to that much still ends the frame
+// on time; on a busy machine a woken thread often waits a few milliseconds for a core.
 class FramePacer {
  public:
-  explicit FramePacer(FrameClock& clock, double frameTime = 1.0 / 60.0)
-      : clock_(clock), frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0), next_(clock.now() + frameTime_) {}
+  explicit FramePacer(FrameClock& clock, double frameTime = 1.0 / 60.0, double wakeEarly = 0)
+      : clock_(clock),
+        frameTime_(frameTime > 0 ? frameTime : 1.0 / 60.0),
+        early_(std::clamp(wakeEarly, 0.0, frameTime_ / 2)),
+        next_(clock.now() + frameTime_) {}
   void frameDone() {
     const double now = clock_.now();
     lastSleep_ = 0;
-    if (now < next_) {
-      lastSleep_ = next_ - now;
+    if (now < next_ - early_) {
+      lastSleep_ = next_ - early_ - now;
       clock_.sleepFor(lastSleep_);
       next_ += frameTime_;
     } else if (now - next_ < frameTime_) {
@@ -85,6 +92,7 @@ class FramePacer {
  private:
   FrameClock& clock_;
   double frameTime_;
+  double early_;
   double next_;
   double lastSleep_ = 0;
 };
@@ -100,6 +108,7 @@ class FrameStats {
     last_ = stageStart_ = wallStart_ = wallEnd_ = wallNow;
     cpuStart_ = cpuEnd_ = cpuNow;
     longFrames_ = 0;
+    longByStage_.clear();
     slowest_ = {};
     current_ = {};
   }
@@ -113,13 +122,21 @@ class FrameStats {
   void frame(double wallNow) {
     const double d = wallNow - last_;
     times_.push_back(d);
-    if (d > kLongFrame) ++longFrames_;
     current_.seconds = d;
+    if (d > kLongFrame) {
+      ++longFrames_;
+      auto it = std::find_if(longByStage_.begin(), longByStage_.end(),
+                             [&](const auto& e) { return std::string(e.first) == current_.stage; });
+      if (it == longByStage_.end()) longByStage_.emplace_back(current_.stage, 1);
+      else ++it->second;
+    }
     if (d > slowest_.seconds) slowest_ = current_;
     current_ = {};
     last_ = stageStart_ = wallNow;
   }
   int longFrames() const { return longFrames_; }
+  // The long frames by the stage that took most of each, in the order the stages first led one.
+  const std::vector<std::pair<const char*, int>>& longFramesByStage() const { return longByStage_; }
   // The slowest frame's time, the stage that took most of it and that stage's time (seconds).
   double slowestFrame() const { return slowest_.seconds; }
   const char* slowestStage() const { return slowest_.stage; }
@@ -140,13 +157,16 @@ class FrameStats {
   double cpuSeconds() const { return cpuEnd_ - cpuStart_; }
   double wallSeconds() const { return wallEnd_ - wallStart_; }
   std::string report() const {
-    char buf[384];
+    std::string by;
+    for (const auto& [stage, n] : longByStage_) by += (by.empty() ? " (" : ", ") + std::string(stage) + " " + std::to_string(n);
+    if (!by.empty()) by += ")";
+    char buf[512];
     const double wall = wallSeconds();
     std::snprintf(buf, sizeof buf,
                   "stats: %d frames in %.2f s (%.1f fps); frame ms p50 %.2f p95 %.2f p99 %.2f max %.2f; "
-                  "over 20 ms %d; slowest %.2f ms, most in %s %.2f ms; cpu %.2f s (%.2f cores)",
+                  "over 20 ms %d%s; slowest %.2f ms, most in %s %.2f ms; cpu %.2f s (%.2f cores)",
                   frames(), wall, wall > 0 ? frames() / wall : 0.0, percentile(0.5) * 1e3, percentile(0.95) * 1e3,
-                  percentile(0.99) * 1e3, percentile(1.0) * 1e3, longFrames_, slowest_.seconds * 1e3,
+                  percentile(0.99) * 1e3, percentile(1.0) * 1e3, longFrames_, by.c_str(), slowest_.seconds * 1e3,
                   slowest_.stage, slowest_.stageSeconds * 1e3, cpuSeconds(), wall > 0 ? cpuSeconds() / wall : 0.0);
     return buf;
   }
@@ -160,6 +180,7 @@ class FrameStats {
   std::vector<double> times_;
   double last_ = 0, stageStart_ = 0, wallStart_ = 0, wallEnd_ = 0, cpuStart_ = 0, cpuEnd_ = 0;
   int longFrames_ = 0;
+  std::vector<std::pair<const char*, int>> longByStage_;
   Frame slowest_, current_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/SizedCopies.h"
 #include "app/Window.h"
@@ -151,6 +152,87 @@ TEST_F(SizedCopiesTest, MadeOnceKeptWhileUsedAndBoundedPerFrame) {
     EXPECT_EQ(copies.get(pic_, nullptr, 10, 6, SDL_FLIP_NONE), a);
   }
   EXPECT_EQ(copies.size(), 1u);
+}
+
+// A copy larger than the frame's pixel budget (a backdrop) is not made in the first frame nor on
+// top of other new copies: it comes first in a frame after one that made none, or after waiting
+// two frames; smaller copies share the budget.
+TEST_F(SizedCopiesTest, ALargeCopyWaitsForAQuietFrame) {
+  pl::app::SizedCopies copies(r_, /*budget*/ 32, /*pixelBudget*/ 1000);
+  copies.beginFrame(1);
+  EXPECT_EQ(copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE), nullptr) << "1,200 pixels: not in the first frame";
+  EXPECT_NE(copies.get(pic_, nullptr, 20, 20, SDL_FLIP_NONE), nullptr);
+  EXPECT_NE(copies.get(pic_, nullptr, 20, 25, SDL_FLIP_NONE), nullptr);
+  EXPECT_EQ(copies.get(pic_, nullptr, 10, 11, SDL_FLIP_NONE), nullptr) << "400 + 500 + 110 pixels: over the budget";
+  copies.beginFrame(2);
+  EXPECT_EQ(copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE), nullptr) << "the frame before made copies";
+  copies.beginFrame(3);
+  SDL_Texture* big = copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE);
+  EXPECT_NE(big, nullptr) << "the frame before made none";
+  EXPECT_EQ(copies.get(pic_, nullptr, 10, 11, SDL_FLIP_NONE), nullptr) << "the large copy took the frame's budget";
+  // A frame's copies every frame (a pulse) hold a large one back two frames at most.
+  SDL_Texture* other = nullptr;
+  for (int f = 4; f <= 6; ++f) {
+    copies.beginFrame(f);
+    EXPECT_NE(copies.get(pic_, nullptr, 5 + f, 5, SDL_FLIP_NONE), nullptr);
+    other = copies.get(pic_, nullptr, 41, 30, SDL_FLIP_NONE);
+    EXPECT_EQ(other != nullptr, f == 6) << "frame " << f;
+  }
+  copies.beginFrame(7);
+  EXPECT_EQ(copies.get(pic_, nullptr, 41, 30, SDL_FLIP_NONE), other);
+  EXPECT_EQ(copies.get(pic_, nullptr, 40, 30, SDL_FLIP_NONE), big) << "made once";
+}
+
+// A large copy of a picture with clear margins (a backdrop's sky) keeps only its drawn part, and
+// drawn at the place it reports it shows what a direct draw shows.
+TEST(SizedCopiesTrim, ALargeCopyKeepsOnlyItsDrawnPartAndDrawsTheSame) {
+  constexpr int W = 320, H = 240;
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surf, nullptr);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+  ASSERT_NE(r, nullptr) << SDL_GetError();
+  // 8 x 8: the top half and the left quarter clear, the rest opaque stripes.
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(pic, nullptr);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      static_cast<Uint32*>(pic->pixels)[y * (pic->pitch / 4) + x] = (y < 4 || x < 2) ? 0u : 0xFF000000u | Uint32(x * 30) << 16 | Uint32(y * 25);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, pic);
+  SDL_FreeSurface(pic);
+  ASSERT_NE(t, nullptr);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  auto frame = [&](auto draw) {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 30, 60, 90, 255);
+    SDL_RenderClear(r);
+    draw();
+    SDL_RenderPresent(r);
+    const auto* px = static_cast<const Uint32*>(surf->pixels);
+    return std::vector<Uint32>(px, px + size_t(surf->pitch / 4) * H);
+  };
+  const SDL_Rect dst{-20, -30, 300, 300};  // 90,000 pixels: over the trimming size
+  ASSERT_GE(size_t(dst.w) * dst.h, pl::app::SizedCopies::kTrimPixels);
+  const auto direct = frame([&] { SDL_RenderCopyEx(r, t, nullptr, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL); });
+  pl::app::SizedCopies copies(r);
+  copies.beginFrame(1);
+  SDL_Rect held{};
+  const auto copied = frame([&] {
+    SDL_Texture* c = copies.get(t, nullptr, dst.w, dst.h, SDL_FLIP_HORIZONTAL, &held);
+    ASSERT_NE(c, nullptr);
+    const SDL_Rect at{dst.x + held.x, dst.y + held.y, held.w, held.h};
+    SDL_RenderCopy(r, c, nullptr, &at);
+  });
+  // The lower 4 of 8 rows remain, all their width (a clear column is kept).
+  EXPECT_EQ(held.x, 0);
+  EXPECT_EQ(held.y, 150);
+  EXPECT_EQ(held.w, 300);
+  EXPECT_EQ(held.h, 150);
+  EXPECT_EQ(copies.bytes(), size_t(300) * 150 * 4);
+  EXPECT_EQ(direct, copied);
+  EXPECT_EQ(copies.get(t, nullptr, dst.w, dst.h, SDL_FLIP_HORIZONTAL), nullptr) << "a caller that cannot place a part draws directly";
+  SDL_DestroyTexture(t);
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(surf);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Window.h"
 
@@ -34,14 +36,18 @@ TEST(FrameStatsLongFrames, CountsFramesOverTwentyMsAndNamesTheSlowestStage) {
   t = runFrame(s, t, {{"game", 0.0195}, {"draw", 0.0004}, {"pacing", 0.0}});   // 19.9 ms: not over
   t = runFrame(s, t, {{"events", 0.001}, {"game", 0.030}, {"draw", 0.004}});   // 35 ms, game
   t = runFrame(s, t, {{"game", 0.001}, {"pacing", 0.0157}});
+  t = runFrame(s, t, {{"game", 0.001}, {"draw", 0.002}, {"pacing", 0.0207}});  // 23.7 ms, the pacer's sleep
+  t = runFrame(s, t, {{"game", 0.002}, {"draw", 0.019}, {"pacing", 0.0}});     // 21 ms, draw again
   s.end(t, 0.01);
-  EXPECT_EQ(s.frames(), 5);
-  EXPECT_EQ(s.longFrames(), 2);
+  EXPECT_EQ(s.frames(), 7);
+  EXPECT_EQ(s.longFrames(), 4);
+  const std::vector<std::pair<std::string, int>> byStage(s.longFramesByStage().begin(), s.longFramesByStage().end());
+  EXPECT_EQ(byStage, (std::vector<std::pair<std::string, int>>{{"draw", 2}, {"game", 1}, {"pacing", 1}}));
   EXPECT_NEAR(s.slowestFrame(), 0.035, 1e-9);
   EXPECT_STREQ(s.slowestStage(), "game");
   EXPECT_NEAR(s.slowestStageSeconds(), 0.030, 1e-9);
   const std::string r = s.report();
-  EXPECT_NE(r.find("over 20 ms 2;"), std::string::npos) << r;
+  EXPECT_NE(r.find("over 20 ms 4 (draw 2, game 1, pacing 1);"), std::string::npos) << r;
   EXPECT_NE(r.find("slowest 35.00 ms, most in game 30.00 ms"), std::string::npos) << r;
 }
 
@@ -58,6 +64,7 @@ TEST(FrameStatsLongFrames, UnmarkedTimeCountsAndBeginResets) {
   s.begin(2.0, 0.0);
   s.frame(2.010);
   EXPECT_EQ(s.longFrames(), 0);
+  EXPECT_TRUE(s.longFramesByStage().empty());
   EXPECT_NEAR(s.slowestFrame(), 0.010, 1e-9);
   EXPECT_STREQ(s.slowestStage(), "-");
 }

@@ -389,11 +389,11 @@ TEST(CheckedInArt, IconsShowTheObjectsOwnSprite) {
 TEST(CheckedInArt, TheGameDrawsTheSamePixelsWithTheCheckedInFiles) {
   ArtLibrary loaded;
   loaded.build(kContent + "/art");
-  ASSERT_EQ(loaded.images().size(), drawnArt().images().size()) << "a PNG in content/art names no drawn sprite";
-  for (const auto& [name, img] : drawnArt().images()) {
+  ASSERT_EQ(loaded.count(), drawnArt().count()) << "a PNG in content/art names no drawn sprite";
+  for (const std::string& name : drawnArt().names()) {
     const Image* l = loaded.image(name);
     ASSERT_NE(l, nullptr) << name;
-    EXPECT_EQ(difference(*l, img), "") << name;
+    EXPECT_EQ(difference(*l, *drawnArt().image(name)), "") << name;
   }
 }
 

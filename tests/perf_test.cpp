@@ -75,6 +75,34 @@ TEST(FramePacing, HoldsSixtyFramesASecondWithoutVsync) {
   EXPECT_EQ(clock.sleeps.size(), 600u);
 }
 
+// Waking 2 ms early: the pace is still one frame per 1/60 s, and a sleep that wakes up to 2 ms
+// late ends its frame by the time it is due; later than that, the frame ends that much less late.
+TEST(FramePacing, WakingEarlyKeepsThePaceAndAbsorbsLateWakeUps) {
+  struct LateClock : FakeClock {
+    std::vector<double> late;  // how much each sleep oversleeps
+    void sleepFor(double s) override {
+      FakeClock::sleepFor(s);
+      t += sleeps.size() <= late.size() ? late[sleeps.size() - 1] : 0;
+    }
+  } clock;
+  clock.late = {0, 0, 0.0015, 0.005, 0, 0};
+  app::FramePacer pacer(clock, kFrame, 0.002);
+  std::vector<double> ends;
+  for (int i = 0; i < 6; ++i) {
+    clock.t += 0.004;  // a light frame
+    pacer.frameDone();
+    ends.push_back(clock.t - 100.0);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const double due = (i + 1) * kFrame;
+    const double expected = due - 0.002 + clock.late[size_t(i)];
+    EXPECT_NEAR(ends[size_t(i)], expected, 1e-9) << "frame " << i;
+  }
+  EXPECT_LE(ends[2], 3 * kFrame) << "1.5 ms late: still on time";
+  EXPECT_NEAR(ends[3] - ends[2], kFrame + 0.0035, 1e-9) << "5 ms late: the frame is 3 ms longer, not 5";
+  EXPECT_NEAR(ends[5] - ends[4], kFrame, 1e-9) << "the schedule holds";
+}
+
 TEST(FrameStatsReport, PercentilesAndCpuShare) {
   app::FrameStats s;
   s.begin(10.0, 1.0);

@@ -53,4 +53,27 @@ TEST_F(SoundClips, WaitForClipsHasThemAtOnceAndClosingBeforeThemIsSafe) {
   if (early.open()) early.play("jump", 1.0f, false, 1);
 }
 
+TEST_F(SoundClips, MusicIsMadeWhenPlayedAndLetGoOnceNothingPlaysIt) {
+  app::MixerAudioOut audio;
+  if (!audio.open()) GTEST_SKIP() << "no SDL_mixer or dummy audio driver here";
+  audio.waitForClips();
+  const size_t effects = audio.pcmBytes();
+  EXPECT_GT(effects, 0u);
+  EXPECT_FLOAT_EQ(AudioClips::length("music1"), 1.0f) << "no music is made before it is played";
+  audio.play("music1", 1.0f, true, 7);
+  audio.waitForClips();
+  // The first tune is 32 eighths at 260 a minute.
+  EXPECT_NEAR(AudioClips::length("music1"), 32 * 60.0 / 260 / 2, 1e-3);
+  const size_t withMusic = audio.pcmBytes();
+  EXPECT_GT(withMusic, effects + 500000) << "3.7 s of 16-bit stereo";
+  for (int i = 0; i < 120; ++i) audio.refresh();
+  EXPECT_EQ(audio.pcmBytes(), withMusic) << "kept while it plays";
+  audio.stop(7);
+  for (int i = 0; i < 60; ++i) audio.refresh();
+  EXPECT_EQ(audio.pcmBytes(), effects) << "let go a second after it stopped";
+  audio.play("music1", 1.0f, true, 8);
+  audio.waitForClips();
+  EXPECT_EQ(audio.pcmBytes(), withMusic) << "made again when played again";
+}
+
 }  // namespace
