@@ -31,6 +31,7 @@
 namespace pl {
 
 class Engine;
+struct NodePlan;
 
 // A part of the engine that runs in the frame loop (physics, tweens, animation, audio...).
 class EngineSystem {
@@ -169,9 +170,10 @@ class Engine {
   GameObject* newObject(const std::string& name, GameObject* parent);
   GameObject* spawnTemplate(const std::string& templateName, GameObject* parent, const Vec3* pos, const Quat* rot);
   GameObject* spawnCopy(GameObject* original, GameObject* parent, const Vec3* pos, const Quat* rot);
-  GameObject* buildNode(const Json& node, const std::string& file, GameObject* parent, std::vector<std::pair<GameObject*, const Json*>>& built);
+  GameObject* buildNode(const NodePlan& node, const std::string& file, GameObject* parent,
+                        std::vector<std::pair<GameObject*, const NodePlan*>>& built);
   // `expand` false: the node names no templates (an object's own serialized copy), so it is built
-  // as it is, without an expanded copy.
+  // as it is.
   GameObject* buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
                         const std::unordered_map<uint64_t, GameObject*>* remap, bool expand = true);
   // The template's data without a copy: a pointer into the cache for the templates folder's
@@ -181,7 +183,10 @@ class Engine {
   const TemplateSource* templateSource(const std::string& name) const;
   // Reads and parses, side by side, the folder templates a tree names that are not cached yet.
   void prefetchTemplates(const Json& node);
-  Json expandTemplates(const Json& node, const std::string& file, int depth);
+  // What `node` builds, with the templates it names resolved: pointers into the node and the
+  // template data (kept alive by `held`), no copy of either.
+  void planNode(const Json& node, const std::string& file, int depth, bool expand, NodePlan& out,
+                std::vector<std::shared_ptr<const Json>>& held);
   Json serialize(GameObject* go);
   void runStartQueue();
   template <class Call, class Skip>

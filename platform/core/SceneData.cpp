@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -62,7 +63,7 @@ std::string nodeName(const Json& node) {
 // Resolves references while one object tree is built.
 class BuildContext : public ReadContext {
  public:
-  BuildContext(Engine& e, std::string file, const std::vector<std::pair<GameObject*, const Json*>>& built,
+  BuildContext(Engine& e, std::string file, const std::vector<std::pair<GameObject*, const NodePlan*>>& built,
                const std::unordered_map<uint64_t, GameObject*>& remap)
       : engine_(e), file_(std::move(file)), built_(built), remap_(remap) {}
 
@@ -121,155 +122,197 @@ class BuildContext : public ReadContext {
 
   Engine& engine_;
   std::string file_;
-  const std::vector<std::pair<GameObject*, const Json*>>& built_;
+  const std::vector<std::pair<GameObject*, const NodePlan*>>& built_;
   const std::unordered_map<uint64_t, GameObject*>& remap_;
 };
 
-bool isNodeKey(const std::string& k) {
-  static const std::unordered_set<std::string> keys = {"name",  "tag",        "layer",    "active",   "survive",
-                                                       "position", "rotation", "rotationQ", "scale", "components",
-                                                       "children", "template", "overrides", "$id"};
-  return keys.count(k) != 0;
+// The keys an object entry may have; the first ones are the object's own values.
+enum NodeKey { kName, kTag, kLayer, kActive, kSurvive, kPosition, kRotation, kRotationQ, kScale, kId, kValueKeys,
+               kComponents = kValueKeys, kChildren, kTemplate, kOverrides, kUnknown };
+
+NodeKey nodeKey(const std::string& k) {
+  static const std::unordered_map<std::string, NodeKey> keys = {
+      {"name", kName},         {"tag", kTag},         {"layer", kLayer},         {"active", kActive},
+      {"survive", kSurvive},   {"position", kPosition}, {"rotation", kRotation}, {"rotationQ", kRotationQ},
+      {"scale", kScale},       {"$id", kId},          {"components", kComponents}, {"children", kChildren},
+      {"template", kTemplate}, {"overrides", kOverrides}};
+  auto it = keys.find(k);
+  return it == keys.end() ? kUnknown : it->second;
+}
+
+// A component's "type": the last override that sets one, else its own.
+const Json* componentType(const Json& base, const std::vector<const Json*>& overrides) {
+  for (auto it = overrides.rbegin(); it != overrides.rend(); ++it)
+    if (auto t = (*it)->find("type"); t != (*it)->end()) return &*t;
+  if (!base.is_object()) return nullptr;
+  auto t = base.find("type");
+  return t == base.end() ? nullptr : &*t;
 }
 
 }  // namespace
 
+// One object entry as it will be built: a templated entry's own values win over its template's,
+// its overrides apply on top of the template's components, its components and children follow
+// the template's. Everything points into the entry and the template data.
+struct NodePlan {
+  std::array<const Json*, kValueKeys> values{};
+  struct Component {
+    const Json* base;
+    std::vector<const Json*> overrides;  // objects of fields, applied in order
+  };
+  std::vector<Component> components;
+  std::vector<NodePlan> children;
+
+  std::string name() const {
+    const Json* n = values[kName];
+    return n && n->is_string() ? n->get<std::string>() : std::string("(unnamed)");
+  }
+  // The component's fields with its overrides applied, in key order, "type" left out.
+  static void fields(const Component& c, std::vector<std::pair<const std::string*, const Json*>>& out) {
+    out.clear();
+    for (auto it = c.base->begin(); it != c.base->end(); ++it)
+      if (it.key() != "type") out.emplace_back(&it.key(), &it.value());
+    for (const Json* ov : c.overrides)
+      for (auto it = ov->begin(); it != ov->end(); ++it) {
+        if (it.key() == "type") continue;
+        auto at = std::lower_bound(out.begin(), out.end(), it.key(),
+                                   [](const auto& e, const std::string& k) { return *e.first < k; });
+        if (at != out.end() && *at->first == it.key()) at->second = &it.value();
+        else out.insert(at, {&it.key(), &it.value()});
+      }
+  }
+};
+
 // ---- data --------------------------------------------------------------------------------------
 
-Json Engine::expandTemplates(const Json& node, const std::string& file, int depth) {
+void Engine::planNode(const Json& node, const std::string& file, int depth, bool expand, NodePlan& out,
+                      std::vector<std::shared_ptr<const Json>>& held) {
   if (!node.is_object()) throw ReflectError(file + ": an object entry must be a JSON object");
-  if (depth > 16) throw ReflectError(file + ": object '" + nodeName(node) + "': templates nest too deep");
-  for (auto it = node.begin(); it != node.end(); ++it)
-    if (!isNodeKey(it.key()))
-      throw ReflectError(file + ": object '" + nodeName(node) + "': unknown key '" + it.key() + "'");
-  Json out;
-  if (node.contains("template")) {
-    if (!node["template"].is_string()) throw ReflectError(file + ": object '" + nodeName(node) + "': template must be a name");
-    const std::string tname = node["template"].get<std::string>();
+  auto err = [&](const std::string& what) { return ReflectError(file + ": object '" + nodeName(node) + "': " + what); };
+  if (depth > 16) throw err("templates nest too deep");
+  const Json* templ = nullptr;
+  const Json* overrides = nullptr;
+  const Json* components = nullptr;
+  const Json* children = nullptr;
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    const NodeKey k = nodeKey(it.key());
+    if (k == kUnknown && expand) throw err("unknown key '" + it.key() + "'");
+    if (k < kValueKeys) continue;
+    if (k == kTemplate) templ = &it.value();
+    else if (k == kOverrides) overrides = &it.value();
+    else if (k == kComponents) components = &it.value();
+    else if (k == kChildren) children = &it.value();
+  }
+  if (!expand) templ = nullptr;  // an object's own copy: built as it is
+  if (templ) {
+    if (!templ->is_string()) throw err("template must be a name");
+    const std::string& tname = templ->get_ref<const std::string&>();
     std::string tfile;
-    std::shared_ptr<const Json> held;
-    const Json* data = templateData(tname, tfile, held);
-    if (!data) throw ReflectError(file + ": object '" + nodeName(node) + "': unknown template '" + tname + "'");
-    out = expandTemplates(*data, tfile, depth + 1);
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      const std::string& k = it.key();
-      if (k == "template" || k == "overrides" || k == "children" || k == "components") continue;
-      out[k] = it.value();
-    }
-    if (node.contains("overrides")) {
-      const Json& ov = node["overrides"];
-      if (!ov.is_object()) throw ReflectError(file + ": object '" + nodeName(node) + "': overrides must be an object");
-      for (auto it = ov.begin(); it != ov.end(); ++it) {
-        bool found = false;
-        for (auto& comp : out["components"]) {
-          if (comp.value("type", "") == it.key()) {
-            for (auto f = it.value().begin(); f != it.value().end(); ++f) comp[f.key()] = f.value();
-            found = true;
-            break;
-          }
-        }
-        if (!found)
-          throw ReflectError(file + ": object '" + nodeName(node) + "': template '" + tname + "' has no component '" + it.key() + "'");
+    std::shared_ptr<const Json> hold;
+    const Json* data = templateData(tname, tfile, hold);
+    if (!data) throw err("unknown template '" + tname + "'");
+    if (hold) held.push_back(std::move(hold));
+    planNode(*data, tfile, depth + 1, expand, out, held);
+    if (overrides) {
+      if (!overrides->is_object()) throw err("overrides must be an object");
+      for (auto it = overrides->begin(); it != overrides->end(); ++it) {
+        if (!it.value().is_object()) throw err("the overrides of '" + it.key() + "' must be an object");
+        auto comp = std::find_if(out.components.begin(), out.components.end(), [&](const NodePlan::Component& c) {
+          const Json* t = componentType(*c.base, c.overrides);
+          return t && t->is_string() && t->get_ref<const std::string&>() == it.key();
+        });
+        if (comp == out.components.end())
+          throw err("template '" + tname + "' has no component '" + it.key() + "'");
+        comp->overrides.push_back(&it.value());
       }
     }
-    if (node.contains("components"))
-      for (const auto& c : node["components"]) out["components"].push_back(c);
-    if (node.contains("children"))
-      for (const auto& c : node["children"]) out["children"].push_back(expandTemplates(c, file, depth + 1));
-    return out;
   }
-  // A plain node: its own keys copied, its children expanded (each subtree is copied once, not
-  // once for every level above it).
-  out = Json::object();
-  for (auto it = node.begin(); it != node.end(); ++it)
-    if (it.key() != "children") out[it.key()] = it.value();
-  if (node.contains("children")) {
-    if (!node["children"].is_array()) throw ReflectError(file + ": object '" + nodeName(node) + "': children must be an array");
-    Json& children = out["children"] = Json::array();
-    for (const auto& c : node["children"]) children.push_back(expandTemplates(c, file, depth + 1));
+  if (components && !components->is_array()) throw err("components must be an array");
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    const NodeKey k = nodeKey(it.key());
+    if (k < kValueKeys) out.values[k] = &it.value();
   }
-  return out;
+  if (components)
+    for (const Json& c : *components) out.components.push_back({&c, {}});
+  if (children) {
+    if (!children->is_array()) throw err("children must be an array");
+    out.children.reserve(out.children.size() + children->size());
+    for (const Json& c : *children) planNode(c, file, depth + 1, expand, out.children.emplace_back(), held);
+  }
 }
 
-GameObject* Engine::buildNode(const Json& node, const std::string& file, GameObject* parent,
-                              std::vector<std::pair<GameObject*, const Json*>>& built) {
-  const std::string name = nodeName(node);
-  GameObject* go = newObject(node.contains("name") ? name : std::string("object"), nullptr);
+GameObject* Engine::buildNode(const NodePlan& node, const std::string& file, GameObject* parent,
+                              std::vector<std::pair<GameObject*, const NodePlan*>>& built) {
+  const std::string name = node.name();
+  GameObject* go = newObject(node.values[kName] ? name : std::string("object"), nullptr);
   go->markTemplate();  // dormant until the whole tree is built
   if (parent) go->setParent(parent, false);
   built.push_back({go, &node});
   auto err = [&](const std::string& what) { return ReflectError(file + ": object '" + name + "': " + what); };
   try {
-    if (node.contains("tag")) go->setTag(node["tag"].get<std::string>());
-    if (node.contains("layer")) {
-      const int layer = node["layer"].get<int>();
+    if (const Json* tag = node.values[kTag]) go->setTag(tag->get<std::string>());
+    if (const Json* l = node.values[kLayer]) {
+      const int layer = l->get<int>();
       if (layer < 0 || layer > 31) throw err("layer " + std::to_string(layer) + " is outside 0..31");
       go->setLayer(layer);
     }
-    if (node.contains("active")) go->setActive(node["active"].get<bool>());
-    if (node.contains("survive") && node["survive"].get<bool>()) go->setSurvivesSceneLoad(true);
-    auto vec3 = [&](const char* key, Vec3 def) {
-      if (!node.contains(key)) return def;
-      const Json& a = node[key];
-      if (!a.is_array() || a.size() < 2 || a.size() > 3) throw err(std::string(key) + " must be [x, y] or [x, y, z]");
-      return Vec3(a[0].get<float>(), a[1].get<float>(), a.size() > 2 ? a[2].get<float>() : def.z);
+    if (const Json* a = node.values[kActive]) go->setActive(a->get<bool>());
+    if (const Json* s = node.values[kSurvive]; s && s->get<bool>()) go->setSurvivesSceneLoad(true);
+    auto vec3 = [&](NodeKey key, const char* keyName, Vec3 def) {
+      const Json* a = node.values[key];
+      if (!a) return def;
+      if (!a->is_array() || a->size() < 2 || a->size() > 3) throw err(std::string(keyName) + " must be [x, y] or [x, y, z]");
+      return Vec3((*a)[0].get<float>(), (*a)[1].get<float>(), a->size() > 2 ? (*a)[2].get<float>() : def.z);
     };
-    go->setLocalPosition(vec3("position", Vec3(0, 0, 0)));
-    if (node.contains("rotationQ")) {
-      const Json& q = node["rotationQ"];
-      go->setLocalRotation(Quat(q.at(3).get<float>(), q.at(0).get<float>(), q.at(1).get<float>(), q.at(2).get<float>()));
-    } else if (node.contains("rotation")) {
-      go->setLocalEulerAngles(vec3("rotation", Vec3(0, 0, 0)));
+    go->setLocalPosition(vec3(kPosition, "position", Vec3(0, 0, 0)));
+    if (const Json* q = node.values[kRotationQ]) {
+      go->setLocalRotation(Quat(q->at(3).get<float>(), q->at(0).get<float>(), q->at(1).get<float>(), q->at(2).get<float>()));
+    } else if (node.values[kRotation]) {
+      go->setLocalEulerAngles(vec3(kRotation, "rotation", Vec3(0, 0, 0)));
     }
-    go->setLocalScale(vec3("scale", Vec3(1, 1, 1)));
+    go->setLocalScale(vec3(kScale, "scale", Vec3(1, 1, 1)));
   } catch (const nlohmann::json::exception& e) {
     throw err(std::string("bad value: ") + e.what());
   }
-  if (node.contains("components")) {
-    if (!node["components"].is_array()) throw err("components must be an array");
-    for (const auto& c : node["components"]) {
-      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) throw err("a component needs a \"type\"");
-      const std::string type = c["type"].get<std::string>();
-      const ClassInfo* cls = ClassRegistry::get().find(type);
-      if (!cls) throw err("unknown class '" + type + "'");
-      if (!cls->create) throw err("class '" + type + "' cannot be created from data");
-      go->addComponent(cls->create());
-    }
+  for (const NodePlan::Component& c : node.components) {
+    const Json* t = componentType(*c.base, c.overrides);
+    if (!c.base->is_object() || !t || !t->is_string()) throw err("a component needs a \"type\"");
+    const std::string& type = t->get_ref<const std::string&>();
+    const ClassInfo* cls = ClassRegistry::get().find(type);
+    if (!cls) throw err("unknown class '" + type + "'");
+    if (!cls->create) throw err("class '" + type + "' cannot be created from data");
+    go->addComponent(cls->create());
   }
-  if (node.contains("children"))
-    for (const auto& c : node["children"]) buildNode(c, file, go, built);
+  for (const NodePlan& c : node.children) buildNode(c, file, go, built);
   return go;
 }
 
 GameObject* Engine::buildTree(const Json& node, const std::string& file, GameObject* parent, bool asTemplate,
                               const std::unordered_map<uint64_t, GameObject*>* remapIn, bool expand) {
-  Json expandedCopy;
-  if (expand) {
-    prefetchTemplates(node);
-    expandedCopy = expandTemplates(node, file, 0);
-  }
-  const Json& expanded = expand ? expandedCopy : node;
-  std::vector<std::pair<GameObject*, const Json*>> built;
+  if (expand) prefetchTemplates(node);
+  NodePlan plan;
+  std::vector<std::shared_ptr<const Json>> held;  // source templates the plan points into
+  planNode(node, file, 0, expand, plan, held);
+  std::vector<std::pair<GameObject*, const NodePlan*>> built;
   std::unordered_map<uint64_t, GameObject*> remap = remapIn ? *remapIn : std::unordered_map<uint64_t, GameObject*>{};
   GameObject* root = nullptr;
   try {
-    root = buildNode(expanded, file, parent, built);
-    for (const auto& [go, j] : built)
-      if (j->contains("$id") && (*j)["$id"].is_number_unsigned()) remap[(*j)["$id"].get<uint64_t>()] = go;
+    root = buildNode(plan, file, parent, built);
+    for (const auto& [go, p] : built)
+      if (const Json* id = p->values[kId]; id && id->is_number_unsigned()) remap[id->get<uint64_t>()] = go;
     BuildContext ctx(*this, file, built, remap);
-    for (const auto& [go, j] : built) {
-      if (!j->contains("components")) continue;
-      const Json& comps = (*j)["components"];
+    std::vector<std::pair<const std::string*, const Json*>> fields;
+    for (const auto& [go, p] : built) {
       ctx.self = go;
-      for (size_t k = 0; k < comps.size(); ++k) {
+      for (size_t k = 0; k < p->components.size(); ++k) {
         Behaviour* b = go->components()[k].get();
         const ClassInfo& cls = b->classInfo();
-        for (auto it = comps[k].begin(); it != comps[k].end(); ++it) {
-          if (it.key() == "type") continue;
-          const FieldInfo* f = cls.field(it.key());
-          ctx.field = cls.name + "." + it.key();
-          if (!f) throw ReflectError(ctx.where() + ": unknown field '" + it.key() + "' of class '" + cls.name + "'");
-          f->set(*b, it.value(), ctx);
+        NodePlan::fields(p->components[k], fields);
+        for (const auto& [key, value] : fields) {
+          const FieldInfo* f = cls.field(*key);
+          ctx.field = cls.name + "." + *key;
+          if (!f) throw ReflectError(ctx.where() + ": unknown field '" + *key + "' of class '" + cls.name + "'");
+          f->set(*b, *value, ctx);
         }
         ctx.field.clear();
       }
