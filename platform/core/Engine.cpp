@@ -141,10 +141,17 @@ std::vector<GameObject*> Engine::sceneObjects() const {
 
 void Engine::componentAdded(Behaviour* b) {
   behaviours_.push_back(b);
-  const std::type_index type(typeid(*b));
-  if (!noFixed_.count(type)) fixedCalls_.push_back(b);
-  if (!noUpdate_.count(type)) updateCalls_.push_back(b);
-  if (!noLate_.count(type)) lateCalls_.push_back(b);
+  // Which call lists the class joins, looked up once per class (a type name's hash is a string's)
+  // and forgotten whenever a class leaves a list.
+  const std::type_info& info = typeid(*b);
+  auto [known, added] = callListsOf_.try_emplace(&info, 0);
+  if (added) {
+    const std::type_index type(info);
+    known->second = (noFixed_.count(type) ? 0 : 1) | (noUpdate_.count(type) ? 0 : 2) | (noLate_.count(type) ? 0 : 4);
+  }
+  if (known->second & 1) fixedCalls_.push_back(b);
+  if (known->second & 2) updateCalls_.push_back(b);
+  if (known->second & 4) lateCalls_.push_back(b);
   updateEnableState(b);
 }
 
@@ -215,6 +222,7 @@ void Engine::callEach(std::vector<Behaviour*>& list, std::unordered_set<std::typ
       call(b);
       if (skip(b->engineState()) && !b->engineState().destroyed) {
         idle.insert(std::type_index(typeid(*b)));
+        callListsOf_.clear();
         prune = true;
       }
     }

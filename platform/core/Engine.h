@@ -207,6 +207,7 @@ class Engine {
   // exact class leaves the list (started or not); later ones never join it.
   std::vector<Behaviour*> fixedCalls_, updateCalls_, lateCalls_;
   std::unordered_set<std::type_index> noFixed_, noUpdate_, noLate_;
+  std::unordered_map<const std::type_info*, uint8_t> callListsOf_;  // bit 1 fixed, 2 update, 4 late
   std::vector<Behaviour*> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Behaviour*> componentDestroyQueue_;
