@@ -2,6 +2,8 @@
 // (with a quarter tile to spare) from some ground or ledge top, a ceiling cutting the rise.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -132,6 +134,27 @@ TEST(CacheCheck, RoofTopsAreNoPlaceToJumpFrom) {
     const auto problems = levelCheck::cacheProblems(mapOf(rows), Movement{}, shapes());
     EXPECT_EQ(problems.size(), deep == 1 ? 0u : 1u) << deep << " tiles deep";
   }
+}
+
+// Every shipped level hides at least one cache from its terrain, and each is in reach; but the
+// fallback, and C09, which keeps its own layout (no terrain pieces) for its boss fight.
+TEST(CacheCheck, EveryShippedLevelHasReachableCaches) {
+  const auto s = shapes();
+  int levels = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(pl::paths::contentDir()) / "levels")) {
+    if (f.path().extension() != ".tmj") continue;
+    const bool ownLayout = f.path().stem() == "L00" || f.path().stem() == "C09";
+    std::ifstream in(f.path());
+    const json map = json::parse(in, nullptr, false);
+    int caches = 0;
+    for (const json& layer : map["layers"])
+      if (layer.contains("objects"))
+        for (const json& o : layer["objects"]) caches += o.value("name", std::string()) == "cache";
+    if (!ownLayout) EXPECT_GT(caches, 0) << f.path().stem();
+    for (const auto& p : levelCheck::cacheProblems(map, Movement{}, s)) ADD_FAILURE() << f.path().stem() << ": " << p;
+    ++levels;
+  }
+  EXPECT_GE(levels, 88);
 }
 
 }  // namespace
