@@ -80,7 +80,7 @@ std::string classOf(const json& o) {
 // The map as cells: solid ground and walls, moss, and the objects the route cares about.
 struct Grid {
   int w = 0, h = 0, tile = 32;
-  float originX = 0;
+  float originX = 0, originY = 0;
   std::vector<char> solid, moss;
   std::set<std::pair<int, int>> spikes;  // (column, row) of the pit-bottom spikes
   std::map<std::string, std::vector<std::pair<float, float>>> objects;  // class -> (px x, px y)
@@ -108,6 +108,7 @@ Grid gridOf(const json& map) {
   g.solid.assign(static_cast<size_t>(g.w) * g.h, 0);
   g.moss.assign(static_cast<size_t>(g.w) * g.h, 0);
   if (auto ox = propNumber(map, "originX")) g.originX = *ox;
+  g.originY = propNumber(map, "originY").value_or(static_cast<float>(g.h * g.tile));
   if (!map.contains("layers") || !map["layers"].is_array()) return g;
   for (const json& layer : map["layers"]) {
     if (!layer.is_object()) continue;
@@ -334,6 +335,128 @@ std::vector<std::string> jumpProblems(const json& map, const Movement& m) {
       out.push_back("the " + std::to_string(width) + "-tile pit at " + at(g, cols.front()) +
                     " needs the double jump, but the " + std::to_string(width) + "-tile pit at " +
                     at(g, singleAt[width].front()) + " is a single jump: the same width for both");
+  return out;
+}
+
+CacheShapes cacheShapesFrom(const std::string& contentDir, std::vector<std::string>& notes) {
+  CacheShapes out;
+  for (const char* cls : {"fruit", "addHeart", "box1", "newBox"}) {
+    const json t = readJson(std::filesystem::path(contentDir) / "templates" / (std::string(cls) + ".json"));
+    CacheShape& s = out[cls];
+    if (const json* c = component(t, "CircleCollider2D"); c && c->contains("radius") && (*c)["radius"].is_number()) {
+      const float r = (*c)["radius"].get<float>();
+      s = CacheShape{r, r, -r};
+    } else if (const json* b = component(t, "BoxCollider2D");
+               b && b->contains("size") && (*b)["size"].is_array() && (*b)["size"].size() == 2 &&
+               (*b)["size"][0].is_number() && (*b)["size"][1].is_number()) {
+      float oy = 0;
+      if (b->contains("offset") && (*b)["offset"].is_array() && (*b)["offset"].size() == 2 && (*b)["offset"][1].is_number())
+        oy = (*b)["offset"][1].get<float>();
+      const float hw = (*b)["size"][0].get<float>() / 2, hh = (*b)["size"][1].get<float>() / 2;
+      s = CacheShape{hw, oy + hh, oy - hh};
+    } else {
+      notes.push_back(std::string("the ") + cls + " template gives no collider; the cache check uses a box of " +
+                      std::to_string(s.halfWidth * 2));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> cacheProblems(const json& map, const Movement& m, const CacheShapes& shapes) {
+  std::vector<std::string> out;
+  if (!map.is_object()) return out;
+  const Grid g = gridOf(map);
+  if (g.w == 0 || !map.contains("layers") || !map["layers"].is_array()) return out;
+  const float T = g.tile / kPixelsPerUnit, spare = T / 4;
+
+  // Whether the box [x0, x1] x [y0, y1] (units: x from the map's left, y up from the top of row r)
+  // meets solid ground.
+  auto solidIn = [&g, T](int r, float x0, float x1, float y0, float y1) {
+    constexpr float eps = 1e-4f;
+    const int c0 = static_cast<int>(std::floor(x0 / T)), c1 = static_cast<int>(std::floor((x1 - eps) / T));
+    const int r0 = r - 1 - static_cast<int>(std::floor((y1 - eps) / T)), r1 = r - 1 - static_cast<int>(std::floor(y0 / T));
+    for (int rr = r0; rr <= r1; ++rr)
+      for (int cc = c0; cc <= c1; ++cc)
+        if (g.isSolid(cc, rr)) return true;
+    return false;
+  };
+
+  // Whether a player standing on the top of cell (c, r) gets the body into the box
+  // [x ± half] x [lo, hi] (heights from that top) by a double jump (second press at the top of
+  // the first): from the end of the top nearest the box, steering toward it at the run speed from
+  // the take-off or only from the second press. The head stops at a ceiling; a wall stops the drift.
+  auto reaches = [&](int c, int r, float x, float half, float lo, float hi) {
+    const float from = std::clamp(x, c * T + m.halfWidth, (c + 1) * T - m.halfWidth);
+    for (bool driftFirst : {true, false}) {
+      float bx = from, y = 0, vy = m.jumpSpeed;
+      bool second = false;
+      for (int i = 0; i < 1000; ++i) {
+        if (std::min(y + m.height, hi) - std::max(y, lo) >= spare &&
+            std::fabs(x - bx) <= m.halfWidth + half - spare)
+          return true;
+        vy -= m.gravity * m.step;
+        if (!second && vy <= 0) {
+          vy = m.jumpSpeed;
+          second = true;
+        }
+        if (driftFirst || second) {
+          const float nx = bx + std::clamp(x - bx, -m.runSpeed * m.step, m.runSpeed * m.step);
+          if (!solidIn(r, nx - m.halfWidth, nx + m.halfWidth, y, y + m.height)) bx = nx;
+        }
+        const float ny = y + vy * m.step;
+        if (solidIn(r, bx - m.halfWidth, bx + m.halfWidth, ny, ny + m.height)) {
+          if (vy < 0) break;  // landed
+          vy = 0;             // the head meets a ceiling
+          continue;
+        }
+        y = ny;
+        if (y < -T) break;
+      }
+    }
+    return false;
+  };
+
+  // The top of a roof: solid two or more tiles deep with open air under it (a ledge is one tile).
+  // Nothing says a player gets up there, so it is no place to jump from.
+  auto roofTop = [&g](int c, int r) {
+    int e = r;
+    while (e < g.h && g.isSolid(c, e)) ++e;
+    return e - r >= 2 && e < g.h;
+  };
+
+  for (const json& layer : map["layers"]) {
+    if (!layer.is_object() || !layer.contains("objects") || !layer["objects"].is_array()) continue;
+    for (const json& o : layer["objects"]) {
+      if (!o.is_object() || o.value("name", std::string()) != "cache" || !o.contains("x") || !o.contains("y") ||
+          !o["x"].is_number() || !o["y"].is_number())
+        continue;
+      const std::string cls = classOf(o);
+      const auto shape = shapes.find(cls);
+      const float ox = o["x"].get<float>(), oy = o["y"].get<float>();
+      char where[64];
+      std::snprintf(where, sizeof where, "x %.1f, y %.1f", (ox - g.originX) / kPixelsPerUnit,
+                    (g.originY - oy) / kPixelsPerUnit);
+      if (shape == shapes.end()) {
+        out.push_back("the cache at " + std::string(where) + " is a " + cls + ", which the cache check does not know");
+        continue;
+      }
+      const CacheShape& s = shape->second;
+      const float x = ox / kPixelsPerUnit;
+      bool ok = false;
+      for (int r = 1; r < g.h && !ok; ++r)
+        for (int c = 0; c < g.w && !ok; ++c) {
+          // A standing place: solid with an open cell over it, and no spikes.
+          if (!g.isSolid(c, r) || g.isSolid(c, r - 1) || g.spikes.count({c, r - 1}) || g.spikes.count({c, r})) continue;
+          if (roofTop(c, r)) continue;
+          const float base = r * T, up = base - oy / kPixelsPerUnit;  // the point's height over the top
+          ok = reaches(c, r, x, s.halfWidth, up + s.bottom, up + s.top);
+        }
+      if (!ok)
+        out.push_back("the " + cls + " cache at " + where +
+                      " is out of reach: no ground or ledge under it is a double jump away (with " + px(spare) +
+                      " to spare)");
+    }
+  }
   return out;
 }
 

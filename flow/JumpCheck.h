@@ -19,6 +19,7 @@
 //   - moss patches are at most three tiles long and no required jump takes off from moss.
 // Pits with a riding platform, a launch arrow or a side-wind fan are crossed with their help and
 // are not judged as jumps.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,26 @@ Flight fly(const Movement& m, float landY, bool doubleJump, float launch, Headro
 
 // The main route's unfair jumps of one map (Tiled JSON), one text each.
 std::vector<std::string> jumpProblems(const nlohmann::json& map, const Movement& m);
+
+// A cache's touch box around its point, in units (y up): what the body must overlap to take a
+// pickup, or to meet a crate (its bottom with the head from below, its top with the feet).
+struct CacheShape {
+  float halfWidth = 0.15f;
+  float top = 0.15f;      // above the point
+  float bottom = -0.15f;  // (negative: below the point)
+};
+using CacheShapes = std::map<std::string, CacheShape>;
+
+// The shapes of the cache classes (fruit, addHeart, box1, newBox) from their templates' colliders
+// under `contentDir`; a class whose template gives no collider keeps a default, with a line in
+// `notes`.
+CacheShapes cacheShapesFrom(const std::string& contentDir, std::vector<std::string>& notes);
+
+// The caches of one map (objects named "cache") that no standing place puts in
+// reach, one text each: from the top of any ground or ledge with room over it, a double jump
+// (second press at the top of the first) steering toward the cache at the run speed must bring the
+// body a quarter of a tile into the cache's box, both up and across; a ceiling stops the head and
+// a wall the drift.
+std::vector<std::string> cacheProblems(const nlohmann::json& map, const Movement& m, const CacheShapes& shapes);
 
 }  // namespace levelCheck

@@ -143,7 +143,8 @@ std::string classOf(const json& o) {
 constexpr int kBossCheckpointTiles = 32;
 
 // What the campaign asks of one map that loads; each broken rule is one line of `problems`.
-void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::vector<std::string>& problems) {
+void checkRules(const json& map, pl::Engine& e, const Movement& movement, const CacheShapes& caches,
+                std::vector<std::string>& problems) {
   std::map<std::string, int> count;
   std::set<std::string> unknown;
   std::vector<int> hiddenDoors;
@@ -189,6 +190,7 @@ void checkRules(const json& map, pl::Engine& e, const Movement& movement, std::v
                          " tiles before it");
   }
   for (auto& p : jumpProblems(map, movement)) problems.push_back(std::move(p));
+  for (auto& p : cacheProblems(map, movement, caches)) problems.push_back(std::move(p));
 }
 
 }  // namespace
@@ -216,6 +218,7 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
   std::vector<std::string> notes;
   Movement movement = movementFrom(pl::paths::contentDir(), -pl::Physics2D::of(e).gravity().y, notes);
   movement.step = pl::Time::fixedDeltaTime();
+  const CacheShapes caches = cacheShapesFrom(pl::paths::contentDir(), notes);
   for (const auto& n : notes) out << "jump check: " << n << "\n";
 
   int failed = 0, checked = 0, missing = 0;
@@ -245,7 +248,7 @@ int checkCampaign(std::ostream& out, const std::vector<std::string>& order, int 
     std::ifstream in(path);
     // Objects placed from the palette count with their tile's class.
     const json map = pl::resolveTileObjects(json::parse(in, nullptr, false), path.string());
-    if (map.is_object()) checkRules(map, e, movement, problems);
+    if (map.is_object()) checkRules(map, e, movement, caches, problems);
     for (const auto& p : problems) out << path.string() << ": " << p << "\n";
     if (!problems.empty()) ++failed;
   }

@@ -241,7 +241,20 @@ a ceiling the head meets stops the rise. It reports:
 - a moss patch longer than three tiles, and a required jump taking off from moss.
 
 Pits with a riding platform, a launch arrow or a side-wind fan are crossed with their help and are
-not judged as jumps."""
+not judged as jumps.
+
+The caches of the terrain pieces (the hearts, crates, coin boxes and fruit a piece draws off the
+floor) are objects named "cache" in the maps; a level maker who hides another one names it so too.
+The check reports a cache no player can reach, with its level, x and y: from every standing place (a
+tile of ground or ledge with open air over it, but not the top of a roof, solid two or more tiles
+deep over open air, which nothing says a player gets onto) it flies a double jump (second press at
+the top of the first) from the end of that top nearest the cache, steering toward it at the run
+speed from the take-off or only from the second press; a ceiling stops the head and a wall the
+drift. The cache is in reach when the body gets a quarter of a tile into its collider box (from the
+fruit, heart or crate template), both up and across: a crate is met from below by the head or from
+above by the feet, which is how it breaks. With today's numbers the double jump lifts the head about
+4.75 tiles over the feet, so a fruit or heart five cells over the floor is in reach and one six
+cells up is not; so is a crate hanging in the fifth cell, not in the sixth."""
 
 
 # The heading from which docs/levels.md is written by hand (the level maker's walk-through).

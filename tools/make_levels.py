@@ -1836,6 +1836,9 @@ def make_map(name, text):
         sys.exit(f"{name}: " + "; ".join(problems))
     turns = {(LEAD + x, TOP + y) for (x, y) in turn_cells(enemies)}
     extras = EXTRAS.get(name, [])
+    # Cache marks name the cells whose objects (crates, fruit) are a stretch's cache.
+    cache_cells = {(e.col, e.row) for e in extras if e.cls == "cache"}
+    extras = [e for e in extras if e.cls != "cache"]
     problems = extra_problems(extras, rows, width, height)
     if problems:
         sys.exit(f"{name}: " + "; ".join(problems))
@@ -1884,6 +1887,8 @@ def make_map(name, text):
                 py = my * TILE - 4
             o = {"id": obj_id, "name": "", "type": cls, "x": px, "y": py, "width": 0, "height": 0,
                  "rotation": 0, "visible": True, "point": True}
+            if (x, y) in cache_cells:
+                o["name"] = "cache"
             groups.setdefault(layer, []).append(o)
             obj_id += 1
     # The pits' spikes: one "spikes" trap per cell of the pit bottom, resting on the ground there.

@@ -9,12 +9,15 @@
 #   surface one character per column put in the air cell right on top of that column's ground
 #           (zones i/s/m, fruit, coins), ' ' nothing;
 #   rows    cells drawn over the rest as in section(): ledges '=', crates 'B', walls 'W', and '+'
-#           for a heart (an addHeart pickup placed in that cell).
+#           for a heart (an addHeart pickup placed in that cell). The hearts, crates, coin boxes
+#           and fruit drawn here are the stretch's cache: their objects are named "cache",
+#           and `pocketleap --check-levels` checks that a player can reach each of them.
 # Every stretch holds an optional route (a higher or a lower path that rejoins) and a cache that
 # is hidden or hard to reach (a heart or a crate up a double-jump climb, fruit in a dell).
 # Required jumps on the main route are kept to single jumps: steps of one tile and pits of two.
 
 HEART = "+"
+CACHE = "BQo"  # crates, coin boxes and fruit drawn in a stretch's rows
 
 
 class Relief:
@@ -34,18 +37,24 @@ class Relief:
             if d.isdigit():
                 for y in range(int(d)):
                     grid[y][x] = "#"
-        self.hearts = []
+        self.hearts, self.caches = [], []
         for y, text in (rows or {}).items():
             for x, ch in enumerate(text[:width]):
                 if ch == HEART:
                     self.hearts.append((x, y))
                 elif ch != " ":
                     grid[y][x] = ch
+                    if ch in CACHE:
+                        self.caches.append((x, y))
         self.rows = ["".join(r) for r in grid]
 
     def part(self):
-        hearts = self.hearts
-        return self.rows, (lambda c: [pad("addHeart", c + x, y) for x, y in hearts]) if hearts else None
+        hearts, caches = self.hearts, self.caches
+        if not hearts and not caches:
+            return self.rows, None
+        # A "cache" extra only marks the layout cell whose object gets the name (see make_map).
+        return self.rows, lambda c: ([pad("addHeart", c + x, y, name="cache") for x, y in hearts] +
+                                     [pad("cache", c + x, y) for x, y in caches])
 
 
 def _ground(*runs):
