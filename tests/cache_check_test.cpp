@@ -136,21 +136,23 @@ TEST(CacheCheck, RoofTopsAreNoPlaceToJumpFrom) {
   }
 }
 
-// Every shipped level hides at least one cache from its terrain, and each is in reach; but the
-// fallback, and C09, which keeps its own layout (no terrain pieces) for its boss fight.
+// Every shipped level but the fallback hides at least one cache, and each is in reach.
 TEST(CacheCheck, EveryShippedLevelHasReachableCaches) {
   const auto s = shapes();
   int levels = 0;
   for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(pl::paths::contentDir()) / "levels")) {
     if (f.path().extension() != ".tmj") continue;
-    const bool ownLayout = f.path().stem() == "L00" || f.path().stem() == "C09";
+    const bool fallback = f.path().stem() == "L00";
     std::ifstream in(f.path());
     const json map = json::parse(in, nullptr, false);
     int caches = 0;
-    for (const json& layer : map["layers"])
-      if (layer.contains("objects"))
-        for (const json& o : layer["objects"]) caches += o.value("name", std::string()) == "cache";
-    if (!ownLayout) EXPECT_GT(caches, 0) << f.path().stem();
+    for (const json& layer : map["layers"]) {
+      if (!layer.contains("objects")) continue;
+      for (const json& o : layer["objects"]) caches += o.value("name", std::string()) == "cache";
+    }
+    if (!fallback) {
+      EXPECT_GT(caches, 0) << f.path().stem();
+    }
     for (const auto& p : levelCheck::cacheProblems(map, Movement{}, s)) ADD_FAILURE() << f.path().stem() << ": " << p;
     ++levels;
   }

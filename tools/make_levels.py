@@ -620,6 +620,8 @@ def boss_arena(a):
 # swinging over the path and a chicken hovering before the arena wall; then the first boss's
 # arena, won at the door its death opens.
 EXTRAS["C09"] = [
+    # The level's secret: a heart in the sky over the high ledge, a double jump up from its top.
+    Extra("addHeart", 43, 2, "objects", at="cell", name="cache"),
     Extra("fire", 122, 9, up=6, props={"time": 0.5}),
     Extra("sawMove", 129, 9, path=[(0, 0), (-3, 0)], props={"speed": 1.4}),
     Extra("chainRotate", 132, 4, at="cell", props={"moveSpeed": 70.0, "leftAngle": -0.45, "rightAngle": 0.45}),
