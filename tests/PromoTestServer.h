@@ -14,7 +14,10 @@
 #include <thread>
 
 #include "platform/core/Engine.h"
+#include "platform/data/PrefsStore.h"
+#include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
+#include "state/SessionCounter.h"
 
 namespace promotest {
 
@@ -119,6 +122,17 @@ inline bool stepUntil(pl::Engine& engine, const std::function<bool()>& pred) {
 inline void settle(pl::Engine& engine) {
   stepUntil(engine, [] { return pl::web::activeRequests() == 0; });
   for (int i = 0; i < 3; ++i) engine.step();
+}
+
+// The session the promotion tests play in: no remote configuration, a fixed date, the network up,
+// and the third session of a player past the first day (when the more-games cache refreshes).
+inline void onlineSession() {
+  pl::remoteconfig::setUrl("");
+  sessionCounter::setDateSource([] { return std::string("14-06-2024"); });
+  pl::web::setNetworkEnabled(true);
+  pl::web::setInterfaceProbe([] { return true; });
+  pl::Prefs::SetInt("session", 3);
+  pl::Prefs::SetInt("firstTimeDay", 1);
 }
 
 }  // namespace promotest

@@ -106,12 +106,7 @@ class PromoRefreshTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    pl::remoteconfig::setUrl("");
-    sessionCounter::setDateSource([] { return std::string("14-06-2024"); });
-    pl::web::setNetworkEnabled(true);
-    pl::web::setInterfaceProbe([] { return true; });
-    pl::Prefs::SetInt("session", 3);
-    pl::Prefs::SetInt("firstTimeDay", 1);
+    promotest::onlineSession();
     music_ = engine_->createObject("musicBackGround")->addComponent<musicBackGround>();
     engine_->step();
     cache_ = dir_ + "/VorrinCrossPromo";

@@ -48,12 +48,7 @@ class PromoTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    pl::remoteconfig::setUrl("");
-    sessionCounter::setDateSource([] { return std::string("14-06-2024"); });
-    pl::web::setNetworkEnabled(true);
-    pl::web::setInterfaceProbe([] { return true; });
-    pl::Prefs::SetInt("session", 3);
-    pl::Prefs::SetInt("firstTimeDay", 1);
+    promotest::onlineSession();
     pl::GameObject* go = engine_->createObject("musicBackGround");
     music_ = go->addComponent<musicBackGround>();
     engine_->step();
