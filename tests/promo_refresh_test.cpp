@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "PromoCacheTest.h"
 #include "PromoTestServer.h"
 #include "platform/net/RemoteConfig.h"
 #include "platform/net/Web.h"
@@ -102,22 +103,8 @@ TEST_F(ConditionalDownloadTest, NotModifiedKeepsTheFileAndOnlyA2xxBodyReplacesIt
 
 // ---------------------------------------------------------------- the promotion cache
 
-class PromoRefreshTest : public EngineTest {
+class PromoRefreshTest : public PromoCacheTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    promotest::onlineSession();
-    music_ = engine_->createObject("musicBackGround")->addComponent<musicBackGround>();
-    engine_->step();
-    cache_ = dir_ + "/VorrinCrossPromo";
-  }
-  void TearDown() override {
-    promotest::settle(*engine_);
-    pl::web::setInterfaceProbe({});
-    sessionCounter::setDateSource({});
-    EngineTest::TearDown();
-  }
-
   // Two games, each with its own file, at `version` (their files fetched from `base`).
   void setRecord(int version, const std::string& base = "/promo/") {
     nlohmann::json games = nlohmann::json::array();
@@ -136,9 +123,6 @@ class PromoRefreshTest : public EngineTest {
     return moreGames::storedValidators(name, server_.url("/promo/" + name));
   }
 
-  promotest::Server server_;
-  musicBackGround* music_ = nullptr;
-  std::string cache_;
 };
 
 // One launch after another against the same host, file a.mp4 answering as each row says (b.mp4

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "PromoCacheTest.h"
 #include "PromoTestServer.h"
 #include "tests/GameplaySceneTest.h"
 #include "ads/controllEvent.h"
@@ -44,23 +45,8 @@ std::set<std::string> filesUnder(const std::string& root) {
   return out;
 }
 
-class PromoTest : public EngineTest {
+class PromoTest : public PromoCacheTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    promotest::onlineSession();
-    pl::GameObject* go = engine_->createObject("musicBackGround");
-    music_ = go->addComponent<musicBackGround>();
-    engine_->step();
-    cache_ = dir_ + "/VorrinCrossPromo";
-  }
-  void TearDown() override {
-    promotest::settle(*engine_);
-    pl::web::setInterfaceProbe({});
-    sessionCounter::setDateSource({});
-    EngineTest::TearDown();
-  }
-
   // A record of games named by `names` with `versions`, served under /promo/.
   void setRecord(const std::vector<std::string>& names, const std::vector<int>& versions, int startLevel = 5) {
     nlohmann::json games = nlohmann::json::array();
@@ -93,9 +79,6 @@ class PromoTest : public EngineTest {
     return old && i < int(old->MoreGame.size()) ? old->MoreGame[i].version : -999;
   }
 
-  promotest::Server server_;
-  musicBackGround* music_ = nullptr;
-  std::string cache_;
 };
 
 TEST_F(PromoTest, TheFirstBuildFetchesEveryEntryOnce) {
